@@ -1,0 +1,91 @@
+// Downward expander and noise gate: soft-knee gain curve held as a table that is rebuilt in
+// slices, peak detector, ten-stage hold cascade, attack/decay smoother, range, ducking,
+// stereo link and gain meters.
+//
+// All state lives inside the object; nothing is allocated after construction. Processing and
+// the setters run on one thread (the audio thread). The meters and the two switches they depend
+// on are also read by the editor's thread, so those are relaxed atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "SuperAudioEffect.h"
+
+class TDownwardExpanderGate : public TSuperAudioEffect {
+ public:
+  static constexpr std::int32_t kCurveSize = 40002;
+  static constexpr int kHoldStageCount = 10;
+
+  explicit TDownwardExpanderGate(float SampleRate);
+
+  void SetSampleRate(float Value) override;
+  void SetThreshold(float Value);
+  void SetAttack(float Value);
+  void SetHold(float Value);
+  void SetDecay(float Value);
+  void SetDucking(bool Value);
+  void SetRange(float Value);
+  void SetKnee(float Value);
+  void SetRatio(float Value);
+  void SetStereoLink(bool Value);
+  void Reset();
+
+  void InvalidateCurve();
+  void BuildCurve(std::int32_t Count);
+  // The curve gain for key level x (x >= 1e-20): table or formula, as the curve state says.
+  float LookupCurve(float x) const;
+  // The curve formula itself, for any key level.
+  float CurveFormula(float x) const;
+
+  // Self-keyed stereo processing.
+  void Process(float* Buffer1, float* Buffer2, std::int32_t SampleFrames) override;
+  void ProcessStereo(float* Buffer1, float* Buffer2, const float* Key1, const float* Key2,
+                     std::int32_t SampleFrames);
+  void ProcessMono(float* Buffer, const float* Key, std::int32_t SampleFrames);
+  // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
+  void ReadGainMeters(float* Gains);
+
+  // Read access for the plug-in and for tests.
+  float Threshold() const { return FThreshold; }
+  float Attack() const { return FAttack; }
+  float Hold() const { return FHold; }
+  float Decay() const { return FDecay; }
+  bool Ducking() const { return FDucking.load(std::memory_order_relaxed); }
+  float Range() const { return FRange; }
+  float Knee() const { return FKnee; }
+  float Ratio() const { return FRatio; }
+  bool StereoLink() const { return FStereoLink.load(std::memory_order_relaxed); }
+  float AttackCoef() const { return FAttackCoef; }
+  float HoldCoef() const { return FHoldCoef; }
+  float DecayCoef() const { return FDecayCoef; }
+  float KneeExponent() const { return FKneeExponent; }
+  float Envelope(int Channel) const { return FEnvelope[Channel]; }
+  float HoldStage(int Channel, int Stage) const { return FHoldStages[Channel][Stage]; }
+  float GainMeter(int Channel) const { return FGainMeter[Channel].load(std::memory_order_relaxed); }
+  float CurveEntry(std::int32_t Index) const { return FCurve[Index]; }
+  bool CurveDirty() const { return FCurveDirty; }
+  std::int32_t CurveIndex() const { return FCurveIndex; }
+
+ private:
+  float FThreshold;
+  float FAttack;
+  float FHold;
+  float FDecay;
+  std::atomic<bool> FDucking;
+  float FRange;
+  float FKnee;
+  float FRatio;
+  std::atomic<bool> FStereoLink;
+  float FAttackCoef;
+  float FHoldCoef;
+  float FDecayCoef;
+  // Per channel: the envelope and the hold stages, stored as gain + 1.
+  float FEnvelope[2];
+  float FHoldStages[2][kHoldStageCount];
+  float FKneeExponent;
+  std::atomic<float> FGainMeter[2];
+  float FCurve[kCurveSize];
+  bool FCurveDirty;
+  std::int32_t FCurveIndex;
+};

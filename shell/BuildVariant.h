@@ -1,0 +1,33 @@
+// The three deliverables are one source built with one of these definitions:
+// ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC or ZUL5_VARIANT_STEREO.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vst/VstInterface.h"
+
+namespace variant {
+
+#if defined(ZUL5_VARIANT_MONO_SC)
+constexpr bool kMono = true;
+constexpr bool kHasSideChain = true;
+constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 'm');
+constexpr std::int32_t kNumInputs = 2;
+constexpr std::int32_t kNumOutputs = 1;
+#elif defined(ZUL5_VARIANT_STEREO_SC)
+constexpr bool kMono = false;
+constexpr bool kHasSideChain = true;
+constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 's');
+constexpr std::int32_t kNumInputs = 4;
+constexpr std::int32_t kNumOutputs = 2;
+#elif defined(ZUL5_VARIANT_STEREO)
+constexpr bool kMono = false;
+constexpr bool kHasSideChain = false;
+constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 'n');
+constexpr std::int32_t kNumInputs = 2;
+constexpr std::int32_t kNumOutputs = 2;
+#else
+#error "Define one of ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC, ZUL5_VARIANT_STEREO"
+#endif
+
+}  // namespace variant

@@ -1,0 +1,114 @@
+// The generic plug-in shell: program memory, parameter ramps, state chunks, MIDI intake, the
+// program and bank file operations, the editor object and the identity the host reads.
+//
+// Threads: the host's control thread (and the editor) call the parameter, program, chunk and
+// name operations while the audio thread runs the block routine. Nothing here takes a lock.
+// Every field both sides touch is a relaxed atomic; a program change or a loaded chunk is
+// handed to the audio thread through FProgramPending, which the next block applies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgramRecord.h"
+#include "midi/MidiPluginInterface.h"
+#include "platform/vst/AudioEffect.h"
+
+class TCustomMidiHandler;
+class TPresetsFileManager;
+class TVSTEditor;
+
+class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface {
+ public:
+  using Int32 = vst::Int32;
+
+  explicit TVSTMidiPlugin(vst::HostCallback audioMaster);
+  ~TVSTMidiPlugin() override;
+
+  // Host operations.
+  vst::IntPtr dispatcher(Int32 opcode, Int32 index, vst::IntPtr value, void* ptr, float opt) override;
+  void setSampleRate(float sampleRate) override;
+  void resume() override;
+  void process(float** inputs, float** outputs, Int32 sampleFrames) override;
+  void processReplacing(float** inputs, float** outputs, Int32 sampleFrames) override;
+  void setParameter(Int32 index, float value) override;
+  float getParameter(Int32 index) override;
+  void setParameterAutomated(Int32 index, float value) override;
+  void setProgram(Int32 program) override;
+  void setProgramName(const char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(Int32 index, char* label) override;
+  void getParameterName(Int32 index, char* text) override;
+  Int32 getChunk(void** data, bool isPreset) override;
+  Int32 setChunk(void* data, Int32 byteSize, bool isPreset) override;
+  Int32 processEvents(vst::VstEvents* events) override;
+  bool getProgramNameIndexed(Int32 category, Int32 index, char* text) override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  Int32 getVendorVersion() override { return 1020; }
+  Int32 canDo(const char* text) override;
+  Int32 getPlugCategory() override { return vst::kPlugCategEffect; }
+  bool updateDisplay() override { return AudioEffectX::updateDisplay(); }
+
+  // Parameter ramps.
+  virtual void ComputeTarget(int Index);
+  virtual void AdvanceRamps(Int32 SampleFrames);
+  // The block hook of the generic process calls; Accumulate adds onto the outputs.
+  virtual void ProcessBlock(float* InL, float* InR, float* OutL, float* OutR, Int32 SampleFrames,
+                            bool Accumulate);
+  virtual void ApplyParameter(int Index);
+  virtual void LoadProgram(int Index);
+  void ApplyAllNow();
+  float CurrentValue(int Index) const { return FCurrent[Index].load(std::memory_order_relaxed); }
+  Int32 RampLength() const { return FRampLength.load(std::memory_order_relaxed); }
+
+  // Program memory.
+  void InitProgram(TProgramRecord& record, int i);
+  void ResetProgram();
+  void GetCurrentProgram(TProgramRecord& record) const;
+  void StampProgram(int i);
+  bool LoadProgramFile(const std::string& fileName);
+  bool SaveProgramFile(const std::string& fileName);
+  bool LoadBankFile(const std::string& fileName);
+  bool SaveBankFile(const std::string& fileName);
+
+  // The editor's gain meters; the product class supplies them.
+  virtual void GetGainMeters(float& Left, float& Right);
+  // Raises the editor's pending refresh level (1 parameter, 2 program applied, 3 data replaced).
+  void RequestRefresh(int Level);
+
+  TCustomMidiHandler* MidiHandler() { return FMidiHandler.get(); }
+  std::atomic<bool> FEditorOpen{false};
+
+ protected:
+  int CurrentProgramIndex() const;
+  TProgramRecord& CurrentRecord() { return FPrograms[CurrentProgramIndex()]; }
+  const TProgramRecord& CurrentRecord() const { return FPrograms[CurrentProgramIndex()]; }
+  // Applies a pending program change; called first in every audio block.
+  void ApplyPendingProgram();
+  Int32 RampCountdown() const { return FRampCountdown.load(std::memory_order_relaxed); }
+
+  TProgramRecord FPrograms[kNumPrograms]{};
+  float FBankVersion = kProgramVersion;
+  Int32 FBankCurrent = 0;
+
+  std::atomic<float> FTarget[kNumParams]{};
+  std::atomic<float> FCurrent[kNumParams]{};
+  std::atomic<float> FStep[kNumParams]{};
+  std::atomic<Int32> FCountdown[kNumParams]{};
+  std::atomic<Int32> FRampCountdown{0};
+  std::atomic<Int32> FRampLength{4410};
+  std::atomic<bool> FProgramPending{true};
+
+  std::unique_ptr<TCustomMidiHandler> FMidiHandler;
+  std::unique_ptr<TPresetsFileManager> FPresetFiles;
+  std::unique_ptr<TVSTEditor> FEditorObject;
+
+ private:
+  void SetupIdentity();
+  std::vector<std::uint8_t> FChunk;  // the last chunk handed to the host
+};
