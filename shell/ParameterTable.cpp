@@ -1,5 +1,6 @@
 #include "ParameterTable.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,10 @@ void FormatFixed(float x, int decimals, char* out, std::size_t size) {
   const double scale = decimals == 2 ? 100.0 : (decimals == 1 ? 10.0 : 1.0);
   double rounded = std::round(static_cast<double>(x) * scale);
   if (rounded == 0.0) rounded = 0.0;  // drops the sign of -0
-  std::snprintf(out, size, "%.*f", decimals, rounded / scale);
+  // to_chars ignores the process locale, so the separator is always ".".
+  const std::to_chars_result result =
+      std::to_chars(out, out + size - 1, rounded / scale, std::chars_format::fixed, decimals);
+  *(result.ec == std::errc() ? result.ptr : out) = '\0';
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// The editor object the host talks to through the editor opcodes: the fixed editor size, the
+// open/close state, the refresh requests and the idle call that feeds the panel.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/vst/AEffEditor.h"
+
+class TVSTMidiPlugin;
+
+class TVSTEditor : public vst::AEffEditor {
+ public:
+  static constexpr std::int16_t kWidth = 514;
+  static constexpr std::int16_t kHeight = 414;
+
+  explicit TVSTEditor(TVSTMidiPlugin* Plugin);
+  ~TVSTEditor() override;
+
+  bool getRect(vst::ERect** rect) override;
+  bool open(void* parentWindow) override;
+  void close() override;
+  void idle() override;
+
+  // Any thread may raise the level; idle clears it before it copies the current values.
+  void RequestRefresh(int Level);
+  int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
+  // The gain-meter values shown by the last idle call.
+  float MeterLeft() const { return FMeterLeft; }
+  float MeterRight() const { return FMeterRight; }
+
+ private:
+  TVSTMidiPlugin* FPlugin;
+  std::atomic<std::int32_t> FUpdateLevel{0};
+  vst::ERect FRect{};
+  float FMeterLeft = 0.0f;
+  float FMeterRight = 0.0f;
+};

@@ -1,0 +1,341 @@
+#include "CustomVSTMidiPlugin.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "ParameterTable.h"
+#include "dsp/DownwardExpanderGate.h"
+#include "dsp/SideChainFilters.h"
+#include "midi/CustomMidiHandler.h"
+#include "platform/vst/HostText.h"
+
+using vst::Int32;
+
+namespace {
+
+constexpr float kDefaultSampleRate = 44100.0f;
+// Buffers exist from construction on with the host's default block size, so a call that comes
+// before any block size is announced still has somewhere to work.
+constexpr Int32 kDefaultBufferFrames = 1024;
+// Larger announced block sizes are processed in slices of this many frames.
+constexpr Int32 kMaxBufferFrames = 1 << 16;
+
+std::uint32_t ClockSeed() {
+  const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  const auto seed = static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+  return seed != 0 ? seed : 0x9E3779B9u;
+}
+
+}  // namespace
+
+TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
+    : TVSTMidiPlugin(audioMaster),
+      FGate(std::make_unique<TDownwardExpanderGate>(kDefaultSampleRate)),
+      FFilters(std::make_unique<TSideChainFilters>(kDefaultSampleRate)),
+      FWorkL(kDefaultBufferFrames, 0.0f),
+      FWorkR(kDefaultBufferFrames, 0.0f),
+      FKeyL(kDefaultBufferFrames, 0.0f),
+      FKeyR(kDefaultBufferFrames, 0.0f),
+      FNoiseState(ClockSeed()) {
+  setUniqueID(variant::kUniqueID);
+  setNumInputs(variant::kNumInputs);
+  setNumOutputs(variant::kNumOutputs);
+}
+
+TCustomVSTMidiPlugin::~TCustomVSTMidiPlugin() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Host operations
+
+void TCustomVSTMidiPlugin::setSampleRate(float sampleRate) {
+  if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate)) return;
+  TVSTMidiPlugin::setSampleRate(sampleRate);
+  FGate->SetSampleRate(sampleRate);
+  FFilters->SetSampleRate(sampleRate);
+}
+
+void TCustomVSTMidiPlugin::setBlockSize(Int32 blockSize) {
+  TVSTMidiPlugin::setBlockSize(blockSize);
+  if (blockSize <= 0) return;
+  const auto frames = static_cast<std::size_t>(blockSize < kMaxBufferFrames ? blockSize : kMaxBufferFrames);
+  try {
+    std::vector<float> workL(frames, 0.0f), workR(frames, 0.0f), keyL(frames, 0.0f), keyR(frames, 0.0f);
+    FWorkL.swap(workL);
+    FWorkR.swap(workR);
+    FKeyL.swap(keyL);
+    FKeyR.swap(keyR);
+  } catch (const std::bad_alloc&) {
+    // Keep the buffers we have; long blocks are then processed in slices of them.
+  }
+}
+
+void TCustomVSTMidiPlugin::suspend() {
+  FGate->Reset();
+  FFilters->Reset();
+}
+
+void TCustomVSTMidiPlugin::getParameterDisplay(Int32 index, char* text) {
+  if (index < 0 || index >= kNumParams) return;
+  FormatParameterDisplay(index, getParameter(index), text);
+}
+
+namespace {
+
+bool DescribePin(Int32 index, Int32 count, vst::VstPinProperties* properties) {
+  if (index < 0 || index >= count) return false;
+  char label[16];
+  std::snprintf(label, sizeof label, "ZUL-5 %d", static_cast<int>(index) + 1);
+  vst::CopyHostText(properties->label, label, vst::kVstMaxLabelLen - 1);
+  properties->flags = vst::kVstPinIsActive | vst::kVstPinIsStereo;
+  return true;
+}
+
+}  // namespace
+
+bool TCustomVSTMidiPlugin::getInputProperties(Int32 index, vst::VstPinProperties* properties) {
+  return DescribePin(index, variant::kNumInputs, properties);
+}
+
+bool TCustomVSTMidiPlugin::getOutputProperties(Int32 index, vst::VstPinProperties* properties) {
+  return DescribePin(index, variant::kNumOutputs, properties);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter destinations (audio thread, from AdvanceRamps)
+
+void TCustomVSTMidiPlugin::ApplyParameter(int Index) {
+  const float value = CurrentValue(Index);
+  switch (Index) {
+    case kParamThreshold: FGate->SetThreshold(value); break;
+    case kParamAttack: FGate->SetAttack(value); break;
+    case kParamHold: FGate->SetHold(value); break;
+    case kParamDecay: FGate->SetDecay(value); break;
+    case kParamDucking: FGate->SetDucking(value >= 0.5f); break;
+    case kParamRange: FGate->SetRange(value); break;
+    case kParamKnee: FGate->SetKnee(value); break;
+    case kParamRatio: FGate->SetRatio(value); break;
+    case kParamStereoLink: FGate->SetStereoLink(value >= 0.5f); break;
+    case kParamSideChain: {
+      // Stored values are not clamped, so the source is kept within the three that exist.
+      const int source = RoundClamped(value, 0, 2);
+      FKeySource.store(source, std::memory_order_relaxed);
+      FListenActive.store(CurrentValue(kParamListen) >= 0.5f && source != 2, std::memory_order_relaxed);
+      break;
+    }
+    case kParamListen:
+      FListenActive.store(value >= 0.5f && FKeySource.load(std::memory_order_relaxed) != 2,
+                          std::memory_order_relaxed);
+      break;
+    case kParamLowCut: FFilters->SetLowCut(value); break;
+    case kParamHighCut: FFilters->SetHighCut(value); break;
+    case kParamMidiChannel: FMidiHandler->SetMidiChannel(RoundClamped(value, 0, 16)); break;
+    case kParamLowKey: FMidiHandler->SetKeyNoteLeft(static_cast<std::uint8_t>(RoundClamped(value, 0, 127))); break;
+    case kParamHighKey: FMidiHandler->SetKeyNoteRight(static_cast<std::uint8_t>(RoundClamped(value, 0, 127))); break;
+    default: break;  // Effect is read by the block routine; Res 1 and Res 2 drive nothing.
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio entries: one routine for all three builds
+
+#if defined(ZUL5_VARIANT_STEREO)
+
+void TCustomVSTMidiPlugin::ProcessBlock(float* InL, float* InR, float* OutL, float* OutR, Int32 SampleFrames,
+                                        bool Accumulate) {
+  if (InL == nullptr || InR == nullptr || OutL == nullptr || OutR == nullptr) return;
+  RunBlock({InL, InR, nullptr, nullptr, OutL, OutR}, SampleFrames, Accumulate);
+}
+
+#else
+
+namespace {
+
+// The host's pointer arrays mapped onto the build's pins; false when one is missing.
+bool MapChannels(float** inputs, float** outputs, const float* (&in)[4], float* (&out)[2]) {
+  if (inputs == nullptr || outputs == nullptr) return false;
+  for (Int32 i = 0; i < variant::kNumInputs; ++i) {
+    in[i] = inputs[i];
+    if (in[i] == nullptr) return false;
+  }
+  for (Int32 i = 0; i < variant::kNumOutputs; ++i) {
+    out[i] = outputs[i];
+    if (out[i] == nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TCustomVSTMidiPlugin::process(float** inputs, float** outputs, Int32 sampleFrames) {
+  const float* in[4] = {};
+  float* out[2] = {};
+  if (sampleFrames <= 0 || !MapChannels(inputs, outputs, in, out)) return;
+  if constexpr (variant::kMono) {
+    RunBlock({in[0], nullptr, in[1], nullptr, out[0], nullptr}, sampleFrames, true);
+  } else {
+    RunBlock({in[0], in[1], in[2], in[3], out[0], out[1]}, sampleFrames, true);
+  }
+}
+
+void TCustomVSTMidiPlugin::processReplacing(float** inputs, float** outputs, Int32 sampleFrames) {
+  const float* in[4] = {};
+  float* out[2] = {};
+  if (sampleFrames <= 0 || !MapChannels(inputs, outputs, in, out)) return;
+  if constexpr (variant::kMono) {
+    RunBlock({in[0], nullptr, in[1], nullptr, out[0], nullptr}, sampleFrames, false);
+  } else {
+    RunBlock({in[0], in[1], in[2], in[3], out[0], out[1]}, sampleFrames, false);
+  }
+}
+
+#endif
+
+void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate) {
+  ApplyPendingProgram();
+  const Int32 bufferFrames = BufferFrames();
+  Int32 pos = 0;
+  while (pos < sampleFrames) {
+    const Int32 next = FMidiHandler->DispatchEvents(pos);
+    Int32 len = next - pos;
+    if (len <= 0 || len >= sampleFrames - pos) len = sampleFrames - pos;
+    if (RampCountdown() > 0) len = 1;
+    if (len > bufferFrames) len = bufferFrames;
+    AdvanceRamps(len);
+    RunSubBlock(channels, pos, len, accumulate);
+    FMeterSamples.fetch_add(static_cast<std::uint32_t>(len), std::memory_order_relaxed);
+    pos += len;
+  }
+  FMidiHandler->AdvanceEvents(sampleFrames);
+}
+
+void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
+  const float mix = CurrentValue(kParamEffect);
+  if (mix > 0.0f) {
+    const int keySource = FKeySource.load(std::memory_order_relaxed);
+    if constexpr (variant::kMono) {
+      FillKeysMono(channels, pos, len, keySource);
+      FGate->ProcessMono(FWorkL.data(), FKeyL.data(), len);
+    } else {
+      FillKeysStereo(channels, pos, len, keySource);
+      FGate->ProcessStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data(), len);
+    }
+  }
+  WriteOutputs(channels, pos, len, mix, accumulate);
+}
+
+float TCustomVSTMidiPlugin::NextNoise() {
+  // xorshift32; 24 bits give a uniform value in [0, 1).
+  std::uint32_t s = FNoiseState;
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  FNoiseState = s;
+  const double u = static_cast<double>(s >> 8) * (1.0 / 16777216.0);
+  return static_cast<float>((u - 0.5) * 1e-9);
+}
+
+void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
+  const float* mainL = channels.MainL + pos;
+  const float* mainR = channels.MainR + pos;
+  float* workL = FWorkL.data();
+  float* workR = FWorkR.data();
+  float* keyL = FKeyL.data();
+  float* keyR = FKeyR.data();
+  if (keySource == 2) {
+    for (Int32 i = 0; i < len; ++i) {
+      workL[i] = mainL[i];
+      keyL[i] = FMidiKeyLeft;
+      workR[i] = mainR[i];
+      keyR[i] = FMidiKeyRight;
+    }
+    return;
+  }
+  const bool external = keySource == 1 && variant::kHasSideChain;
+  const float* sourceL = external ? channels.SideL + pos : mainL;
+  const float* sourceR = external ? channels.SideR + pos : mainR;
+  for (Int32 i = 0; i < len; ++i) {
+    const float d = NextNoise();
+    workL[i] = mainL[i];
+    keyL[i] = sourceL[i] + d;
+    workR[i] = mainR[i];
+    keyR[i] = sourceR[i] + d;
+  }
+  FFilters->Process(keyL, keyR, len);
+}
+
+void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
+  const float* main = channels.MainL + pos;
+  float* work = FWorkL.data();
+  float* key = FKeyL.data();
+  if (keySource == 2) {
+    for (Int32 i = 0; i < len; ++i) {
+      work[i] = main[i];
+      key[i] = FMidiKeyLeft;
+    }
+    return;
+  }
+  const float* source = keySource == 1 ? channels.SideL + pos : main;
+  for (Int32 i = 0; i < len; ++i) {
+    const float d = NextNoise();
+    work[i] = main[i];
+    key[i] = source[i] + d;
+  }
+  FFilters->ProcessMono(key, len);
+}
+
+namespace {
+
+// out := (1 - mix) * dry + mix * wet, in double, stored as float; accumulate adds onto out.
+// With mix 0 the wet buffer is not valid and the output is the dry input exactly.
+void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float mix, bool accumulate) {
+  if (mix > 0.0f) {
+    const double wetGain = mix;
+    const double dryGain = 1.0 - wetGain;
+    if (accumulate) {
+      for (Int32 i = 0; i < len; ++i) out[i] += static_cast<float>(dryGain * dry[i] + wetGain * wet[i]);
+    } else {
+      for (Int32 i = 0; i < len; ++i) out[i] = static_cast<float>(dryGain * dry[i] + wetGain * wet[i]);
+    }
+  } else if (accumulate) {
+    for (Int32 i = 0; i < len; ++i) out[i] += dry[i];
+  } else {
+    for (Int32 i = 0; i < len; ++i) out[i] = dry[i];
+  }
+}
+
+}  // namespace
+
+void TCustomVSTMidiPlugin::WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix,
+                                        bool accumulate) {
+  const bool listen = FListenActive.load(std::memory_order_relaxed);
+  MixChannel(channels.MainL + pos, listen ? FKeyL.data() : FWorkL.data(), channels.OutL + pos, len, mix,
+             accumulate);
+  if constexpr (!variant::kMono) {
+    MixChannel(channels.MainR + pos, listen ? FKeyR.data() : FWorkR.data(), channels.OutR + pos, len, mix,
+               accumulate);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gain meters (editor thread)
+
+void TCustomVSTMidiPlugin::GetGainMeters(float& Left, float& Right) {
+  const std::uint32_t samples = FMeterSamples.exchange(0, std::memory_order_relaxed);
+  const auto elapsed = static_cast<float>(samples / (static_cast<double>(getSampleRate()) * 1.0));
+  float gains[2];
+  FGate->ReadGainMeters(gains);
+  if (FGate->Ducking()) {
+    FMeterLeft += elapsed;
+    if (gains[0] < FMeterLeft) FMeterLeft = gains[0];
+    FMeterRight += elapsed;
+    if (gains[1] < FMeterRight) FMeterRight = gains[1];
+  } else {
+    FMeterLeft -= elapsed;
+    if (gains[0] > FMeterLeft) FMeterLeft = gains[0];
+    FMeterRight -= elapsed;
+    if (gains[1] > FMeterRight) FMeterRight = gains[1];
+  }
+  Left = FMeterLeft;
+  Right = FMeterRight;
+}

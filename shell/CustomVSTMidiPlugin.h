@@ -1,0 +1,76 @@
+// The product: the gate and its side-chain filters behind the generic shell, the key routing
+// and block routine, the parameter destinations, display texts, pins and gain meters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BuildVariant.h"
+#include "VSTMidiPlugin.h"
+
+class TDownwardExpanderGate;
+class TSideChainFilters;
+
+class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
+ public:
+  explicit TCustomVSTMidiPlugin(vst::HostCallback audioMaster);
+  ~TCustomVSTMidiPlugin() override;
+
+  void setSampleRate(float sampleRate) override;
+  void setBlockSize(Int32 blockSize) override;
+  void suspend() override;
+  void getParameterDisplay(Int32 index, char* text) override;
+  bool getInputProperties(Int32 index, vst::VstPinProperties* properties) override;
+  bool getOutputProperties(Int32 index, vst::VstPinProperties* properties) override;
+  void ApplyParameter(int Index) override;
+  void GetGainMeters(float& Left, float& Right) override;
+  void SetMidiKeyLeft(float Level) override { FMidiKeyLeft = Level; }
+  void SetMidiKeyRight(float Level) override { FMidiKeyRight = Level; }
+
+#if defined(ZUL5_VARIANT_STEREO)
+  void ProcessBlock(float* InL, float* InR, float* OutL, float* OutR, Int32 SampleFrames, bool Accumulate) override;
+#else
+  void process(float** inputs, float** outputs, Int32 sampleFrames) override;
+  void processReplacing(float** inputs, float** outputs, Int32 sampleFrames) override;
+#endif
+
+  // Inspection for tests and the editor.
+  const TDownwardExpanderGate& Gate() const { return *FGate; }
+  const TSideChainFilters& Filters() const { return *FFilters; }
+  int KeySource() const { return FKeySource.load(std::memory_order_relaxed); }
+  bool ListenActive() const { return FListenActive.load(std::memory_order_relaxed); }
+
+ private:
+  // The host's channels as the block routine sees them; unused ones are null.
+  struct TChannels {
+    const float* MainL;
+    const float* MainR;
+    const float* SideL;
+    const float* SideR;
+    float* OutL;
+    float* OutR;
+  };
+
+  void RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate);
+  void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
+  void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource);
+  void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource);
+  void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
+  float NextNoise();
+  Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
+
+  std::unique_ptr<TDownwardExpanderGate> FGate;
+  std::unique_ptr<TSideChainFilters> FFilters;
+  // Work and key buffers; the mono build uses only the left pair.
+  std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR;
+  std::atomic<int> FKeySource{0};
+  std::atomic<bool> FListenActive{false};
+  float FMidiKeyLeft = 0.0f;
+  float FMidiKeyRight = 0.0f;
+  std::atomic<std::uint32_t> FMeterSamples{0};
+  float FMeterLeft = 0.0f;
+  float FMeterRight = 0.0f;
+  std::uint32_t FNoiseState = 1;
+};

@@ -1,0 +1,347 @@
+#include "VSTMidiPlugin.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "FactoryPrograms.h"
+#include "ParameterTable.h"
+#include "StateCodec.h"
+#include "editor/VSTEditor.h"
+#include "midi/CustomMidiHandler.h"
+#include "midi/MidiLearnFileManager.h"
+#include "platform/fpu/FloatingPointGuard.h"
+#include "platform/locale/DecimalSeparator.h"
+#include "platform/vst/HostText.h"
+#include "presets/PresetsFileManager.h"
+
+using vst::Int32;
+
+namespace {
+
+bool ValidIndex(Int32 index, int count) { return index >= 0 && index < count; }
+
+}  // namespace
+
+TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
+  // Number texts use "." throughout (see FormatParameterDisplay); nothing to load here.
+  FEditorObject = std::make_unique<TVSTEditor>(this);
+  setEditor(FEditorObject.get());
+  FMidiHandler = std::make_unique<TCustomMidiHandler>(this, std::make_unique<TMidiLearnFileManager>());
+  FPresetFiles = std::make_unique<TPresetsFileManager>();
+  FCurProgram.store(0, std::memory_order_relaxed);
+  FProgramPending.store(true, std::memory_order_release);
+  SetupIdentity();
+  // The processing relies on IEEE results, never on traps.
+  fpu::MaskFloatingPointExceptions();
+  for (int i = 0; i < kNumPrograms; ++i) InitProgram(FPrograms[i], i);
+}
+
+TVSTMidiPlugin::~TVSTMidiPlugin() {
+  FPresetFiles.reset();
+  FMidiHandler.reset();
+  setEditor(nullptr);
+  FEditorObject.reset();
+}
+
+void TVSTMidiPlugin::SetupIdentity() {
+  hasVu(false);
+  hasClip(false);
+  canMono(true);
+  setInitialDelay(0);
+  isSynth(false);
+  canProcessReplacing(true);
+  programsAreChunks(true);
+  SetFlag(vst::effFlagsHasEditor, true);
+}
+
+vst::IntPtr TVSTMidiPlugin::dispatcher(Int32 opcode, Int32 index, vst::IntPtr value, void* ptr, float opt) {
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample rate, resume and the generic audio entries
+
+void TVSTMidiPlugin::setSampleRate(float sampleRate) {
+  // A rate the processing cannot work with is not taken over.
+  if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate)) return;
+  AudioEffectX::setSampleRate(sampleRate);
+  const double length = std::nearbyint(static_cast<double>(sampleRate) * 0.1);
+  FRampLength.store(length < 1.0 ? 1 : static_cast<Int32>(length), std::memory_order_relaxed);
+  ApplyAllNow();
+}
+
+void TVSTMidiPlugin::resume() { wantEvents(1); }
+
+void TVSTMidiPlugin::process(float** inputs, float** outputs, Int32 sampleFrames) {
+  if (inputs == nullptr || outputs == nullptr || sampleFrames <= 0) return;
+  ProcessBlock(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames, true);
+}
+
+void TVSTMidiPlugin::processReplacing(float** inputs, float** outputs, Int32 sampleFrames) {
+  if (inputs == nullptr || outputs == nullptr || sampleFrames <= 0) return;
+  ProcessBlock(inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames, false);
+}
+
+void TVSTMidiPlugin::ProcessBlock(float*, float*, float*, float*, Int32, bool) {}
+
+void TVSTMidiPlugin::GetGainMeters(float& Left, float& Right) {
+  Left = 0.0f;
+  Right = 0.0f;
+}
+
+void TVSTMidiPlugin::RequestRefresh(int Level) {
+  if (FEditorObject) FEditorObject->RequestRefresh(Level);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters and ramps
+
+void TVSTMidiPlugin::setParameter(Int32 index, float value) {
+  if (!ValidIndex(index, kNumParams)) return;
+  if (value > 1.0f) value = 1.0f;
+  if (!(value >= 0.0f)) value = 0.0f;  // negative values and NaN
+  StoreValue(CurrentRecord(), index, value);
+  ComputeTarget(index);
+  RequestRefresh(1);
+}
+
+float TVSTMidiPlugin::getParameter(Int32 index) {
+  if (!ValidIndex(index, kNumParams)) return 0.0f;
+  return LoadValue(CurrentRecord(), index);
+}
+
+void TVSTMidiPlugin::setParameterAutomated(Int32 index, float value) {
+  AudioEffectX::setParameterAutomated(index, value);
+}
+
+void TVSTMidiPlugin::getParameterLabel(Int32 index, char* label) {
+  if (ValidIndex(index, kNumParams)) vst::CopyHostText(label, ParameterLabels[index], vst::kVstMaxParamStrLen);
+}
+
+void TVSTMidiPlugin::getParameterName(Int32 index, char* text) {
+  if (ValidIndex(index, kNumParams)) vst::CopyHostText(text, ParameterNames[index], vst::kVstMaxParamStrLen);
+}
+
+void TVSTMidiPlugin::ComputeTarget(int Index) {
+  const TParameterInfo& info = ParameterInfo[Index];
+  const float target = MapValue(info.DspCurve, info.DspMin, info.DspMax, LoadValue(CurrentRecord(), Index));
+  const Int32 length = FRampLength.load(std::memory_order_relaxed);
+  FTarget[Index].store(target, std::memory_order_relaxed);
+  FCountdown[Index].store(info.Ramped != 0.0f ? length : 1, std::memory_order_relaxed);
+  FRampCountdown.store(length, std::memory_order_relaxed);
+  const double current = FCurrent[Index].load(std::memory_order_relaxed);
+  FStep[Index].store(static_cast<float>((target - current) / length), std::memory_order_relaxed);
+}
+
+void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
+  if (FRampCountdown.load(std::memory_order_relaxed) <= 0) return;
+  for (int i = 0; i < kNumParams; ++i) {
+    const Int32 countdown = FCountdown[i].load(std::memory_order_relaxed);
+    if (countdown <= 0) continue;
+    if (countdown - SampleFrames > 1) {
+      const double current = FCurrent[i].load(std::memory_order_relaxed);
+      const double step = FStep[i].load(std::memory_order_relaxed);
+      FCurrent[i].store(static_cast<float>(current + SampleFrames * step), std::memory_order_relaxed);
+    } else {
+      FCurrent[i].store(FTarget[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    FCountdown[i].store(countdown - SampleFrames, std::memory_order_relaxed);
+    ApplyParameter(i);
+  }
+  FRampCountdown.fetch_sub(SampleFrames, std::memory_order_relaxed);
+}
+
+void TVSTMidiPlugin::ApplyAllNow() {
+  for (int i = 0; i < kNumParams; ++i) {
+    ComputeTarget(i);
+    FCountdown[i].store(1, std::memory_order_relaxed);
+  }
+  FRampCountdown.store(1, std::memory_order_relaxed);
+  AdvanceRamps(1);
+}
+
+void TVSTMidiPlugin::ApplyParameter(int) {}
+
+// ---------------------------------------------------------------------------------------------
+// Programs
+
+int TVSTMidiPlugin::CurrentProgramIndex() const {
+  const Int32 index = FCurProgram.load(std::memory_order_relaxed);
+  return ValidIndex(index, kNumPrograms) ? index : 0;
+}
+
+void TVSTMidiPlugin::setProgram(Int32 program) {
+  if (!ValidIndex(program, kNumPrograms) || program == CurrentProgramIndex()) return;
+  FCurProgram.store(program, std::memory_order_relaxed);
+  FProgramPending.store(true, std::memory_order_release);
+}
+
+void TVSTMidiPlugin::setProgramName(const char* name) {
+  vst::CopyHostText(CurrentRecord().Name, name, kProgramNameLength);
+  RequestRefresh(3);
+}
+
+void TVSTMidiPlugin::getProgramName(char* name) {
+  vst::CopyHostText(name, CurrentRecord().Name, kProgramNameLength);
+}
+
+bool TVSTMidiPlugin::getProgramNameIndexed(Int32, Int32 index, char* text) {
+  if (!ValidIndex(index, kNumPrograms)) return false;
+  vst::CopyHostText(text, FPrograms[index].Name, kProgramNameLength);
+  return true;
+}
+
+void TVSTMidiPlugin::LoadProgram(int) {
+  ApplyAllNow();
+  suspend();
+  RequestRefresh(2);
+}
+
+void TVSTMidiPlugin::ApplyPendingProgram() {
+  if (FProgramPending.load(std::memory_order_relaxed) && FProgramPending.exchange(false, std::memory_order_acquire)) {
+    LoadProgram(CurrentProgramIndex());
+  }
+}
+
+void TVSTMidiPlugin::InitProgram(TProgramRecord& record, int i) { FillFactoryProgram(record, i); }
+
+void TVSTMidiPlugin::ResetProgram() {
+  const int current = CurrentProgramIndex();
+  InitProgram(FPrograms[current], current);
+  FProgramPending.store(true, std::memory_order_release);
+  updateDisplay();
+  RequestRefresh(3);
+}
+
+void TVSTMidiPlugin::GetCurrentProgram(TProgramRecord& record) const { CopyRecord(record, CurrentRecord()); }
+
+void TVSTMidiPlugin::StampProgram(int i) { FPrograms[i].Version = kProgramVersion; }
+
+bool TVSTMidiPlugin::LoadProgramFile(const std::string& fileName) {
+  std::uint8_t bytes[kProgramRecordSize];
+  const bool loaded = FPresetFiles->ReadProgramFile(fileName, bytes);
+  if (loaded) {
+    RecordFromBytes(CurrentRecord(), bytes);
+    FProgramPending.store(true, std::memory_order_release);
+  }
+  RequestRefresh(3);
+  return loaded;
+}
+
+bool TVSTMidiPlugin::SaveProgramFile(const std::string& fileName) {
+  const int current = CurrentProgramIndex();
+  StampProgram(current);
+  std::uint8_t bytes[kProgramRecordSize];
+  RecordToBytes(FPrograms[current], bytes);
+  return FPresetFiles->WriteProgramFile(fileName, bytes);
+}
+
+bool TVSTMidiPlugin::LoadBankFile(const std::string& fileName) {
+  std::uint8_t bytes[kBankRecordsSize];
+  const bool loaded = FPresetFiles->ReadBankFile(fileName, bytes);
+  if (loaded) {
+    FCurProgram.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < kNumPrograms; ++i) RecordFromBytes(FPrograms[i], bytes + i * kProgramRecordSize);
+    FProgramPending.store(true, std::memory_order_release);
+    updateDisplay();
+  }
+  RequestRefresh(3);
+  return loaded;
+}
+
+bool TVSTMidiPlugin::SaveBankFile(const std::string& fileName) {
+  std::uint8_t bytes[kBankRecordsSize];
+  for (int i = 0; i < kNumPrograms; ++i) {
+    StampProgram(i);
+    RecordToBytes(FPrograms[i], bytes + i * kProgramRecordSize);
+  }
+  return FPresetFiles->WriteBankFile(fileName, bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State chunks
+
+Int32 TVSTMidiPlugin::getChunk(void** data, bool isPreset) {
+  std::vector<std::uint8_t> plain;
+  if (isPreset) {
+    const int current = CurrentProgramIndex();
+    StampProgram(current);
+    plain.resize(kProgramRecordSize);
+    RecordToBytes(FPrograms[current], plain.data());
+  } else {
+    for (int i = 0; i < kNumPrograms; ++i) StampProgram(i);
+    FBankCurrent = CurrentProgramIndex();
+    FBankVersion = kProgramVersion;
+    plain.resize(kBankChunkSize);
+    EncodeBankChunk(FPrograms, FBankVersion, FBankCurrent, plain.data());
+  }
+  if (!CompressBuffer(plain, FChunk)) {
+    FChunk.clear();
+    *data = nullptr;
+    return 0;
+  }
+  *data = FChunk.data();
+  return static_cast<Int32>(FChunk.size());
+}
+
+Int32 TVSTMidiPlugin::setChunk(void* data, Int32 byteSize, bool isPreset) {
+  const std::size_t expected = isPreset ? kProgramRecordSize : kBankChunkSize;
+  std::vector<std::uint8_t> plain;
+  if (!DecompressExactly(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize), expected,
+                         plain)) {
+    return 0;
+  }
+  if (isPreset) {
+    RecordFromBytes(CurrentRecord(), plain.data());
+  } else {
+    Int32 current = 0;
+    DecodeBankChunk(plain.data(), FPrograms, FBankVersion, FBankCurrent);
+    current = ValidIndex(FBankCurrent, kNumPrograms) ? FBankCurrent : 0;
+    FCurProgram.store(current, std::memory_order_relaxed);
+  }
+  // The loaded program reaches the gate and filters at the start of the next audio block, on
+  // the audio thread, so a chunk arriving while audio runs never races the processing.
+  FProgramPending.store(true, std::memory_order_release);
+  RequestRefresh(3);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI intake and identity
+
+Int32 TVSTMidiPlugin::processEvents(vst::VstEvents* events) {
+  if (events == nullptr || events->numEvents <= 0) return 1;
+  for (Int32 i = events->numEvents - 1; i >= 0; --i) {
+    const vst::VstEvent* event = events->events[i];
+    if (event == nullptr || event->type != vst::kVstMidiType) continue;
+    const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
+    FMidiHandler->QueueEvent(midi->deltaFrames, static_cast<std::uint8_t>(midi->midiData[0]),
+                             static_cast<std::uint8_t>(midi->midiData[1]), static_cast<std::uint8_t>(midi->midiData[2]),
+                             static_cast<std::uint8_t>(midi->midiData[3]), static_cast<std::uint8_t>(midi->detune));
+  }
+  return 1;
+}
+
+bool TVSTMidiPlugin::getEffectName(char* name) {
+  vst::CopyHostText(name, "ZUL-5", vst::kVstMaxEffectNameLen);
+  return true;
+}
+
+bool TVSTMidiPlugin::getVendorString(char* text) {
+  vst::CopyHostText(text, "Quelvorn Audio", vst::kVstMaxVendorStrLen);
+  return true;
+}
+
+bool TVSTMidiPlugin::getProductString(char* text) {
+  char product[vst::kVstMaxProductStrLen + 1];
+  std::snprintf(product, sizeof product, "ZUL-5 Version: 1%c02", locale_settings::UserDecimalSeparator());
+  vst::CopyHostText(text, product, vst::kVstMaxProductStrLen);
+  return true;
+}
+
+Int32 TVSTMidiPlugin::canDo(const char* text) {
+  if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
+  return -1;
+}
