@@ -1,0 +1,70 @@
+// Message boxes, questions, file dialogs and the opening of documents.
+//
+// All user interaction of the plug-in goes through one TDialogService, reached with Dialogs().
+// The platform implementation is used unless a test (or a batch tool) installs another with
+// SetDialogService. None of these calls may be made on the audio thread: they block until the
+// user answers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TQuestionAnswer { Yes, Cancel };
+
+struct TFileDialogRequest {
+  std::string Title;
+  // Pairs of description and pattern separated by vertical bars, for example
+  // "Program (*.qvp)|*.qvp|Bank (*.qvb)|*.qvb".
+  std::string Filter;
+  // Folder the dialog opens in; empty lets the platform choose.
+  std::string InitialFolder;
+  // Default extension text, for example "*.qvp|*.qvb"; the first extension in it is the one the
+  // save dialog adds to a name typed without extension. Empty: none.
+  std::string DefaultExtension;
+  // Native window that owns the dialog (HWND on Windows); may be null.
+  void* OwnerWindow = nullptr;
+};
+
+class TDialogService {
+ public:
+  virtual ~TDialogService() = default;
+
+  // A plain message with an OK button. Line breaks may be written as "\r", "\n" or "\r\n".
+  virtual void ShowMessage(const std::string& Text) = 0;
+  // A question of the information kind with the buttons Yes and Cancel.
+  virtual TQuestionAnswer AskYesCancel(const std::string& Text) = 0;
+  // The open and save dialogs: true with the chosen name, false when the user cancelled.
+  virtual bool ChooseOpenFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
+  virtual bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
+  // Asks the desktop to open a document (any file it knows how to open). No feedback.
+  virtual void OpenDocument(const std::string& Path, void* OwnerWindow) = 0;
+};
+
+// The service in use: the one installed with SetDialogService, else the platform's.
+TDialogService& Dialogs();
+// Installs a service (not owned); nullptr goes back to the platform's.
+void SetDialogService(TDialogService* Service);
+// The platform implementation (Windows dialogs, or zenity/kdialog on Linux).
+TDialogService& PlatformDialogService();
+
+namespace dialogs {
+
+// Replaces every line break ("\r\n", "\r" or "\n") by LineBreak.
+std::string WithLineBreaks(std::string_view Text, std::string_view LineBreak);
+
+struct TFilterEntry {
+  std::string Description;
+  std::string Pattern;
+};
+// Splits "Description|Pattern|Description|Pattern"; a description without pattern is dropped.
+std::vector<TFilterEntry> ParseFilter(std::string_view Filter);
+
+// The first extension named in a default-extension text, without "*." or ".":
+// "*.qvp|*.qvb" -> "qvp".
+std::string FirstDefaultExtension(std::string_view DefaultExtension);
+
+// FileName with "." + Extension appended when its last path component has no extension.
+std::string WithDefaultExtension(const std::string& FileName, std::string_view Extension);
+
+}  // namespace dialogs

@@ -1,0 +1,293 @@
+// Linux dialogs: zenity, else kdialog, run as a child process with an argument vector (never
+// through a shell) when a display is present. Without either, messages go to standard error and
+// questions get the cautious answer Cancel. Documents open with xdg-open, detached.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/DialogService.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kDialogTitle = "ZUL-5";
+// A chosen file name is one line; anything longer than this is not a path we can use.
+constexpr std::size_t kMaxProgramOutput = 64 * 1024;
+
+std::string Environment(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+bool HasDisplay() {
+  return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+}
+
+// Full path of an executable found along PATH, or "".
+std::string FindInPath(const std::string& Program) {
+  std::string path = Environment("PATH");
+  if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string dir = path.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir.front() != '/') continue;
+    const std::string candidate = dir + "/" + Program;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+std::vector<char*> ArgumentPointers(std::vector<std::string>& Arguments) {
+  std::vector<char*> pointers;
+  pointers.reserve(Arguments.size() + 1);
+  for (std::string& argument : Arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Closes a descriptor when it goes out of scope.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int Descriptor = -1) : FDescriptor(Descriptor) {}
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  ~TFileDescriptor() { Close(); }
+  int Get() const { return FDescriptor; }
+  void Close() {
+    if (FDescriptor >= 0) ::close(FDescriptor);
+    FDescriptor = -1;
+  }
+
+ private:
+  int FDescriptor;
+};
+
+class TSpawnActions {
+ public:
+  TSpawnActions() { FValid = posix_spawn_file_actions_init(&FActions) == 0; }
+  TSpawnActions(const TSpawnActions&) = delete;
+  TSpawnActions& operator=(const TSpawnActions&) = delete;
+  ~TSpawnActions() {
+    if (FValid) posix_spawn_file_actions_destroy(&FActions);
+  }
+  bool Valid() const { return FValid; }
+  posix_spawn_file_actions_t* Get() { return &FActions; }
+
+ private:
+  posix_spawn_file_actions_t FActions{};
+  bool FValid = false;
+};
+
+int WaitForExit(pid_t Child) {
+  int status = 0;
+  while (waitpid(Child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs Program with Arguments (Arguments[0] is the program name), standard input and error on
+// /dev/null, waits for it and answers its exit status (-1 when it could not run). Its standard
+// output is collected into Output, without the trailing line break.
+int RunProgram(const std::string& Program, std::vector<std::string> Arguments,
+               std::string& Output) {
+  Output.clear();
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+  TFileDescriptor readEnd(pipeEnds[0]);
+  TFileDescriptor writeEnd(pipeEnds[1]);
+
+  TSpawnActions actions;
+  if (!actions.Valid() ||
+      posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
+      posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1) != 0 ||
+      posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0) != 0)
+    return -1;
+
+  std::vector<char*> argv = ArgumentPointers(Arguments);
+  pid_t child = 0;
+  if (posix_spawn(&child, Program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0)
+    return -1;
+  writeEnd.Close();
+
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(readEnd.Get(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    if (Output.size() < kMaxProgramOutput) Output.append(buffer, static_cast<std::size_t>(count));
+  }
+  readEnd.Close();
+  const int status = WaitForExit(child);
+  while (!Output.empty() && (Output.back() == '\n' || Output.back() == '\r')) Output.pop_back();
+  return status;
+}
+
+// Starts Program detached from us (its own session, reaped by init), without waiting for it.
+void StartDetached(const std::string& Program, std::vector<std::string> Arguments) {
+  TFileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.Get() < 0) return;
+  std::vector<char*> argv = ArgumentPointers(Arguments);
+  const char* path = Program.c_str();
+  const int nullDescriptor = devNull.Get();
+
+  // Only async-signal-safe calls between fork and exec: the host may run other threads.
+  const pid_t child = fork();
+  if (child < 0) return;
+  if (child == 0) {
+    const pid_t grandchild = fork();
+    if (grandchild == 0) {
+      setsid();
+      dup2(nullDescriptor, 0);
+      dup2(nullDescriptor, 1);
+      dup2(nullDescriptor, 2);
+      execve(path, argv.data(), environ);
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  WaitForExit(child);
+}
+
+enum class TDialogProgram { None, Zenity, KDialog };
+
+struct TDialogTool {
+  TDialogProgram Kind = TDialogProgram::None;
+  std::string Path;
+};
+
+TDialogTool FindDialogTool() {
+  if (!HasDisplay()) return {};
+  if (std::string zenity = FindInPath("zenity"); !zenity.empty())
+    return {TDialogProgram::Zenity, zenity};
+  if (std::string kdialog = FindInPath("kdialog"); !kdialog.empty())
+    return {TDialogProgram::KDialog, kdialog};
+  return {};
+}
+
+std::vector<std::string> ZenityFileArguments(const TFileDialogRequest& Request, bool Save) {
+  std::vector<std::string> arguments{"zenity", "--file-selection", "--title=" + Request.Title};
+  if (Save) arguments.emplace_back("--save");
+  if (!Request.InitialFolder.empty()) arguments.push_back("--filename=" + Request.InitialFolder + "/");
+  for (const dialogs::TFilterEntry& entry : dialogs::ParseFilter(Request.Filter))
+    arguments.push_back("--file-filter=" + entry.Description + " | " + entry.Pattern);
+  return arguments;
+}
+
+std::vector<std::string> KDialogFileArguments(const TFileDialogRequest& Request, bool Save) {
+  std::string filter;
+  for (const dialogs::TFilterEntry& entry : dialogs::ParseFilter(Request.Filter)) {
+    if (!filter.empty()) filter += '\n';
+    filter += entry.Pattern + "|" + entry.Description;
+  }
+  return {"kdialog",
+          "--title",
+          Request.Title,
+          Save ? "--getsavefilename" : "--getopenfilename",
+          Request.InitialFolder.empty() ? std::string(".") : Request.InitialFolder,
+          filter};
+}
+
+class TLinuxDialogService final : public TDialogService {
+ public:
+  void ShowMessage(const std::string& Text) override {
+    const std::string text = dialogs::WithLineBreaks(Text, "\n");
+    const TDialogTool tool = FindDialogTool();
+    std::string output;
+    if (tool.Kind == TDialogProgram::Zenity &&
+        RunProgram(tool.Path, {"zenity", "--info", "--no-markup", std::string("--title=") + kDialogTitle,
+                               "--text=" + text},
+                   output) == 0)
+      return;
+    if (tool.Kind == TDialogProgram::KDialog &&
+        RunProgram(tool.Path, {"kdialog", "--title", kDialogTitle, "--msgbox", text}, output) == 0)
+      return;
+    // No dialog could be shown (or it failed): the message must not get lost.
+    std::fprintf(stderr, "%s: %s\n", kDialogTitle, text.c_str());
+  }
+
+  TQuestionAnswer AskYesCancel(const std::string& Text) override {
+    const std::string text = dialogs::WithLineBreaks(Text, "\n");
+    const TDialogTool tool = FindDialogTool();
+    std::string output;
+    int status = -1;
+    if (tool.Kind == TDialogProgram::Zenity)
+      status = RunProgram(tool.Path,
+                          {"zenity", "--question", "--no-markup",
+                           std::string("--title=") + kDialogTitle, "--ok-label=Yes",
+                           "--cancel-label=Cancel", "--text=" + text},
+                          output);
+    else if (tool.Kind == TDialogProgram::KDialog)
+      status = RunProgram(tool.Path,
+                          {"kdialog", "--title", kDialogTitle, "--yes-label", "Yes", "--no-label",
+                           "Cancel", "--yesno", text},
+                          output);
+    else
+      std::fprintf(stderr, "%s: %s\n(no dialog available: answered Cancel)\n", kDialogTitle,
+                   text.c_str());
+    return status == 0 ? TQuestionAnswer::Yes : TQuestionAnswer::Cancel;
+  }
+
+  bool ChooseOpenFile(const TFileDialogRequest& Request, std::string& FileName) override {
+    return ChooseFile(Request, false, FileName);
+  }
+
+  bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) override {
+    if (!ChooseFile(Request, true, FileName)) return false;
+    FileName = dialogs::WithDefaultExtension(
+        FileName, dialogs::FirstDefaultExtension(Request.DefaultExtension));
+    return true;
+  }
+
+  void OpenDocument(const std::string& Path, void* /*OwnerWindow*/) override {
+    if (Path.empty()) return;
+    const std::string opener = FindInPath("xdg-open");
+    if (opener.empty()) {
+      std::fprintf(stderr, "%s: cannot open %s (xdg-open not found)\n", kDialogTitle, Path.c_str());
+      return;
+    }
+    StartDetached(opener, {"xdg-open", Path});
+  }
+
+ private:
+  static bool ChooseFile(const TFileDialogRequest& Request, bool Save, std::string& FileName) {
+    const TDialogTool tool = FindDialogTool();
+    if (tool.Kind == TDialogProgram::None) {
+      std::fprintf(stderr, "%s: no file dialog available (zenity or kdialog with a display)\n",
+                   kDialogTitle);
+      return false;
+    }
+    std::string chosen;
+    const int status = RunProgram(tool.Path,
+                                  tool.Kind == TDialogProgram::Zenity
+                                      ? ZenityFileArguments(Request, Save)
+                                      : KDialogFileArguments(Request, Save),
+                                  chosen);
+    if (status != 0 || chosen.empty()) return false;
+    FileName = chosen;
+    return true;
+  }
+};
+
+}  // namespace
+
+TDialogService& PlatformDialogService() {
+  static TLinuxDialogService service;
+  return service;
+}

@@ -1,0 +1,41 @@
+// Read-only access to the three installation values of the plug-in: InstallFolder, PresetDir
+// and Manual.
+//
+// Windows keeps them as string values of HKEY_LOCAL_MACHINE "Software\Quelvorn Audio\ZUL-5".
+// Linux keeps them in a small settings file of "Name=Value" lines ('#' starts a comment line),
+// looked for in this order:
+//   1. the file named by the environment variable ZUL5_SETTINGS_FILE (when it is set and not
+//      empty, no other file is consulted);
+//   2. $XDG_CONFIG_HOME/Quelvorn Audio/ZUL-5.conf ($XDG_CONFIG_HOME defaults to ~/.config);
+//   3. <dir>/Quelvorn Audio/ZUL-5.conf for each dir of $XDG_CONFIG_DIRS (default /etc/xdg).
+// The first file that can be opened is the only one read. Nothing here ever writes settings.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Reads the string value Name into Value. A missing value (or missing key/file) gives the empty
+// string. Answers whether the settings could be opened (the registry key, or a settings file),
+// which says nothing about the value itself.
+bool ReadSetting(const std::string& Name, std::string& Value);
+
+// Folder + separator + Part1 + separator + Part2 ...: the folder is used exactly as given, so an
+// empty folder gives a path from the root and a folder ending in a separator gives a doubled one.
+std::string JoinPath(const std::string& Folder, std::initializer_list<std::string_view> Parts);
+
+namespace settings {
+
+// Parses the text of a settings file and looks up Name. Lines are "Name=Value"; blanks around
+// the name and the value are ignored, as is a carriage return at the end of a line. Lines whose
+// first non-blank character is '#', and lines without '=', are skipped. The first line with a
+// matching name (case-sensitive) wins. Answers whether the name was found.
+bool FindSettingInText(std::string_view Text, std::string_view Name, std::string& Value);
+
+}  // namespace settings

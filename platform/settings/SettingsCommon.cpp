@@ -1,0 +1,44 @@
+// Platform-independent parts of the settings layer: path joining and the settings-file syntax.
+#include "platform/settings/Settings.h"
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view Text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const auto first = Text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = Text.find_last_not_of(kBlanks);
+  return Text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& Folder, std::initializer_list<std::string_view> Parts) {
+  std::string path = Folder;
+  for (std::string_view part : Parts) {
+    path += kPathSeparator;
+    path += part;
+  }
+  return path;
+}
+
+namespace settings {
+
+bool FindSettingInText(std::string_view Text, std::string_view Name, std::string& Value) {
+  while (!Text.empty()) {
+    const auto end = Text.find('\n');
+    const std::string_view line = Text.substr(0, end);
+    Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end + 1);
+
+    const std::string_view content = TrimBlanks(line);
+    if (content.empty() || content.front() == '#') continue;
+    const auto equals = content.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (TrimBlanks(content.substr(0, equals)) != Name) continue;
+    Value = std::string(TrimBlanks(content.substr(equals + 1)));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace settings
