@@ -1,0 +1,83 @@
+// A small VST 2.x host for tests: loads a built plug-in library with dlopen exactly as a host
+// does, creates instances through the exported entry point and drives them through the
+// dispatcher and the AEffect entries. The host callback records what the plug-in asks for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vst/VstInterface.h"
+
+namespace testhost {
+
+// The three deliverables as built, in the build's plug-in folder.
+std::string PluginPath(const std::string& name);
+
+struct THostCall {
+  vst::Int32 Opcode;
+  vst::Int32 Index;
+  vst::IntPtr Value;
+  float Opt;
+};
+
+class TPluginLibrary {
+ public:
+  explicit TPluginLibrary(const std::string& path);
+  ~TPluginLibrary();
+  TPluginLibrary(const TPluginLibrary&) = delete;
+  TPluginLibrary& operator=(const TPluginLibrary&) = delete;
+
+  bool Loaded() const { return FHandle != nullptr; }
+  void* Symbol(const char* name) const;
+  using EntryProc = vst::AEffect* (*)(vst::HostCallback);
+  EntryProc Entry(const char* name = "VSTPluginMain") const;
+
+ private:
+  void* FHandle = nullptr;
+};
+
+// One plug-in instance with its own recording host callback.
+class TPluginInstance {
+ public:
+  // Creates an instance of the library's VSTPluginMain; the host answers audioMasterVersion
+  // with hostVersion.
+  explicit TPluginInstance(const TPluginLibrary& library, vst::IntPtr hostVersion = 2400,
+                           const char* entry = "VSTPluginMain");
+  ~TPluginInstance();
+  TPluginInstance(const TPluginInstance&) = delete;
+  TPluginInstance& operator=(const TPluginInstance&) = delete;
+
+  vst::AEffect* Effect() const { return FEffect; }
+  vst::IntPtr Dispatch(vst::Int32 opcode, vst::Int32 index = 0, vst::IntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
+  void SetParameter(vst::Int32 index, float value) { FEffect->setParameter(FEffect, index, value); }
+  float GetParameter(vst::Int32 index) { return FEffect->getParameter(FEffect, index); }
+  std::string Text(vst::Int32 opcode, vst::Int32 index = 0);  // name, label, display, program name...
+  std::string ParameterDisplay(vst::Int32 index) { return Text(vst::effGetParamDisplay, index); }
+
+  // Standard start-up: sample rate, block size, resume.
+  void Start(float sampleRate = 44100.0f, vst::Int32 blockSize = 512);
+  // processReplacing / process over planar buffers (one vector per pin).
+  void ProcessReplacing(std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
+                        vst::Int32 frames);
+  void ProcessAccumulating(std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
+                           vst::Int32 frames);
+  // Sends MIDI messages (status, data1, data2 at deltaFrames) through effProcessEvents.
+  struct TMidiMessage {
+    vst::Int32 DeltaFrames;
+    std::uint8_t Status, Data1, Data2;
+  };
+  vst::IntPtr SendMidi(const std::vector<TMidiMessage>& messages);
+
+  std::vector<THostCall> Calls;  // every host callback after creation
+  int CountCalls(vst::Int32 opcode) const;
+
+ private:
+  static vst::IntPtr HostCallback(vst::AEffect* effect, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value,
+                                  void* ptr, float opt);
+  vst::AEffect* FEffect = nullptr;
+  vst::IntPtr FHostVersion;
+};
+
+}  // namespace testhost
