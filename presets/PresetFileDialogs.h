@@ -1,0 +1,35 @@
+// The panel's Load, Save and Manual commands up to the point where a file operation of the
+// plug-in takes over: the two preset dialogs with their initial folder, the choice between
+// program and bank by extension, and the opening of the manual.
+#pragma once
+
+#include <string>
+
+#include "platform/dialogs/DialogService.h"
+
+enum class TPresetFileKind { None, Program, Bank };
+
+// ".qvp" -> Program, ".qvb" -> Bank (case-sensitive, the extension of the last path component);
+// anything else -> None.
+TPresetFileKind PresetFileKind(const std::string& FileName);
+
+// The open and save dialogs of one panel. Each keeps the initial folder it was last given.
+class TPresetFileDialogs {
+ public:
+  TPresetFileDialogs();
+
+  // Sets the dialog's initial folder to PresetDir when the settings could be opened (even when
+  // the value is empty), then shows it. False when the user cancelled.
+  bool ChooseFileToLoad(void* OwnerWindow, std::string& FileName);
+  bool ChooseFileToSave(void* OwnerWindow, std::string& FileName);
+
+  const TFileDialogRequest& OpenPresets() const { return FOpenPresets; }
+  const TFileDialogRequest& SavePresets() const { return FSavePresets; }
+
+ private:
+  TFileDialogRequest FOpenPresets;
+  TFileDialogRequest FSavePresets;
+};
+
+// Opens the document named by the Manual setting; does nothing when the value is empty.
+void OpenManual(void* OwnerWindow);
