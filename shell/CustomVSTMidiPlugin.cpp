@@ -1,6 +1,7 @@
 #include "CustomVSTMidiPlugin.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -293,9 +294,9 @@ void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float
     const double wetGain = mix;
     const double dryGain = 1.0 - wetGain;
     if (accumulate) {
-      for (Int32 i = 0; i < len; ++i) out[i] += static_cast<float>(dryGain * dry[i] + wetGain * wet[i]);
+      for (Int32 i = 0; i < len; ++i) out[i] += static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
     } else {
-      for (Int32 i = 0; i < len; ++i) out[i] = static_cast<float>(dryGain * dry[i] + wetGain * wet[i]);
+      for (Int32 i = 0; i < len; ++i) out[i] = static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
     }
   } else if (accumulate) {
     for (Int32 i = 0; i < len; ++i) out[i] += dry[i];

@@ -90,7 +90,7 @@ void FormatFixed(float x, int decimals, char* out, std::size_t size) {
 void FormatParameterDisplay(int index, float value, char* text) {
   const TParameterInfo& info = ParameterInfo[index];
   char buffer[64];
-  if (std::nearbyint(info.DisplayCurve) == kCurveSwitch) {
+  if (std::nearbyint(info.DisplayCurve) == static_cast<float>(kCurveSwitch)) {
     std::snprintf(buffer, sizeof buffer, "%s", value >= 0.5f ? "ON" : "OFF");
   } else {
     const float x = MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, value);

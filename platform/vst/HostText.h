@@ -1,6 +1,8 @@
 // Texts handed to the host are cut to the length the interface prescribes for each call.
 #pragma once
 
+#include "VstInterface.h"
+
 namespace vst {
 
 // Copies at most maxLength characters of source and always terminates dest, so dest must
