@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever the build, the tests and the example need and is missing.
+# Usage: scripts/install-deps.sh [main|test]
+set -euo pipefail
+
+purpose="${1:-test}"
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils)
+if [[ "$purpose" == "test" ]]; then
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd="sudo"; fi
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the release build with all tests, the unit and host
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
+# ThreadSanitizer, the file-reader fuzzers for a bounded time, and the 32-bit Windows
+# cross-build of the three plug-ins. Installs what it needs first.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${ZUL5_BUILD_DIR:-$root/build}"
+jobs=$(nproc)
+fuzz_seconds="${ZUL5_FUZZ_SECONDS:-30}"
+
+"$root/scripts/install-deps.sh" test
+
+passed=0
+failed=0
+step() { printf '\n=== %s\n' "$*"; }
+
+# Runs ctest and adds its counts to the totals; keeps going so that every stage reports.
+run_ctest() {
+  local dir=$1
+  shift
+  local log
+  log=$(mktemp)
+  set +e
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+  set -e
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [[ -z "$line" ]]; then
+    failed=$((failed + 1))
+  else
+    local total fail
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    fail=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    passed=$((passed + total - fail))
+    failed=$((failed + fail))
+  fi
+  rm -f "$log"
+}
+
+configure() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+step "Release build, all tests"
+configure "$build/release" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build/release" -j "$jobs"
+run_ctest "$build/release"
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer: unit and host tests"
+configure "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL5_SANITIZE=address,undefined \
+  -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
+cmake --build "$build/asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$build/asan" -L unit
+
+step "ThreadSanitizer: control, editor and audio threads at once"
+configure "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL5_SANITIZE=thread \
+  -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
+cmake --build "$build/tsan" -j "$jobs" --target concurrency_tests
+run_ctest "$build/tsan" -L tsan
+
+if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
+  step "Fuzzing the file readers (${fuzz_seconds} s each)"
+  configure "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF -DZUL5_BUILD_FUZZERS=ON
+  if "$root/scripts/run-fuzzers.sh" "$build/fuzz" "$fuzz_seconds"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+  fi
+fi
+
+step "32-bit Windows cross-build (MinGW-w64)"
+configure "$build/mingw" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+  -DZUL5_BUILD_TESTS=OFF -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
+if cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
+  "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
+echo
+echo "Total: ${passed} passed, ${failed} failed"
+[[ $failed -eq 0 ]]

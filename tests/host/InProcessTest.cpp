@@ -1,0 +1,159 @@
+// Looks inside a stereo instance (static build of the same code) for what the host interface
+// does not show: the values handed to the gate, routing flags, gain meters, program resets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/DownwardExpanderGate.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "shell/ParameterTable.h"
+
+namespace {
+
+std::vector<vst::Int32> gHostCalls;
+
+vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
+  if (opcode == vst::audioMasterVersion) return 2400;
+  gHostCalls.push_back(opcode);
+  return 0;
+}
+
+class InProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gHostCalls.clear();
+    plugin = std::make_unique<TCustomVSTMidiPlugin>(&RecordingHost);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(512);
+    plugin->resume();
+  }
+  void Run(int frames, float level = 0.0f) {
+    std::vector<float> inL(static_cast<std::size_t>(frames), level), inR = inL, outL = inL, outR = inL;
+    float* inputs[] = {inL.data(), inR.data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    plugin->processReplacing(inputs, outputs, frames);
+  }
+  void Settle() {
+    for (int i = 0; i < 10; ++i) Run(512);
+  }
+  std::unique_ptr<TCustomVSTMidiPlugin> plugin;
+};
+
+TEST_F(InProcess, ThresholdGlidesInEqualPhysicalSteps) {
+  plugin->setParameter(kParamThreshold, 0.0f);
+  Settle();
+  ASSERT_EQ(plugin->Gate().Threshold(), 0.0001f);
+  plugin->setParameter(kParamThreshold, 1.0f);
+  const float step = static_cast<float>((1.0 - static_cast<double>(0.0001f)) / 4410.0);
+  float expected = 0.0001f;
+  for (int k = 1; k <= 4410; ++k) {
+    Run(1);
+    expected = k >= 4409 ? 1.0f : static_cast<float>(static_cast<double>(expected) + static_cast<double>(step));
+    ASSERT_EQ(plugin->Gate().Threshold(), expected) << "sample " << k;
+  }
+  EXPECT_NEAR(plugin->Gate().Threshold() - 0.0001f, 1.0f - 0.0001f, 1e-6f);
+}
+
+TEST_F(InProcess, ListenFollowsTheKeySource) {
+  plugin->setParameter(kParamListen, 1.0f);
+  const std::pair<float, bool> cases[] = {{1.0f, false}, {0.0f, true}, {0.5f, true}, {0.75f, false}};
+  for (const auto& [source, listening] : cases) {
+    plugin->setParameter(kParamSideChain, source);
+    Run(1);
+    EXPECT_EQ(plugin->ListenActive(), listening) << source;
+  }
+}
+
+TEST_F(InProcess, ProgramChangeAppliesAllValuesAtTheNextBlockWithoutRamp) {
+  Run(16);
+  plugin->setProgram(5);  // "MIDI Gate I": MIDI key, threshold 0 dB
+  EXPECT_EQ(plugin->KeySource(), 0);
+  Run(1);
+  EXPECT_EQ(plugin->KeySource(), 2);
+  EXPECT_EQ(plugin->Gate().Threshold(), 1.0f);
+  EXPECT_EQ(plugin->Gate().StereoLink(), false);
+}
+
+TEST_F(InProcess, SelectingTheCurrentProgramAgainDoesNotResetTheGate) {
+  Settle();
+  Run(4410, 0.5f);
+  const float open = plugin->Gate().Envelope(0);
+  ASSERT_GT(open, 1.9f);
+  plugin->setProgram(0);
+  Run(1, 0.5f);
+  EXPECT_GT(plugin->Gate().Envelope(0), 1.9f);
+  plugin->setProgram(1);
+  Run(1, 0.0f);
+  EXPECT_LT(plugin->Gate().Envelope(0), 1.01f);
+}
+
+TEST_F(InProcess, ResetProgramRestoresTheFactorySlotAndTellsTheHost) {
+  plugin->setProgram(13);
+  plugin->setParameter(kParamRatio, 0.9f);
+  plugin->setProgramName("Mine");
+  gHostCalls.clear();
+  plugin->ResetProgram();
+  EXPECT_EQ(plugin->getParameter(kParamRatio), 0.5f);
+  char name[32];
+  plugin->getProgramName(name);
+  EXPECT_STREQ(name, "Default");
+  EXPECT_EQ(std::count(gHostCalls.begin(), gHostCalls.end(), vst::audioMasterUpdateDisplay), 1);
+}
+
+TEST_F(InProcess, SampleRateSetsTheRampLengthAndReachesTheDsp) {
+  const std::pair<float, vst::Int32> cases[] = {{44100.0f, 4410}, {48000.0f, 4800}, {96000.0f, 9600},
+                                                {22050.0f, 2205}, {8.0f, 1}};
+  for (const auto& [rate, length] : cases) {
+    plugin->setSampleRate(rate);
+    EXPECT_EQ(plugin->RampLength(), length) << rate;
+    EXPECT_EQ(plugin->Gate().SampleRate(), rate);
+    EXPECT_EQ(plugin->Filters().SampleRate(), rate);
+  }
+  plugin->setSampleRate(0.0f);  // not taken over
+  plugin->setSampleRate(NAN);
+  EXPECT_EQ(plugin->RampLength(), 1);
+  EXPECT_EQ(plugin->Gate().SampleRate(), 8.0f);
+}
+
+TEST_F(InProcess, GainMeterFallsToTheFloorWithinOneSecond) {
+  Settle();
+  Run(4410, 0.5f);  // open
+  float left = 0, right = 0;
+  plugin->GetGainMeters(left, right);
+  EXPECT_NEAR(left, 1.0f, 1e-3f);
+  EXPECT_EQ(left, right);
+  Run(88200, 0.0f);  // two seconds of silence: the gate has closed
+  plugin->GetGainMeters(left, right);
+  const float floor = plugin->Gate().Range();
+  float previous = left;
+  for (int step = 1; step <= 12; ++step) {
+    Run(4410, 0.0f);  // a tenth of a second
+    plugin->GetGainMeters(left, right);
+    EXPECT_GE(left, floor - 1e-6f);
+    EXPECT_LE(left, previous);
+    if (left > floor + 1e-4f) EXPECT_NEAR(previous - left, 0.1f, 1e-4f) << step;
+    previous = left;
+  }
+  EXPECT_NEAR(left, floor, 1e-6f);
+}
+
+TEST_F(InProcess, GainMeterInDuckingModeJumpsDownAndRisesSlowly) {
+  plugin->setParameter(kParamDucking, 1.0f);
+  Settle();
+  float left = 0, right = 0;
+  plugin->GetGainMeters(left, right);
+  Run(4410, 0.5f);  // a loud key ducks the signal to the range
+  plugin->GetGainMeters(left, right);
+  EXPECT_LT(left, 0.05f);
+  const float ducked = left;
+  Run(88200, 0.0f);
+  plugin->GetGainMeters(left, right);  // still holds the smallest gain of the period
+  Run(4410, 0.0f);
+  plugin->GetGainMeters(left, right);
+  EXPECT_NEAR(left, std::min(1.0f, ducked + 2.1f), 1.0f);
+  EXPECT_LE(left, 1.0f);
+}
+
+}  // namespace
