@@ -57,6 +57,17 @@ void TVSTMidiPlugin::SetupIdentity() {
 }
 
 vst::IntPtr TVSTMidiPlugin::dispatcher(Int32 opcode, Int32 index, vst::IntPtr value, void* ptr, float opt) {
+  // Our own offline host loads preset files through the same operations as the panel's Load
+  // button: index kVendorLoadPresetFile, ptr the file name, ".qvp" or ".qvb".
+  if (opcode == vst::effVendorSpecific && index == kVendorLoadPresetFile && ptr != nullptr) {
+    const std::string fileName(static_cast<const char*>(ptr));
+    const auto ends = [&](const char* ext) {
+      return fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ext) == 0;
+    };
+    if (ends(".qvp")) return LoadProgramFile(fileName) ? 1 : 0;
+    if (ends(".qvb")) return LoadBankFile(fileName) ? 1 : 0;
+    return 0;
+  }
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 

@@ -24,6 +24,8 @@ class TVSTEditor;
 class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface {
  public:
   using Int32 = vst::Int32;
+  // effVendorSpecific index that loads a program (.qvp) or bank (.qvb) file named by ptr.
+  static constexpr Int32 kVendorLoadPresetFile = vst::FourCC('Q', 'v', 'L', 'd');
 
   explicit TVSTMidiPlugin(vst::HostCallback audioMaster);
   ~TVSTMidiPlugin() override;
