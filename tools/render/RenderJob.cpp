@@ -1,0 +1,472 @@
+#include "tools/render/RenderJob.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "tools/render/AudioFile.h"
+#include "tools/render/LevelMeter.h"
+#include "tools/render/LevelPlot.h"
+#include "tools/render/MidiFile.h"
+#include "tools/render/ParameterValue.h"
+#include "tools/render/PluginLocator.h"
+#include "tools/render/RenderError.h"
+#include "tools/render/VstHost.h"
+
+namespace zul5::render {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr double kWindowSeconds = 0.010;
+constexpr double kAttenuationDb = 6.0;
+constexpr double kBenchMinimumSeconds = 0.5;  // plug-in time a --bench run gathers at least
+constexpr int kBenchMaximumPasses = 1000;
+
+double Seconds(TClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// How a plug-in's pins split into main and side-chain inputs: the main inputs are as many as
+// the outputs (a 1-in/2-out effect has one), the rest take the side-chain.
+struct TChannelLayout {
+  int Main = 0;
+  int SideChain = 0;
+  int Outputs = 0;
+};
+
+TChannelLayout MatchChannels(TPluginInstance& plugin, const std::string& pluginPath, int inputChannels, int sideChainChannels) {
+  TChannelLayout layout;
+  layout.Outputs = plugin.NumOutputs();
+  layout.Main = std::min(plugin.NumInputs(), plugin.NumOutputs());
+  layout.SideChain = plugin.NumInputs() - layout.Main;
+  const std::string name = FileName(pluginPath);
+  if (layout.Main <= 0 || layout.Outputs <= 0) {
+    throw TRenderError("plug-in " + name + " has " + std::to_string(plugin.NumInputs()) + " inputs and " +
+                       std::to_string(plugin.NumOutputs()) + " outputs; it cannot process a file");
+  }
+  if (inputChannels != layout.Main) {
+    throw TRenderError("the input has " + std::to_string(inputChannels) + " channel" + (inputChannels == 1 ? "" : "s") + " but " +
+                       name + " takes " + std::to_string(layout.Main) + " (it has " + std::to_string(plugin.NumInputs()) +
+                       " inputs, " + std::to_string(plugin.NumOutputs()) + " outputs)");
+  }
+  if (sideChainChannels > 0) {
+    if (layout.SideChain == 0) throw TRenderError("plug-in " + name + " has no side-chain inputs for --sidechain");
+    if (sideChainChannels != 1 && sideChainChannels != layout.SideChain) {
+      throw TRenderError("the side-chain file has " + std::to_string(sideChainChannels) + " channels but " + name + " takes " +
+                         std::to_string(layout.SideChain) + " side-chain channel" + (layout.SideChain == 1 ? "" : "s") +
+                         " (a mono side-chain file feeds them all)");
+    }
+  }
+  return layout;
+}
+
+std::string SelectProgram(TPluginInstance& plugin, const std::string& request) {
+  if (request.empty()) {
+    const int current = plugin.CurrentProgram();
+    return std::to_string(current) + " \"" + plugin.ProgramName(current) + "\"";
+  }
+  int chosen = -1;
+  char* end = nullptr;
+  const long number = std::strtol(request.c_str(), &end, 10);
+  if (*end == '\0' && end != request.c_str()) {
+    if (number < 0 || number >= plugin.NumPrograms()) {
+      throw TRenderError("--program " + request + ": the plug-in has programs 0 to " + std::to_string(plugin.NumPrograms() - 1));
+    }
+    chosen = static_cast<int>(number);
+  } else {
+    std::string names;
+    for (int index = 0; index < plugin.NumPrograms() && chosen < 0; ++index) {
+      const std::string name = plugin.ProgramName(index);
+      const bool same = name.size() == request.size() && std::equal(name.begin(), name.end(), request.begin(), [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                        });
+      if (same) chosen = index;
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    }
+    if (chosen < 0) throw TRenderError("--program: the plug-in has no program named \"" + request + "\"; its programs are " + names);
+  }
+  plugin.SetProgram(chosen);
+  return std::to_string(chosen) + " \"" + plugin.ProgramName(chosen) + "\"";
+}
+
+void RefusePreset(const std::string& preset) {
+  if (preset.empty()) return;
+  throw TRenderError("--preset " + preset +
+                     ": loading .qvp/.qvb files is not supported yet, because the plug-in offers its preset files to hosts "
+                     "through no VST call; use --program and --set");
+}
+
+// Sets program and parameters; answers the program description and the settings as displayed.
+std::string ConfigurePlugin(TPluginInstance& plugin, const TRenderOptions& options, std::vector<std::string>& settings) {
+  RefusePreset(options.Preset);
+  const std::string program = SelectProgram(plugin, options.Program);
+  for (const auto& setting : options.Settings) {
+    const TAppliedParameter applied = ApplyParameterSetting(plugin, setting);
+    settings.push_back(plugin.ParamName(applied.Index) + " " + applied.Display);
+  }
+  return program;
+}
+
+// MIDI messages cut into per-block VstEvents deliveries, in file order within a block.
+class TMidiDelivery {
+ public:
+  explicit TMidiDelivery(const std::vector<TTimedMidiMessage>& messages)
+      : FMessages(messages),
+        FEvents(messages.size(), vst::VstMidiEvent{}),
+        FHeader(sizeof(vst::VstEvents) + messages.size() * sizeof(vst::VstEvent*)) {}
+
+  void Restart() { FNext = 0; }
+
+  // The events of frames [start, start + frames), or null when there are none.
+  vst::VstEvents* Block(std::int64_t start, int frames) {
+    auto* header = reinterpret_cast<vst::VstEvents*>(FHeader.data());
+    int count = 0;
+    while (FNext < FMessages.size() && FMessages[FNext].Frame < start + frames) {
+      const TTimedMidiMessage& message = FMessages[FNext];
+      if (message.Frame >= start) {
+        vst::VstMidiEvent& event = FEvents[FNext];
+        event = vst::VstMidiEvent{};
+        event.type = vst::kVstMidiType;
+        event.byteSize = sizeof(vst::VstMidiEvent);
+        event.deltaFrames = static_cast<vst::Int32>(message.Frame - start);
+        for (int i = 0; i < 3; ++i) event.midiData[i] = static_cast<char>(message.Bytes[i]);
+        header->events[count++] = reinterpret_cast<vst::VstEvent*>(&event);
+      }
+      ++FNext;
+    }
+    if (count == 0) return nullptr;
+    header->numEvents = count;
+    header->reserved = 0;
+    return header;
+  }
+
+ private:
+  const std::vector<TTimedMidiMessage>& FMessages;
+  std::vector<vst::VstMidiEvent> FEvents;
+  std::vector<std::byte> FHeader;  // VstEvents with room for every pointer
+  std::size_t FNext = 0;
+};
+
+// Channel buffers of one block and the pointer arrays the plug-in is handed.
+struct TBlockBuffers {
+  std::vector<std::vector<float>> Main, SideChain, Outputs;
+  std::vector<float> Silence;
+  std::vector<float*> MainPointers, SideChainPointers, InputPointers, OutputPointers;
+
+  TBlockBuffers(const TChannelLayout& layout, int sideChainFileChannels, int blockSize) {
+    const auto size = static_cast<std::size_t>(blockSize);
+    Main.assign(layout.Main, std::vector<float>(size));
+    SideChain.assign(std::max(sideChainFileChannels, 0), std::vector<float>(size));
+    Outputs.assign(layout.Outputs, std::vector<float>(size));
+    Silence.assign(size, 0.0f);
+    for (auto& channel : Main) MainPointers.push_back(channel.data());
+    for (auto& channel : SideChain) SideChainPointers.push_back(channel.data());
+    for (auto& channel : Outputs) OutputPointers.push_back(channel.data());
+    InputPointers = MainPointers;
+    for (int i = 0; i < layout.SideChain; ++i) {
+      // A mono side-chain file feeds every side-chain pin; without one they hear silence.
+      if (SideChain.empty()) {
+        InputPointers.push_back(Silence.data());
+      } else {
+        InputPointers.push_back(SideChainPointers[std::min<std::size_t>(i, SideChain.size() - 1)]);
+      }
+    }
+  }
+};
+
+struct TOpenedSideChain {
+  std::unique_ptr<TAudioReader> Reader;
+  int Channels = 0;
+};
+
+TOpenedSideChain OpenSideChain(const TRenderOptions& options, const TAudioFormat& input, std::vector<std::string>& warnings) {
+  TOpenedSideChain opened;
+  if (options.SideChainPath.empty()) return opened;
+  opened.Reader = std::make_unique<TAudioReader>(options.SideChainPath, "side-chain");
+  const TAudioFormat& format = opened.Reader->Format();
+  opened.Channels = format.Channels;
+  if (format.SampleRate != input.SampleRate) {
+    throw TRenderError("side-chain file " + options.SideChainPath + " runs at " + std::to_string(format.SampleRate) +
+                       " Hz but the input at " + std::to_string(input.SampleRate) + " Hz; resample one of them");
+  }
+  char text[160];
+  const double difference = std::fabs(static_cast<double>(format.Frames - input.Frames)) / input.SampleRate;
+  if (format.Frames < input.Frames) {
+    std::snprintf(text, sizeof text, "side-chain file is %.3f s shorter than the input; its end is padded with silence", difference);
+    warnings.emplace_back(text);
+  } else if (format.Frames > input.Frames) {
+    std::snprintf(text, sizeof text, "side-chain file is %.3f s longer than the input; its last %.3f s are not used", difference, difference);
+    warnings.emplace_back(text);
+  }
+  return opened;
+}
+
+struct TRenderContext {
+  TPluginInstance& Plugin;
+  TAudioReader& Input;
+  TAudioReader* SideChain;
+  TMidiDelivery* Midi;
+  TBlockBuffers& Buffers;
+};
+
+// The normal render: file to file, block by block, with the level meters.
+void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary& summary, const TProgressFn& progress,
+                  const std::vector<TTimedMidiMessage>& midi) {
+  const TAudioFormat& format = context.Input.Format();
+  const int block = context.Plugin.BlockSize();
+  const int window = std::max(1, static_cast<int>(std::lround(format.SampleRate * kWindowSeconds)));
+  TLevelMeter inputMeter(format.Channels, window);
+  TLevelMeter outputMeter(static_cast<int>(context.Buffers.Outputs.size()), window);
+  std::unique_ptr<TLevelMeter> sideChainMeter;
+  if (context.SideChain) sideChainMeter = std::make_unique<TLevelMeter>(static_cast<int>(context.Buffers.SideChain.size()), window);
+
+  TAudioFormat outputFormat = format;
+  outputFormat.Channels = static_cast<int>(context.Buffers.Outputs.size());
+  outputFormat.Format = ChooseOutputFormat(job.Output, format.Format, job.Options->SampleFormat);
+  TAudioWriter writer(job.Output, outputFormat);
+
+  std::int64_t position = 0;
+  std::int64_t sinceReport = 0;
+  while (position < format.Frames) {
+    const int wanted = static_cast<int>(std::min<std::int64_t>(block, format.Frames - position));
+    const int frames = context.Input.Read(context.Buffers.MainPointers.data(), wanted);
+    if (frames == 0) {
+      summary.Warnings.push_back("the input ended after " + std::to_string(position) + " of its " + std::to_string(format.Frames) + " frames");
+      break;
+    }
+    if (context.SideChain) context.SideChain->Read(context.Buffers.SideChainPointers.data(), frames);
+    if (context.Midi) {
+      if (vst::VstEvents* events = context.Midi->Block(position, frames)) context.Plugin.ProcessEvents(events);
+    }
+    const auto start = TClock::now();
+    context.Plugin.Process(context.Buffers.InputPointers.data(), context.Buffers.OutputPointers.data(), frames);
+    summary.PluginSeconds += Seconds(TClock::now() - start);
+    inputMeter.Add(context.Buffers.MainPointers.data(), frames);
+    outputMeter.Add(context.Buffers.OutputPointers.data(), frames);
+    if (sideChainMeter) sideChainMeter->Add(context.Buffers.SideChainPointers.data(), frames);
+    writer.Write(context.Buffers.OutputPointers.data(), frames);
+    position += frames;
+    sinceReport += frames;
+    if (progress && sinceReport >= 65536) {
+      progress(sinceReport);
+      sinceReport = 0;
+    }
+  }
+  if (progress && sinceReport > 0) progress(sinceReport);
+  inputMeter.Finish();
+  outputMeter.Finish();
+  if (sideChainMeter) sideChainMeter->Finish();
+  writer.Commit();
+
+  summary.Frames = position;
+  summary.PluginFrames = position;
+  summary.InputPeakDb = inputMeter.PeakDb();
+  summary.InputRmsDb = inputMeter.RmsDb();
+  summary.OutputPeakDb = outputMeter.PeakDb();
+  summary.OutputRmsDb = outputMeter.RmsDb();
+  summary.AttenuatedShare = AttenuatedShare(inputMeter, outputMeter, kAttenuationDb);
+  if (!job.PlotPath.empty()) {
+    TPlotContent plot;
+    plot.Title = FileName(job.Input) + " -> " + FileName(job.Output) + "   " + FileName(summary.Plugin) + ", program " + summary.Program;
+    plot.SampleRate = format.SampleRate;
+    plot.Input = &inputMeter;
+    plot.Output = &outputMeter;
+    plot.SideChain = sideChainMeter.get();
+    plot.Midi = midi.empty() ? nullptr : &midi;
+    WriteLevelPlot(plot, job.PlotPath);
+  }
+}
+
+// --bench: the whole input in memory, played through the plug-in until enough time is gathered;
+// only the processing calls are timed.
+void RenderBench(TRenderContext& context, TRenderSummary& summary) {
+  const TAudioFormat& format = context.Input.Format();
+  const int block = context.Plugin.BlockSize();
+  const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(format.Frames, 0));
+  std::vector<std::vector<float>> main(format.Channels, std::vector<float>(frames));
+  std::vector<std::vector<float>> side(context.Buffers.SideChain.size(), std::vector<float>(frames));
+  std::vector<float*> mainPointers, sidePointers;
+  for (auto& channel : main) mainPointers.push_back(channel.data());
+  for (auto& channel : side) sidePointers.push_back(channel.data());
+  const auto read = static_cast<std::size_t>(context.Input.Read(mainPointers.data(), static_cast<int>(frames)));
+  if (context.SideChain) context.SideChain->Read(sidePointers.data(), static_cast<int>(frames));
+  if (read == 0) throw TRenderError("input " + context.Input.Path() + " holds no audio to time the plug-in with");
+
+  std::vector<float*> inputs(context.Buffers.InputPointers.size());
+  std::vector<float*> outputs = context.Buffers.OutputPointers;
+  for (int pass = 0; pass < kBenchMaximumPasses && summary.PluginSeconds < kBenchMinimumSeconds; ++pass) {
+    if (context.Midi) context.Midi->Restart();
+    for (std::size_t position = 0; position < read; position += block) {
+      const int length = static_cast<int>(std::min<std::size_t>(block, read - position));
+      for (std::size_t pin = 0; pin < inputs.size(); ++pin) {
+        // Main pins point into the file, side-chain pins into the side-chain file or silence.
+        if (pin < main.size()) {
+          inputs[pin] = main[pin].data() + position;
+        } else if (!side.empty()) {
+          inputs[pin] = side[std::min(pin - main.size(), side.size() - 1)].data() + position;
+        } else {
+          inputs[pin] = context.Buffers.Silence.data();
+        }
+      }
+      if (context.Midi) {
+        if (vst::VstEvents* events = context.Midi->Block(static_cast<std::int64_t>(position), length)) context.Plugin.ProcessEvents(events);
+      }
+      const auto start = TClock::now();
+      context.Plugin.Process(inputs.data(), outputs.data(), length);
+      summary.PluginSeconds += Seconds(TClock::now() - start);
+    }
+    summary.PluginFrames += static_cast<std::int64_t>(read);
+  }
+  summary.Frames = static_cast<std::int64_t>(read);
+}
+
+std::string PluginDescription(TPluginInstance& plugin, const std::string& path) {
+  std::string text = FileName(path);
+  const std::string effect = plugin.EffectName();
+  const std::string vendor = plugin.VendorString();
+  if (!effect.empty() || !vendor.empty()) text += " (" + effect + (effect.empty() || vendor.empty() ? "" : ", ") + vendor + ")";
+  return text;
+}
+
+std::string FormatDb(double db) {
+  if (!std::isfinite(db)) return "-inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", db);
+  return text;
+}
+
+}  // namespace
+
+std::int64_t CountFrames(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return 0;
+  sf_close(file);
+  return info.frames;
+}
+
+TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
+  const auto started = TClock::now();
+  const TRenderOptions& options = *job.Options;
+  TRenderSummary summary;
+  summary.Input = job.Input;
+  summary.Output = job.Output;
+
+  TAudioReader input(job.Input, "input");
+  const TAudioFormat& format = input.Format();
+  summary.SampleRate = format.SampleRate;
+  summary.Channels = format.Channels;
+  summary.Format = DescribeFormat(format.Format);
+  if (!job.Output.empty()) {
+    std::error_code error;
+    if (std::filesystem::equivalent(job.Input, job.Output, error)) {
+      throw TRenderError("output " + job.Output + " is the input file itself; choose another name");
+    }
+  }
+  TOpenedSideChain sideChain = OpenSideChain(options, format, summary.Warnings);
+  const std::vector<TTimedMidiMessage> midi = options.MidiPath.empty() ? std::vector<TTimedMidiMessage>{}
+                                                                        : ReadMidiFile(options.MidiPath, format.SampleRate);
+  RefusePreset(options.Preset);
+
+  summary.Plugin = options.PluginPath.empty() ? LocatePlugin(DefaultPluginName(format.Channels, sideChain.Reader != nullptr))
+                                              : options.PluginPath;
+  TPluginLibrary library(summary.Plugin);
+  TPluginInstance plugin(library, format.SampleRate, options.BlockSize);
+  summary.PluginName = PluginDescription(plugin, summary.Plugin);
+  const TChannelLayout layout = MatchChannels(plugin, summary.Plugin, format.Channels, sideChain.Channels);
+  plugin.Open();
+  summary.Program = ConfigurePlugin(plugin, options, summary.Settings);
+
+  TBlockBuffers buffers(layout, sideChain.Channels, options.BlockSize);
+  std::optional<TMidiDelivery> delivery;
+  if (!midi.empty()) delivery.emplace(midi);
+  TRenderContext context{plugin, input, sideChain.Reader.get(), delivery ? &*delivery : nullptr, buffers};
+  plugin.Resume();
+  if (options.Bench) {
+    RenderBench(context, summary);
+  } else {
+    RenderStream(context, job, summary, progress, midi);
+  }
+  plugin.Suspend();
+  summary.WallSeconds = Seconds(TClock::now() - started);
+  return summary;
+}
+
+std::string ListPlugin(const TRenderOptions& options, const std::string& input) {
+  int channels = 2;
+  double sampleRate = 44100;
+  if (!input.empty()) {
+    TAudioReader reader(input, "input");
+    channels = reader.Format().Channels;
+    sampleRate = reader.Format().SampleRate;
+  }
+  const std::string path = options.PluginPath.empty() ? LocatePlugin(DefaultPluginName(channels, !options.SideChainPath.empty()))
+                                                      : options.PluginPath;
+  TPluginLibrary library(path);
+  TPluginInstance plugin(library, sampleRate, options.BlockSize);
+  plugin.Open();
+  std::vector<std::string> settings;
+  const std::string program = ConfigurePlugin(plugin, options, settings);
+
+  std::ostringstream out;
+  out << PluginDescription(plugin, path) << "\n  " << plugin.ProductString() << ", " << plugin.NumInputs() << " inputs, "
+      << plugin.NumOutputs() << " outputs, unique ID 0x" << std::hex << static_cast<std::uint32_t>(plugin.UniqueID()) << std::dec
+      << "\n\nprograms (current: " << program << "):\n";
+  for (int index = 0; index < plugin.NumPrograms(); ++index) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  %3d  %s\n", index, plugin.ProgramName(index).c_str());
+    out << line;
+  }
+  out << "\nparameters:\n";
+  for (int index = 0; index < plugin.NumParams(); ++index) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %3d  %-10s %10s %-6s (%.4f)\n", index, plugin.ParamName(index).c_str(),
+                  plugin.ParamDisplay(index).c_str(), plugin.ParamLabel(index).c_str(), static_cast<double>(plugin.GetParameter(index)));
+    out << line;
+  }
+  return out.str();
+}
+
+std::string FormatSummary(const TRenderSummary& summary, bool bench) {
+  char line[256];
+  std::ostringstream out;
+  const double audioSeconds = summary.SampleRate > 0 ? static_cast<double>(summary.PluginFrames) / summary.SampleRate : 0;
+  if (bench) {
+    const double nanoseconds = summary.PluginFrames > 0 ? summary.PluginSeconds * 1e9 / static_cast<double>(summary.PluginFrames) : 0;
+    std::snprintf(line, sizeof line, "%s: %.2f ns per frame in the plug-in's processing, %.0fx real time (%s, %d Hz, %d ch, %lld frames timed)\n",
+                  FileName(summary.Plugin).c_str(), nanoseconds, summary.PluginSeconds > 0 ? audioSeconds / summary.PluginSeconds : 0.0,
+                  FileName(summary.Input).c_str(), summary.SampleRate, summary.Channels, static_cast<long long>(summary.PluginFrames));
+    return line;
+  }
+  out << FileName(summary.Input) << " -> " << summary.Output << "\n";
+  out << "  plug-in   " << summary.PluginName << ", program " << summary.Program << "\n";
+  if (!summary.Settings.empty()) {
+    out << "  settings ";
+    for (std::size_t i = 0; i < summary.Settings.size(); ++i) out << (i ? ", " : " ") << summary.Settings[i];
+    out << "\n";
+  }
+  const double seconds = summary.SampleRate > 0 ? static_cast<double>(summary.Frames) / summary.SampleRate : 0;
+  std::snprintf(line, sizeof line, "  audio     %.2f s, %d Hz, %d channel%s, %s\n", seconds, summary.SampleRate, summary.Channels,
+                summary.Channels == 1 ? "" : "s", summary.Format.c_str());
+  out << line;
+  out << "  input     peak " << FormatDb(summary.InputPeakDb) << " dBFS, RMS " << FormatDb(summary.InputRmsDb) << " dBFS\n";
+  out << "  output    peak " << FormatDb(summary.OutputPeakDb) << " dBFS, RMS " << FormatDb(summary.OutputRmsDb) << " dBFS\n";
+  std::snprintf(line, sizeof line, "  gating    output more than 6 dB below the input %.1f%% of the time (10 ms windows)\n",
+                100.0 * summary.AttenuatedShare);
+  out << line;
+  std::snprintf(line, sizeof line, "  speed     %.2f s, %.0fx real time; the plug-in took %.0f%% of it\n", summary.WallSeconds,
+                summary.WallSeconds > 0 ? seconds / summary.WallSeconds : 0.0,
+                summary.WallSeconds > 0 ? 100.0 * summary.PluginSeconds / summary.WallSeconds : 0.0);
+  out << line;
+  return out.str();
+}
+
+}  // namespace zul5::render

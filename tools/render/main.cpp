@@ -1,0 +1,132 @@
+// zul5-render: renders sound files through the ZUL-5 plug-in (or any VST 2.x effect) offline.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "tools/render/AudioFile.h"
+#include "tools/render/Progress.h"
+#include "tools/render/RenderError.h"
+#include "tools/render/RenderJob.h"
+#include "tools/render/RenderOptions.h"
+
+namespace fs = std::filesystem;
+using namespace zul5::render;
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+void OnInterrupt(int) {
+  RemovePendingOutputs();
+  _exit(kExitInterrupted);
+}
+
+void InstallInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+bool NamesFolder(const std::string& path) {
+  std::error_code error;
+  return (!path.empty() && path.back() == '/') || fs::is_directory(path, error);
+}
+
+// One job per input; several inputs (or a folder as OUTPUT) write into that folder under the
+// inputs' own names.
+std::vector<TRenderJob> PlanJobs(const TRenderOptions& options) {
+  std::vector<TRenderJob> jobs;
+  if (options.Bench) {
+    for (const auto& input : options.Inputs) jobs.push_back({input, "", "", &options});
+    return jobs;
+  }
+  const bool toFolder = options.Inputs.size() > 1 || NamesFolder(options.Output);
+  if (!toFolder) {
+    jobs.push_back({options.Inputs.front(), options.Output, options.PlotPath, &options});
+    return jobs;
+  }
+  std::error_code error;
+  fs::create_directories(options.Output, error);
+  if (!fs::is_directory(options.Output)) throw TRenderError("output folder " + options.Output + " cannot be created: " + error.message());
+  if (!options.PlotPath.empty()) {
+    fs::create_directories(options.PlotPath, error);
+    if (!fs::is_directory(options.PlotPath)) throw TRenderError("with several inputs --plot names a folder; " + options.PlotPath + " is not one");
+  }
+  std::set<std::string> names;
+  for (const auto& input : options.Inputs) {
+    const fs::path name = fs::path(input).filename();
+    if (!names.insert(name.string()).second) throw TRenderError("two inputs are named " + name.string() + "; their outputs would collide");
+    const std::string plot = options.PlotPath.empty() ? "" : (fs::path(options.PlotPath) / name.stem()).string() + ".png";
+    jobs.push_back({input, (fs::path(options.Output) / name).string(), plot, &options});
+  }
+  return jobs;
+}
+
+int RunJobs(const std::vector<TRenderJob>& jobs, const TRenderOptions& options) {
+  std::int64_t totalFrames = 0;
+  for (const auto& job : jobs) totalFrames += options.Bench ? 0 : CountFrames(job.Input);
+  TProgressBar bar(totalFrames);
+  // Timing runs one at a time, so that the figures do not share the cores.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = options.Bench ? 1 : std::min<std::size_t>(jobs.size(), options.Jobs > 0 ? options.Jobs : cores);
+  std::atomic<std::size_t> next{0};
+  std::atomic<int> failures{0};
+  const auto worker = [&] {
+    for (std::size_t index = next++; index < jobs.size(); index = next++) {
+      const TRenderJob& job = jobs[index];
+      try {
+        const TRenderSummary summary = RenderFile(job, [&bar](std::int64_t frames) { bar.Advance(frames); });
+        for (const auto& warning : summary.Warnings) bar.Print(stderr, "zul5-render: warning: " + job.Input + ": " + warning + "\n");
+        if (!options.Quiet || options.Bench) bar.Print(stdout, FormatSummary(summary, options.Bench));
+      } catch (const std::exception& error) {
+        ++failures;
+        const std::string where = jobs.size() > 1 ? job.Input + ": " : "";
+        bar.Print(stderr, "zul5-render: " + where + error.what() + "\n");
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(worker);
+  worker();
+  for (auto& thread : pool) thread.join();
+  return failures > 0 ? kExitFailed : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TRenderOptions options;
+  try {
+    options = ParseCommandLine(argc, argv);
+  } catch (const TRenderError& error) {
+    std::fprintf(stderr, "zul5-render: %s\n", error.what());
+    return kExitUsage;
+  }
+  if (options.Help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  InstallInterruptHandlers();
+  try {
+    if (options.List) {
+      std::fputs(ListPlugin(options, options.Inputs.empty() ? "" : options.Inputs.front()).c_str(), stdout);
+      return 0;
+    }
+    return RunJobs(PlanJobs(options), options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zul5-render: %s\n", error.what());
+    return kExitFailed;
+  }
+}
