@@ -3,17 +3,16 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/dialogs/DialogService.h"
+#include "presets/FileReplace.h"
 
 namespace fs = std::filesystem;
 
@@ -148,56 +147,6 @@ bool BuildFileImage(const TPresetFileFormat& Format, const std::uint8_t* Data,
   return true;
 }
 
-struct TFileCloser {
-  void operator()(std::FILE* File) const { std::fclose(File); }
-};
-using TFilePointer = std::unique_ptr<std::FILE, TFileCloser>;
-
-// Creates a new file beside Target whose name nobody else uses.
-TFilePointer CreateTemporaryBeside(const fs::path& Target, fs::path& TemporaryPath) {
-  thread_local std::mt19937 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    std::string name(1, '.');
-    name.append(Target.filename().string()).append(suffix);
-    TemporaryPath = Target;
-    TemporaryPath.replace_filename(name);
-    // "x": fail instead of opening a file that already exists.
-    TFilePointer file(std::fopen(TemporaryPath.string().c_str(), "wbx"));
-    if (file) return file;
-    std::error_code error;
-    if (!fs::exists(TemporaryPath, error)) break;
-  }
-  return nullptr;
-}
-
-// Writes Image to a temporary file beside Target and renames it over Target once complete, so
-// a failure at any step leaves the previous Target untouched.
-bool ReplaceFileContents(fs::path Target, const std::vector<std::uint8_t>& Image) {
-  std::error_code error;
-  // Replace the file a link points to, not the link.
-  if (fs::is_symlink(Target, error)) {
-    const fs::path resolved = fs::canonical(Target, error);
-    if (!error) Target = resolved;
-  }
-  const fs::file_status previous = fs::status(Target, error);
-
-  fs::path temporaryPath;
-  TFilePointer file = CreateTemporaryBeside(Target, temporaryPath);
-  if (!file) return false;
-  const bool written = std::fwrite(Image.data(), 1, Image.size(), file.get()) == Image.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (written && closed) {
-    if (fs::is_regular_file(previous))
-      fs::permissions(temporaryPath, previous.permissions(), error);
-    fs::rename(temporaryPath, Target, error);
-    if (!error) return true;
-  }
-  fs::remove(temporaryPath, error);
-  return false;
-}
-
 bool WritePresetFile(const std::string& FileName, const TPresetFileFormat& Format,
                      const std::uint8_t* Data) {
   try {
@@ -212,7 +161,8 @@ bool WritePresetFile(const std::string& FileName, const TPresetFileFormat& Forma
       if (Dialogs().AskYesCancel(kOverwriteQuestion) != TQuestionAnswer::Yes) return false;
     }
     std::vector<std::uint8_t> image;
-    if (BuildFileImage(Format, Data, image) && ReplaceFileContents(path, image)) return true;
+    if (BuildFileImage(Format, Data, image) && ReplaceFileContents(FileName, image.data(), image.size()))
+      return true;
   } catch (...) {
     // Out of memory, or a name the platform cannot represent: reported below.
   }
