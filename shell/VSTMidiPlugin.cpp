@@ -143,7 +143,7 @@ void TVSTMidiPlugin::ComputeTarget(int Index) {
   FCountdown[Index].store(info.Ramped != 0.0f ? length : 1, std::memory_order_relaxed);
   FRampCountdown.store(length, std::memory_order_relaxed);
   const double current = FCurrent[Index].load(std::memory_order_relaxed);
-  FStep[Index].store(static_cast<float>((target - current) / length), std::memory_order_relaxed);
+  FStep[Index].store(static_cast<float>((static_cast<double>(target) - current) / length), std::memory_order_relaxed);
 }
 
 void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
@@ -324,8 +324,10 @@ Int32 TVSTMidiPlugin::setChunk(void* data, Int32 byteSize, bool isPreset) {
 
 Int32 TVSTMidiPlugin::processEvents(vst::VstEvents* events) {
   if (events == nullptr || events->numEvents <= 0) return 1;
+  // The host's list runs on past the two entries the record declares.
+  vst::VstEvent* const* list = &events->events[0];
   for (Int32 i = events->numEvents - 1; i >= 0; --i) {
-    const vst::VstEvent* event = events->events[i];
+    const vst::VstEvent* event = list[i];
     if (event == nullptr || event->type != vst::kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
     FMidiHandler->QueueEvent(midi->deltaFrames, static_cast<std::uint8_t>(midi->midiData[0]),

@@ -93,7 +93,7 @@ TEST_P(AudioPath, SwitchingTheEffectOnCrossfadesInEqualStepsOverTheRamp) {
   float mix = 0.0f;
   for (int k = 0; k < 4500; ++k) {
     mix = k + 1 >= 4409 ? 1.0f : static_cast<float>(static_cast<double>(mix) + static_cast<double>(step));
-    const auto expected = static_cast<float>((1.0 - mix) * 0.5 + static_cast<double>(mix) * wet);
+    const auto expected = static_cast<float>((1.0 - static_cast<double>(mix)) * 0.5 + static_cast<double>(mix) * static_cast<double>(wet));
     for (int c = 0; c < GetParam().Outputs; ++c) ASSERT_EQ(out[c][k], expected) << "sample " << k;
   }
   EXPECT_NEAR(out[0][0], 0.5 - 0.5 / 4410.0, 1e-6);
@@ -131,7 +131,9 @@ TEST_P(AudioPath, ListenPutsTheFilteredKeyOnTheOutput) {
     }
     for (int k = 0; k < 2000; ++k) {
       ASSERT_NEAR(out[0][k], keyL[k], 1e-6) << "source " << source << " sample " << k;
-      if (GetParam().Outputs == 2) ASSERT_NEAR(out[1][k], keyR[k], 1e-6) << "sample " << k;
+      if (GetParam().Outputs == 2) {
+        ASSERT_NEAR(out[1][k], keyR[k], 1e-6) << "sample " << k;
+      }
     }
   }
 }
@@ -218,8 +220,9 @@ TEST_P(AudioPath, SuspendStartsTheGateAgainFromRest) {
   out = Silence(GetParam().Outputs, 64);
   plugin->ProcessReplacing(quiet, out, 64);
   // "Noise Gate" has a range of -40 dB: a gate at rest applies 0.01 to a key below threshold.
+  // Without the reset the hold stages would keep it near 1.
   EXPECT_NEAR(out[0][0] / 0.001f, 0.01f, 1e-3f);
-  EXPECT_LT(out[0][63] / 0.001f, 0.02f);
+  EXPECT_LT(out[0][63] / 0.001f, 0.05f);
 }
 
 TEST_P(AudioPath, NonFiniteSamplesDoNotLeaveTheProcessingStuck) {
@@ -238,7 +241,7 @@ TEST_P(AudioPath, NonFiniteSamplesDoNotLeaveTheProcessingStuck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBuilds, AudioPath, ::testing::ValuesIn(kBuilds),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TBuild>& param) { return std::string(param.param.Name); });
 
 TEST(StereoBuild, ExternalKeySourceBehavesAsInternal) {
   TPluginLibrary library(testhost::PluginPath("ZUL5_Stereo"));

@@ -191,7 +191,7 @@ TEST_P(Identity, EditorReportsItsFixedSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBuilds, Identity, ::testing::ValuesIn(kBuilds),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TBuild>& param) { return std::string(param.param.Name); });
 
 TEST(ProductString, UsesTheProcessLocalesDecimalSeparator) {
   const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8@comma"};

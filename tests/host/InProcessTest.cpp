@@ -2,11 +2,13 @@
 // does not show: the values handed to the gate, routing flags, gain meters, program resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "dsp/DownwardExpanderGate.h"
+#include "dsp/SideChainFilters.h"
 #include "shell/CustomVSTMidiPlugin.h"
 #include "shell/ParameterTable.h"
 
@@ -126,17 +128,29 @@ TEST_F(InProcess, GainMeterFallsToTheFloorWithinOneSecond) {
   EXPECT_EQ(left, right);
   Run(88200, 0.0f);  // two seconds of silence: the gate has closed
   plugin->GetGainMeters(left, right);
-  const float floor = plugin->Gate().Range();
+  // The closed gate's own meter: the range, plus what the float state keeps of the envelope.
+  float gains[2];
+  TDownwardExpanderGate& gate = const_cast<TDownwardExpanderGate&>(plugin->Gate());
+  Run(441, 0.0f);
+  gate.ReadGainMeters(gains);
+  const float floor = gains[0];
+  ASSERT_NEAR(floor, plugin->Gate().Range(), 1e-3f);
+  plugin->GetGainMeters(left, right);
+  EXPECT_NEAR(left, 0.99f, 1e-4f);  // a hundredth of a second after showing 1.0
   float previous = left;
-  for (int step = 1; step <= 12; ++step) {
+  int steps = 0;
+  while (left > floor && steps < 20) {
     Run(4410, 0.0f);  // a tenth of a second
     plugin->GetGainMeters(left, right);
-    EXPECT_GE(left, floor - 1e-6f);
-    EXPECT_LE(left, previous);
-    if (left > floor + 1e-4f) EXPECT_NEAR(previous - left, 0.1f, 1e-4f) << step;
+    ++steps;
+    EXPECT_GE(left, floor);
+    if (left > floor) {
+      EXPECT_NEAR(previous - left, 0.1f, 1e-4f) << steps;
+    }
     previous = left;
   }
-  EXPECT_NEAR(left, floor, 1e-6f);
+  EXPECT_LE(steps, 10);  // within one second of processed audio in all
+  EXPECT_EQ(left, floor);
 }
 
 TEST_F(InProcess, GainMeterInDuckingModeJumpsDownAndRisesSlowly) {

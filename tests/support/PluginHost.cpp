@@ -115,9 +115,11 @@ void TPluginInstance::ProcessAccumulating(std::vector<std::vector<float>>& input
 vst::IntPtr TPluginInstance::SendMidi(const std::vector<TMidiMessage>& messages) {
   std::vector<vst::VstMidiEvent> events(messages.size());
   // VstEvents declares two pointers; the host allocates room for all of them.
-  std::vector<char> block(sizeof(vst::VstEvents) + messages.size() * sizeof(vst::VstEvent*));
+  std::vector<vst::VstEvent*> block((sizeof(vst::VstEvents) / sizeof(vst::VstEvent*)) + messages.size());
   auto* list = reinterpret_cast<vst::VstEvents*>(block.data());
+  if (list == nullptr) return 0;
   list->numEvents = static_cast<vst::Int32>(messages.size());
+  vst::VstEvent** slots = &list->events[0];  // the list runs on past the declared two entries
   for (std::size_t i = 0; i < messages.size(); ++i) {
     vst::VstMidiEvent& e = events[i];
     e = {};
@@ -127,7 +129,7 @@ vst::IntPtr TPluginInstance::SendMidi(const std::vector<TMidiMessage>& messages)
     e.midiData[0] = static_cast<char>(messages[i].Status);
     e.midiData[1] = static_cast<char>(messages[i].Data1);
     e.midiData[2] = static_cast<char>(messages[i].Data2);
-    list->events[i] = reinterpret_cast<vst::VstEvent*>(&e);
+    slots[i] = reinterpret_cast<vst::VstEvent*>(&e);
   }
   return Dispatch(vst::effProcessEvents, 0, 0, list);
 }
