@@ -6,7 +6,8 @@ namespace zul5::render {
 
 namespace {
 
-// Each glyph as seven rows of five pixels, '#' set and '.' clear, rows separated by blanks.
+// Each glyph as rows of five pixels, '#' set and '.' clear, rows separated by blanks: seven rows
+// down to the base line, and two more for the letters that descend below it.
 struct TGlyphArt {
   char Character;
   const char* Rows;
@@ -56,17 +57,17 @@ constexpr TGlyphArt kGlyphArt[] = {
     {'d', "....# ....# .##.# #..## #...# #...# .####"},
     {'e', "..... ..... .###. #...# ##### #.... .###."},
     {'f', "..##. .#..# .#... ###.. .#... .#... .#..."},
-    {'g', "..... .#### #...# #...# .#### ....# .###."},
+    {'g', "..... ..... .#### #...# #...# #...# .#### ....# .###."},
     {'h', "#.... #.... #.##. ##..# #...# #...# #...#"},
     {'i', "..#.. ..... .##.. ..#.. ..#.. ..#.. .###."},
-    {'j', "...#. ..... ..##. ...#. ...#. #..#. .##.."},
+    {'j', "...#. ..... ..##. ...#. ...#. ...#. ...#. #..#. .##.."},
     {'k', "#.... #.... #..#. #.#.. ##... #.#.. #..#."},
     {'l', ".##.. ..#.. ..#.. ..#.. ..#.. ..#.. .###."},
     {'m', "..... ..... ##.#. #.#.# #.#.# #...# #...#"},
     {'n', "..... ..... #.##. ##..# #...# #...# #...#"},
     {'o', "..... ..... .###. #...# #...# #...# .###."},
-    {'p', "..... ..... ####. #...# ####. #.... #...."},
-    {'q', "..... ..... .##.# #..## .#### ....# ....#"},
+    {'p', "..... ..... ####. #...# #...# #...# ####. #.... #...."},
+    {'q', "..... ..... .#### #...# #...# #...# .#### ....# ....#"},
     {'r', "..... ..... #.##. ##..# #.... #.... #...."},
     {'s', "..... ..... .###. #.... .###. ....# ####."},
     {'t', ".#... .#... ###.. .#... .#... .#..# ..##."},
@@ -74,10 +75,10 @@ constexpr TGlyphArt kGlyphArt[] = {
     {'v', "..... ..... #...# #...# #...# .#.#. ..#.."},
     {'w', "..... ..... #...# #...# #.#.# #.#.# .#.#."},
     {'x', "..... ..... #...# .#.#. ..#.. .#.#. #...#"},
-    {'y', "..... ..... #...# #...# .#### ....# .###."},
+    {'y', "..... ..... #...# #...# #...# #...# .#### ....# .###."},
     {'z', "..... ..... ##### ...#. ..#.. .#... #####"},
     {'.', "..... ..... ..... ..... ..... .##.. .##.."},
-    {',', "..... ..... ..... ..... .##.. ..#.. .#..."},
+    {',', "..... ..... ..... ..... ..... .##.. .##.. ..#.. .#..."},
     {'-', "..... ..... ..... ##### ..... ..... ....."},
     {'+', "..... ..#.. ..#.. ##### ..#.. ..#.. ....."},
     {':', "..... .##.. .##.. ..... .##.. .##.. ....."},
@@ -99,7 +100,7 @@ constexpr TGlyphArt kGlyphArt[] = {
     {'*', "..... ..#.. #.#.# .###. #.#.# ..#.. ....."},
 };
 
-using TGlyph = std::array<std::uint8_t, kGlyphHeight>;
+using TGlyph = std::array<std::uint8_t, kGlyphRows>;
 
 struct TGlyphTable {
   std::array<TGlyph, 128> Glyphs{};
@@ -110,10 +111,12 @@ constexpr TGlyphTable BuildTable() {
   TGlyphTable table{};
   for (const TGlyphArt& art : kGlyphArt) {
     TGlyph glyph{};
-    for (int row = 0; row < kGlyphHeight; ++row) {
+    for (int row = 0; row < kGlyphRows; ++row) {
+      const int start = row * (kGlyphWidth + 1);
+      if (start > 0 && art.Rows[start - 1] == '\0') break;  // a glyph without descender rows
       std::uint8_t bits = 0;
       for (int column = 0; column < kGlyphWidth; ++column) {
-        bits = static_cast<std::uint8_t>((bits << 1) | (art.Rows[row * (kGlyphWidth + 1) + column] == '#' ? 1 : 0));
+        bits = static_cast<std::uint8_t>((bits << 1) | (art.Rows[start + column] == '#' ? 1 : 0));
       }
       glyph[row] = bits;
     }

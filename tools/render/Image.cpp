@@ -76,7 +76,7 @@ int TImage::Text(int x, int y, const std::string& text, TColor color, int scale)
   for (const char c : text) {
     const std::uint8_t* glyph = FindGlyph(c);
     if (glyph == nullptr) glyph = FindGlyph('?');
-    for (int row = 0; row < kGlyphHeight; ++row) {
+    for (int row = 0; row < kGlyphRows; ++row) {
       for (int column = 0; column < kGlyphWidth; ++column) {
         if ((glyph[row] >> (kGlyphWidth - 1 - column)) & 1) FillRect(penX + column * scale, y + row * scale, scale, scale, color);
       }

@@ -6,6 +6,36 @@
 
 namespace zul5::render {
 
+namespace {
+
+// Sum of squares and running peak of a stretch of at most one window. Eight independent float
+// lanes let the compiler vectorise; a window is short enough for float sums.
+double SumSquares(const float* samples, int count, float& peak) {
+  constexpr int kLanes = 8;
+  float sums[kLanes] = {};
+  float peaks[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const float sample = samples[i + lane];
+      sums[lane] += sample * sample;
+      peaks[lane] = std::max(peaks[lane], std::fabs(sample));
+    }
+  }
+  double sum = 0;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    sum += static_cast<double>(sums[lane]);
+    peak = std::max(peak, peaks[lane]);
+  }
+  for (; i < count; ++i) {
+    sum += static_cast<double>(samples[i]) * static_cast<double>(samples[i]);
+    peak = std::max(peak, std::fabs(samples[i]));
+  }
+  return sum;
+}
+
+}  // namespace
+
 TLevelMeter::TLevelMeter(int channels, int windowFrames) : FChannels(channels), FWindowFrames(std::max(1, windowFrames)) {}
 
 void TLevelMeter::Add(const float* const* channels, int frames) {
@@ -13,16 +43,7 @@ void TLevelMeter::Add(const float* const* channels, int frames) {
   while (done < frames) {
     const int length = std::min(frames - done, FWindowFrames - FWindowFill);
     double sum = 0;
-    float peak = FPeak;
-    for (int c = 0; c < FChannels; ++c) {
-      const float* samples = channels[c] + done;
-      for (int i = 0; i < length; ++i) {
-        const float sample = samples[i];
-        sum += static_cast<double>(sample * sample);
-        peak = std::max(peak, std::fabs(sample));
-      }
-    }
-    FPeak = peak;
+    for (int c = 0; c < FChannels; ++c) sum += SumSquares(channels[c] + done, length, FPeak);
     FWindowSum += sum;
     FTotalSum += sum;
     FWindowFill += length;

@@ -29,6 +29,8 @@ constexpr double kWindowSeconds = 0.010;
 constexpr double kAttenuationDb = 6.0;
 constexpr double kBenchMinimumSeconds = 0.5;  // plug-in time a --bench run gathers at least
 constexpr int kBenchMaximumPasses = 1000;
+// effVendorSpecific index of the ZUL-5 plug-ins that loads the .qvp or .qvb file named by ptr.
+constexpr vst::Int32 kVendorLoadPresetFile = vst::FourCC('Q', 'v', 'L', 'd');
 
 double Seconds(TClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
@@ -97,17 +99,48 @@ std::string SelectProgram(TPluginInstance& plugin, const std::string& request) {
   return std::to_string(chosen) + " \"" + plugin.ProgramName(chosen) + "\"";
 }
 
-void RefusePreset(const std::string& preset) {
-  if (preset.empty()) return;
-  throw TRenderError("--preset " + preset +
-                     ": loading .qvp/.qvb files is not supported yet, because the plug-in offers its preset files to hosts "
-                     "through no VST call; use --program and --set");
+bool IsZul5(const TPluginInstance& plugin) {
+  const vst::Int32 id = plugin.UniqueID();
+  return id == vst::FourCC('Q', 'v', '1', 'm') || id == vst::FourCC('Q', 'v', '1', 's') || id == vst::FourCC('Q', 'v', '1', 'n');
 }
 
-// Sets program and parameters; answers the program description and the settings as displayed.
+enum class TPresetKind { None, Program, Bank };
+
+// Checks the --preset file before any plug-in is loaded.
+TPresetKind CheckPresetFile(const std::string& preset) {
+  if (preset.empty()) return TPresetKind::None;
+  std::string extension = std::filesystem::path(preset).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != ".qvp" && extension != ".qvb") {
+    throw TRenderError("--preset " + preset + ": give a program file (.qvp) or a bank file (.qvb)");
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(preset, error)) throw TRenderError("--preset " + preset + ": the file does not exist");
+  return extension == ".qvb" ? TPresetKind::Bank : TPresetKind::Program;
+}
+
+// The ZUL-5 plug-ins load their own program and bank files through a vendor-specific call, the
+// same operations as their panel's Load button.
+void LoadPreset(TPluginInstance& plugin, const std::string& preset) {
+  if (!IsZul5(plugin)) throw TRenderError("--preset " + preset + ": only the ZUL-5 plug-ins read .qvp and .qvb files");
+  const std::string absolute = std::filesystem::absolute(preset).string();
+  if (plugin.VendorCall(kVendorLoadPresetFile, const_cast<char*>(absolute.c_str())) != 1) {
+    throw TRenderError("--preset " + preset + ": the plug-in could not load it (not a ZUL-5 preset file, or damaged)");
+  }
+}
+
+// Sets preset, program and parameters; answers the program description and the settings as
+// displayed. A bank replaces all programs and selects program 0, so --program picks among
+// them afterwards; a program file goes into the program --program selected.
 std::string ConfigurePlugin(TPluginInstance& plugin, const TRenderOptions& options, std::vector<std::string>& settings) {
-  RefusePreset(options.Preset);
-  const std::string program = SelectProgram(plugin, options.Program);
+  const TPresetKind preset = CheckPresetFile(options.Preset);
+  if (preset == TPresetKind::Bank) LoadPreset(plugin, options.Preset);
+  std::string program = SelectProgram(plugin, options.Program);
+  if (preset == TPresetKind::Program) {
+    LoadPreset(plugin, options.Preset);
+    program = std::to_string(plugin.CurrentProgram()) + " \"" + plugin.ProgramName(plugin.CurrentProgram()) + "\" from " +
+              std::filesystem::path(options.Preset).filename().string();
+  }
   for (const auto& setting : options.Settings) {
     const TAppliedParameter applied = ApplyParameterSetting(plugin, setting);
     settings.push_back(plugin.ParamName(applied.Index) + " " + applied.Display);
@@ -374,7 +407,7 @@ TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
   TOpenedSideChain sideChain = OpenSideChain(options, format, summary.Warnings);
   const std::vector<TTimedMidiMessage> midi = options.MidiPath.empty() ? std::vector<TTimedMidiMessage>{}
                                                                         : ReadMidiFile(options.MidiPath, format.SampleRate);
-  RefusePreset(options.Preset);
+  CheckPresetFile(options.Preset);
 
   summary.Plugin = options.PluginPath.empty() ? LocatePlugin(DefaultPluginName(format.Channels, sideChain.Reader != nullptr))
                                               : options.PluginPath;

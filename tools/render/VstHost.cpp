@@ -156,6 +156,8 @@ void TPluginInstance::Suspend() {
   FRunning = false;
 }
 
+vst::IntPtr TPluginInstance::VendorCall(vst::Int32 index, void* ptr) { return Dispatch(vst::effVendorSpecific, index, 0, ptr); }
+
 void TPluginInstance::ProcessEvents(vst::VstEvents* events) { Dispatch(vst::effProcessEvents, 0, 0, events); }
 
 void TPluginInstance::Process(float** inputs, float** outputs, int frames) {
