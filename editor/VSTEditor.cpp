@@ -30,11 +30,16 @@ bool TVSTEditor::open(void* parentWindow) {
 
 void TVSTEditor::close() {
   if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
-  if (FPlugin->MidiHandler() != nullptr) FPlugin->MidiHandler()->SetLearnState(0);
+  if (FPlugin->MidiHandler() != nullptr) {
+    FPlugin->MidiHandler()->SetLearnState(0);
+    FPlugin->MidiHandler()->FlushAssignmentWrites();
+  }
   FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
 }
 
 void TVSTEditor::idle() {
+  // Learning happens while the editor is open; what the audio thread learnt is saved here.
+  if (FPlugin->MidiHandler() != nullptr) FPlugin->MidiHandler()->FlushAssignmentWrites();
   if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
   if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) {
     // The panel is refreshed from the current program here once it exists.

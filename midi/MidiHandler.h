@@ -21,6 +21,8 @@ class TAssignmentStore {
   virtual void WriteAssignments(const std::int32_t (&Table)[128]) = 0;
   // Asks the user, deletes the custom file.
   virtual void DeleteCustomAssignments() = 0;
+  // User-interface thread: writes out what WriteAssignments handed over; false when that failed.
+  virtual bool FlushPendingWrites() { return true; }
 };
 
 // One pending event, the bytes of a VST MIDI event.
@@ -89,6 +91,8 @@ class TMidiHandler {
 
   // Fills the table from the store (all -1 without one); learn state 0, no target.
   virtual void LoadAssignments();
+  // User-interface thread: saves learnt assignments that the audio thread handed over.
+  bool FlushAssignmentWrites() { return FLearnFile ? FLearnFile->FlushPendingWrites() : true; }
   // Deletes the custom assignments (the store asks the user first), then reloads.
   virtual void ResetAssignments();
 
