@@ -1,0 +1,73 @@
+// The whole processReplacing of each deliverable at 44.1 kHz in 512-frame blocks, loaded
+// through its entry point as a host loads it. Figures are nanoseconds per sample frame.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shell/ParameterTable.h"
+#include "support/PluginHost.h"
+
+namespace {
+
+constexpr int kBlock = 512;
+constexpr int kSignalFrames = 44100 * 2;
+
+// A noise floor at about -60 dBFS with half-second bursts at about -6 dBFS.
+std::vector<float> RealisticSignal(unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+  std::vector<float> signal(kSignalFrames);
+  for (int i = 0; i < kSignalFrames; ++i) {
+    const bool burst = (i / 22050) % 2 == 1;
+    signal[static_cast<std::size_t>(i)] = uniform(random) * (burst ? 0.5f : 0.001f);
+  }
+  return signal;
+}
+
+enum class TAutomation { None, Threshold, LowCut };
+
+void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
+  testhost::TPluginLibrary library(testhost::PluginPath(build));
+  testhost::TPluginInstance plugin(library);
+  plugin.Start(44100.0f, kBlock);
+  std::vector<std::vector<float>> in;
+  for (int c = 0; c < inputs; ++c) in.push_back(RealisticSignal(static_cast<unsigned>(c + 1)));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(kBlock));
+  std::vector<float*> inPointers(static_cast<std::size_t>(inputs)), outPointers(static_cast<std::size_t>(outputs));
+  for (int c = 0; c < outputs; ++c) outPointers[static_cast<std::size_t>(c)] = out[static_cast<std::size_t>(c)].data();
+  vst::AEffect* effect = plugin.Effect();
+  int position = 0;
+  int block = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + position;
+    if (automation == TAutomation::Threshold) {
+      effect->setParameter(effect, kParamThreshold, 0.3f + 0.002f * static_cast<float>(block % 100));
+    } else if (automation == TAutomation::LowCut) {
+      effect->setParameter(effect, kParamLowCut, 0.2f + 0.003f * static_cast<float>(block % 100));
+    }
+    effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
+    benchmark::DoNotOptimize(out[0][0]);
+    position += kBlock;
+    if (position + kBlock > kSignalFrames) position = 0;
+    ++block;
+  }
+  state.counters["ns/frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["x realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 44100.0,
+                                                    benchmark::Counter::kIsRate);
+}
+
+#define ZUL5_PLUGIN_BENCH(build, inputs, outputs)                                                   \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_steady, #build, inputs, outputs, TAutomation::None);    \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_threshold_automated, #build, inputs, outputs,          \
+                    TAutomation::Threshold);                                                     \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_locut_automated, #build, inputs, outputs, TAutomation::LowCut)
+
+ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
+ZUL5_PLUGIN_BENCH(ZUL5_Stereo_SC, 4, 2);
+ZUL5_PLUGIN_BENCH(ZUL5_Mono_SC, 2, 1);
+
+}  // namespace
