@@ -44,7 +44,7 @@ class TMidiLearnFileManager final : public TAssignmentStore {
   // User-interface thread: writes the latest snapshot to the custom file if it has not been
   // written yet. A failed write is reported once (the table stays in memory) and not retried
   // until the table changes again. Answers false when the latest snapshot could not be written.
-  bool FlushPendingWrites() noexcept;
+  bool FlushPendingWrites() noexcept override;
   bool HasPendingWrite() const;
 
   const std::string& InstallFolder() const { return FInstallFolder; }

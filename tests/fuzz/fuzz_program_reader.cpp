@@ -1,0 +1,14 @@
+// libFuzzer entry point: the program reader on arbitrary file contents.
+#include <cstdio>
+#include <cstdlib>
+
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  const std::string fault = fuzz::RunProgramReader(Data, Size);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "broken rule: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
