@@ -1,0 +1,58 @@
+# Installation of the plug-ins and everything they find through their settings.
+#
+# Layout below the install prefix P:
+#   P/lib/vst/ZUL5_Mono_SC, ZUL5_Stereo_SC, ZUL5_Stereo   the three plug-in libraries
+#   P/share/ZUL-5/Data/factory.qvm                         factory MIDI bindings (InstallFolder)
+#   P/share/ZUL-5/Presets/*.qvp, *.qvb                     factory programs and bank (PresetDir)
+#   P/share/doc/ZUL-5/manual.html                          the user manual (Manual)
+# and, on Linux, the settings file that names those three places:
+#   /etc/xdg/Quelvorn Audio/ZUL-5.conf        for the prefix /usr (the system-wide XDG folder)
+#   P/etc/xdg/Quelvorn Audio/ZUL-5.conf       for any other prefix; the plug-ins find it when
+#                                             P/etc/xdg is listed in XDG_CONFIG_DIRS, or when
+#                                             ZUL5_SETTINGS_FILE names it.
+# The settings file is written at install time, so `cmake --install BUILD --prefix P` and
+# DESTDIR staging both produce paths of the final prefix. On Windows the installer creates the
+# registry values instead; only the libraries and the manual are installed here.
+#
+# Include this file from the top-level CMakeLists.txt after the plug-in and preset targets exist.
+
+set(ZUL5_INSTALL_PLUGIN_DIR lib/vst)
+set(ZUL5_INSTALL_DATA_DIR share/ZUL-5)
+set(ZUL5_INSTALL_DOC_DIR share/doc/ZUL-5)
+
+foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
+  if(TARGET ${_zul5_plugin})
+    install(TARGETS ${_zul5_plugin}
+      LIBRARY DESTINATION ${ZUL5_INSTALL_PLUGIN_DIR}
+      RUNTIME DESTINATION ${ZUL5_INSTALL_PLUGIN_DIR}
+      ARCHIVE DESTINATION lib COMPONENT Development EXCLUDE_FROM_ALL)
+  endif()
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html DESTINATION ${ZUL5_INSTALL_DOC_DIR})
+
+if(TARGET zul5_factory_data)
+  install(FILES ${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm DESTINATION ${ZUL5_INSTALL_DATA_DIR}/Data)
+  install(DIRECTORY ${ZUL5_FACTORY_DATA_DIR}/Presets/ DESTINATION ${ZUL5_INSTALL_DATA_DIR}/Presets
+    FILES_MATCHING PATTERN "*.qvp" PATTERN "*.qvb")
+endif()
+
+if(NOT WIN32)
+  install(CODE [[
+    set(_zul5_prefix "${CMAKE_INSTALL_PREFIX}")
+    string(REGEX REPLACE "(.)/+$" "\\1" _zul5_prefix "${_zul5_prefix}")
+    if(_zul5_prefix STREQUAL "/usr")
+      set(_zul5_conf_dir "/etc/xdg/Quelvorn Audio")
+    else()
+      set(_zul5_conf_dir "${_zul5_prefix}/etc/xdg/Quelvorn Audio")
+    endif()
+    set(_zul5_conf "$ENV{DESTDIR}${_zul5_conf_dir}/ZUL-5.conf")
+    message(STATUS "Installing: ${_zul5_conf}")
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}${_zul5_conf_dir}")
+    file(WRITE "${_zul5_conf}"
+      "# Where the ZUL-5 plug-ins find their files. Read-only for the plug-ins.\n"
+      "InstallFolder=${_zul5_prefix}/share/ZUL-5\n"
+      "PresetDir=${_zul5_prefix}/share/ZUL-5/Presets\n"
+      "Manual=${_zul5_prefix}/share/doc/ZUL-5/manual.html\n")
+  ]])
+endif()
