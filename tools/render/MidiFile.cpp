@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "tools/render/RenderError.h"
 
@@ -211,9 +210,12 @@ std::vector<TTimedMidiMessage> ParseMidiFile(const std::vector<unsigned char>& b
 }
 
 std::vector<TTimedMidiMessage> ReadMidiFile(const std::string& path, double sampleRate) {
-  std::ifstream stream(path, std::ios::binary);
+  std::ifstream stream(path, std::ios::binary | std::ios::ate);
   if (!stream) throw TRenderError("cannot read MIDI file " + path + ": " + std::strerror(errno));
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(stream.tellg(), 0)));
+  stream.seekg(0);
+  stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!stream) throw TRenderError("cannot read MIDI file " + path);
   return ParseMidiFile(bytes, sampleRate, path);
 }
 

@@ -159,19 +159,21 @@ TAppliedParameter ApplyDisplayNumber(TPluginInstance& plugin, int index, const T
     throw TRenderError(Describe(setting.Name, setting.Value) + ": " + setting.Name + " cannot reach that value (its range is " +
                        range.str() + ")");
   }
-  // Land on an end of the range when it shows the chosen text, else in the middle of the values
-  // that show it, so the value behind the text is as close to it as the display allows.
+  // Land on an end of the range when it shows the chosen number, else in the middle of the
+  // values that show it (texts may differ in precision, "10.00" and "10.0"), so the value behind
+  // the text is as close to it as the display allows.
+  const auto showsBest = [&](double normalised) { return probe.Number(normalised) == bestValue; };
   double chosen = 0.0;
-  if (probe.Text(0.0) == bestText) {
+  if (showsBest(0.0)) {
     chosen = 0.0;
-  } else if (probe.Text(1.0) == bestText) {
+  } else if (showsBest(1.0)) {
     chosen = 1.0;
   } else {
     const double first = LowestAtLeast(probe, sign * bestValue, sign);
     const double beyond = LowestAbove(probe, sign * bestValue, sign);
     chosen = 0.5 * (first + beyond);
-    if (probe.Text(chosen) != bestText) chosen = first;
-    if (probe.Text(chosen) != bestText) chosen = takeUpper ? upper : lower;
+    if (!showsBest(chosen)) chosen = first;
+    if (!showsBest(chosen)) chosen = takeUpper ? upper : lower;
   }
   return Finish(plugin, index, chosen);
 }

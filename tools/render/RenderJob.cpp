@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -70,11 +72,13 @@ TChannelLayout MatchChannels(TPluginInstance& plugin, const std::string& pluginP
   return layout;
 }
 
+std::string DescribeProgram(TPluginInstance& plugin, int index) {
+  const std::string name = plugin.ProgramName(index);
+  return std::to_string(index) + (name.empty() ? "" : " \"" + name + "\"");
+}
+
 std::string SelectProgram(TPluginInstance& plugin, const std::string& request) {
-  if (request.empty()) {
-    const int current = plugin.CurrentProgram();
-    return std::to_string(current) + " \"" + plugin.ProgramName(current) + "\"";
-  }
+  if (request.empty()) return DescribeProgram(plugin, plugin.CurrentProgram());
   int chosen = -1;
   char* end = nullptr;
   const long number = std::strtol(request.c_str(), &end, 10);
@@ -96,7 +100,7 @@ std::string SelectProgram(TPluginInstance& plugin, const std::string& request) {
     if (chosen < 0) throw TRenderError("--program: the plug-in has no program named \"" + request + "\"; its programs are " + names);
   }
   plugin.SetProgram(chosen);
-  return std::to_string(chosen) + " \"" + plugin.ProgramName(chosen) + "\"";
+  return DescribeProgram(plugin, chosen);
 }
 
 bool IsZul5(const TPluginInstance& plugin) {
@@ -105,6 +109,29 @@ bool IsZul5(const TPluginInstance& plugin) {
 }
 
 enum class TPresetKind { None, Program, Bank };
+
+// The plug-in reports a file it cannot read in a message of its own; a file that is plainly not
+// a ZUL-5 preset is refused here first, with the renderer's one-line error. Program files start
+// with "Quelvorn Patch File", banks with "Quelvorn Patch Bank File"; then "ZUL-5" and the length
+// of the compressed body, which ends the file.
+void CheckPresetHeader(const std::string& preset, TPresetKind kind) {
+  const bool bank = kind == TPresetKind::Bank;
+  const std::string signature = bank ? "Quelvorn Patch Bank File" : "Quelvorn Patch File";
+  const std::size_t productAt = signature.size() + 1;
+  const std::size_t lengthAt = bank ? 76 : 72;
+  std::ifstream file(preset, std::ios::binary);
+  std::vector<char> header(lengthAt + 4);
+  const bool complete = static_cast<bool>(file.read(header.data(), static_cast<std::streamsize>(header.size())));
+  std::uint32_t bodyLength = 0;
+  for (int i = 3; complete && i >= 0; --i) bodyLength = (bodyLength << 8) | static_cast<unsigned char>(header[lengthAt + i]);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(preset, error);
+  const auto text = [&header](std::size_t at, std::size_t length) { return std::string(header.data() + at, strnlen(header.data() + at, length)); };
+  if (!complete || text(0, productAt) != signature || text(productAt, lengthAt - productAt) != "ZUL-5" ||
+      size != header.size() + bodyLength) {
+    throw TRenderError("--preset " + preset + ": not a ZUL-5 " + (bank ? "bank" : "program") + " file, or a damaged one");
+  }
+}
 
 // Checks the --preset file before any plug-in is loaded.
 TPresetKind CheckPresetFile(const std::string& preset) {
@@ -116,7 +143,9 @@ TPresetKind CheckPresetFile(const std::string& preset) {
   }
   std::error_code error;
   if (!std::filesystem::is_regular_file(preset, error)) throw TRenderError("--preset " + preset + ": the file does not exist");
-  return extension == ".qvb" ? TPresetKind::Bank : TPresetKind::Program;
+  const TPresetKind kind = extension == ".qvb" ? TPresetKind::Bank : TPresetKind::Program;
+  CheckPresetHeader(preset, kind);
+  return kind;
 }
 
 // The ZUL-5 plug-ins load their own program and bank files through a vendor-specific call, the
@@ -138,8 +167,7 @@ std::string ConfigurePlugin(TPluginInstance& plugin, const TRenderOptions& optio
   std::string program = SelectProgram(plugin, options.Program);
   if (preset == TPresetKind::Program) {
     LoadPreset(plugin, options.Preset);
-    program = std::to_string(plugin.CurrentProgram()) + " \"" + plugin.ProgramName(plugin.CurrentProgram()) + "\" from " +
-              std::filesystem::path(options.Preset).filename().string();
+    program = DescribeProgram(plugin, plugin.CurrentProgram()) + " from " + std::filesystem::path(options.Preset).filename().string();
   }
   for (const auto& setting : options.Settings) {
     const TAppliedParameter applied = ApplyParameterSetting(plugin, setting);
