@@ -129,11 +129,12 @@ bool TMidiLearnFileManager::ReadAssignments(std::int32_t (&Table)[kControllerCou
 }
 
 void TMidiLearnFileManager::WriteAssignments(const std::int32_t (&Table)[kControllerCount]) noexcept {
+  // Sequence lock without fences: each entry is stored with release, so a reader that sees a
+  // new entry (acquire) also sees the odd sequence stored before it and discards its copy.
   const std::uint32_t sequence = FSnapshotSequence.load(std::memory_order_relaxed);
   FSnapshotSequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   for (int controller = 0; controller < kControllerCount; ++controller)
-    FSnapshot[controller].store(Table[controller], std::memory_order_relaxed);
+    FSnapshot[controller].store(Table[controller], std::memory_order_release);
   FSnapshotSequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -146,8 +147,7 @@ bool TMidiLearnFileManager::TakeSnapshot(std::int32_t (&Table)[kControllerCount]
       continue;
     }
     for (int controller = 0; controller < kControllerCount; ++controller)
-      Table[controller] = FSnapshot[controller].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+      Table[controller] = FSnapshot[controller].load(std::memory_order_acquire);
     if (FSnapshotSequence.load(std::memory_order_relaxed) == before) {
       Sequence = before;
       return true;

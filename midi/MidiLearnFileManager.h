@@ -6,7 +6,7 @@
 // -1 = not assigned.
 //
 // Threads: WriteAssignments is called on the audio thread. It only copies the table into a
-// preallocated snapshot (a sequence lock over relaxed atomics, the audio thread being its only
+// preallocated snapshot (a sequence lock over atomic entries, the audio thread being its only
 // writer) and marks it pending; FlushPendingWrites, called from the user-interface thread,
 // writes the file. Everything else runs on the user-interface thread.
 #pragma once

@@ -32,7 +32,7 @@ void FactoryRecordBytes(int Index, std::uint8_t (&Bytes)[kProgramRecordSize]) {
 }
 
 std::string ProgramFileName(int Index) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02d ", Index + 1);
   return number + std::string(FactoryProgramNames[Index]) + ".qvp";
 }
