@@ -25,7 +25,8 @@ for target in program_reader bank_reader assignment_reader; do
   fi
   kept="$root/tests/fuzz/corpus/$target"
   mkdir -p "$kept"
-  scratch=$(mktemp -d)
+  # Every input is written to a file: keep that in memory where the machine allows.
+  if [[ -d /dev/shm && -w /dev/shm ]]; then scratch=$(mktemp -d -p /dev/shm); else scratch=$(mktemp -d); fi
   mkdir "$scratch/corpus" "$scratch/artifacts" "$scratch/tmp"
 
   # The fuzzer's own temporary files go to the scratch folder too (TMPDIR).
