@@ -65,8 +65,9 @@ run_ctest "$build/tsan" -L tsan
 if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
   step "Fuzzing the file readers (${fuzz_seconds} s each)"
   configure "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF -DZUL5_BUILD_FUZZERS=ON
-  if "$root/scripts/run-fuzzers.sh" "$build/fuzz" "$fuzz_seconds"; then
+    -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
+  if cmake --build "$build/fuzz" -j "$jobs" --target zul5_fuzzers &&
+    "$root/scripts/run-fuzzers.sh" "$build/fuzz" "$fuzz_seconds"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
