@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An interrupted render removes its unfinished output.
 TEST(RenderInterrupt, LeavesNoOutputBehind) {
   TScratchFolder folder;
-  WriteSound(folder / "long.wav", MakeBursts(1, kRate * 30, kRate, 2), kRate);
+  WriteSound(folder / "long.wav", MakeBursts(1, kRate * 60, kRate, 2), kRate);
   const std::string output = folder / "out.wav";
   const pid_t child = fork();
   if (child == 0) {

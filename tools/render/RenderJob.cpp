@@ -31,6 +31,7 @@ constexpr double kWindowSeconds = 0.010;
 constexpr double kAttenuationDb = 6.0;
 constexpr double kBenchMinimumSeconds = 0.5;  // plug-in time a --bench run gathers at least
 constexpr int kBenchMaximumPasses = 1000;
+constexpr int kChunkFrames = 8192;  // frames read and written at once, rounded to whole blocks
 // effVendorSpecific index of the ZUL-5 plug-ins that loads the .qvp or .qvb file named by ptr.
 constexpr vst::Int32 kVendorLoadPresetFile = vst::FourCC('Q', 'v', 'L', 'd');
 
@@ -216,14 +217,14 @@ class TMidiDelivery {
   std::size_t FNext = 0;
 };
 
-// Channel buffers of one block and the pointer arrays the plug-in is handed.
+// Channel buffers of one chunk (whole blocks) and the pointer arrays the plug-in is handed.
 struct TBlockBuffers {
   std::vector<std::vector<float>> Main, SideChain, Outputs;
   std::vector<float> Silence;
   std::vector<float*> MainPointers, SideChainPointers, InputPointers, OutputPointers;
 
-  TBlockBuffers(const TChannelLayout& layout, int sideChainFileChannels, int blockSize) {
-    const auto size = static_cast<std::size_t>(blockSize);
+  TBlockBuffers(const TChannelLayout& layout, int sideChainFileChannels, int chunkFrames) {
+    const auto size = static_cast<std::size_t>(chunkFrames);
     Main.assign(layout.Main, std::vector<float>(size));
     SideChain.assign(std::max(sideChainFileChannels, 0), std::vector<float>(size));
     Outputs.assign(layout.Outputs, std::vector<float>(size));
@@ -294,22 +295,32 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
   outputFormat.Format = ChooseOutputFormat(job.Output, format.Format, job.Options->SampleFormat);
   TAudioWriter writer(job.Output, outputFormat);
 
+  // Files are read and written a chunk of whole blocks at a time; the plug-in still sees blocks
+  // of the chosen size, so small blocks do not multiply the file calls.
+  const int chunk = static_cast<int>(context.Buffers.Outputs.front().size());
+  std::vector<float*> inputs(context.Buffers.InputPointers.size());
+  std::vector<float*> outputs(context.Buffers.OutputPointers.size());
   std::int64_t position = 0;
   std::int64_t sinceReport = 0;
   while (position < format.Frames) {
-    const int wanted = static_cast<int>(std::min<std::int64_t>(block, format.Frames - position));
+    const int wanted = static_cast<int>(std::min<std::int64_t>(chunk, format.Frames - position));
     const int frames = context.Input.Read(context.Buffers.MainPointers.data(), wanted);
     if (frames == 0) {
       summary.Warnings.push_back("the input ended after " + std::to_string(position) + " of its " + std::to_string(format.Frames) + " frames");
       break;
     }
     if (context.SideChain) context.SideChain->Read(context.Buffers.SideChainPointers.data(), frames);
-    if (context.Midi) {
-      if (vst::VstEvents* events = context.Midi->Block(position, frames)) context.Plugin.ProcessEvents(events);
+    for (int offset = 0; offset < frames; offset += block) {
+      const int length = std::min(block, frames - offset);
+      for (std::size_t pin = 0; pin < inputs.size(); ++pin) inputs[pin] = context.Buffers.InputPointers[pin] + offset;
+      for (std::size_t pin = 0; pin < outputs.size(); ++pin) outputs[pin] = context.Buffers.OutputPointers[pin] + offset;
+      if (context.Midi) {
+        if (vst::VstEvents* events = context.Midi->Block(position + offset, length)) context.Plugin.ProcessEvents(events);
+      }
+      const auto start = TClock::now();
+      context.Plugin.Process(inputs.data(), outputs.data(), length);
+      summary.PluginSeconds += Seconds(TClock::now() - start);
     }
-    const auto start = TClock::now();
-    context.Plugin.Process(context.Buffers.InputPointers.data(), context.Buffers.OutputPointers.data(), frames);
-    summary.PluginSeconds += Seconds(TClock::now() - start);
     inputMeter.Add(context.Buffers.MainPointers.data(), frames);
     outputMeter.Add(context.Buffers.OutputPointers.data(), frames);
     if (sideChainMeter) sideChainMeter->Add(context.Buffers.SideChainPointers.data(), frames);
@@ -446,7 +457,7 @@ TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
   plugin.Open();
   summary.Program = ConfigurePlugin(plugin, options, summary.Settings);
 
-  TBlockBuffers buffers(layout, sideChain.Channels, options.BlockSize);
+  TBlockBuffers buffers(layout, sideChain.Channels, options.BlockSize * std::max(1, kChunkFrames / options.BlockSize));
   std::optional<TMidiDelivery> delivery;
   if (!midi.empty()) delivery.emplace(midi);
   TRenderContext context{plugin, input, sideChain.Reader.get(), delivery ? &*delivery : nullptr, buffers};
