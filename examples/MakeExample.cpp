@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <random>
@@ -19,6 +20,7 @@ constexpr double kCycleSeconds = 8.0;
 
 struct TExampleOptions {
   std::string Output;
+  std::string MidiOutput;  // optional key-note file
   double Seconds = 8.0;
   int SampleRate = 44100;
   int Channels = 2;
@@ -208,9 +210,59 @@ class TExample {
   std::uniform_real_distribution<double> FUniform{-1.0, 1.0};
 };
 
+// A format-0 MIDI file at 120 BPM, 480 ticks per quarter note (one beat = 0.5 s): note 62 for
+// 0.2 s on each drum beat and note 60 over the speech, every eight-second cycle.
+bool WriteKeyNotes(const std::string& path, double seconds) {
+  struct TNote {
+    std::uint32_t Tick;
+    std::uint8_t Status, Key, Velocity;
+  };
+  constexpr std::uint32_t kTicksPerSecond = 960;
+  std::vector<TNote> notes;
+  for (double cycle = 0; cycle * kCycleSeconds < seconds; ++cycle) {
+    const auto start = static_cast<std::uint32_t>(cycle * kCycleSeconds * kTicksPerSecond);
+    for (std::uint32_t beat = 0; beat < 7; ++beat) {
+      notes.push_back({start + beat * 480, 0x90, 62, 110});
+      notes.push_back({start + beat * 480 + 192, 0x80, 62, 0});
+    }
+    notes.push_back({start + static_cast<std::uint32_t>(4.2 * kTicksPerSecond), 0x90, 60, 127});
+    notes.push_back({start + static_cast<std::uint32_t>(7.4 * kTicksPerSecond), 0x80, 60, 0});
+  }
+  std::stable_sort(notes.begin(), notes.end(), [](const TNote& a, const TNote& b) { return a.Tick < b.Tick; });
+  std::vector<std::uint8_t> track;
+  std::uint32_t last = 0;
+  for (const TNote& note : notes) {
+    std::uint32_t delta = note.Tick - last;
+    last = note.Tick;
+    std::uint8_t bytes[5];
+    int count = 0;
+    do {
+      bytes[count++] = static_cast<std::uint8_t>(delta & 0x7F);
+      delta >>= 7;
+    } while (delta != 0);
+    while (count > 0) {
+      --count;
+      track.push_back(static_cast<std::uint8_t>(bytes[count] | (count > 0 ? 0x80 : 0)));
+    }
+    track.insert(track.end(), {note.Status, note.Key, note.Velocity});
+  }
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+  const auto length = static_cast<std::uint32_t>(track.size());
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(length >> shift));
+  file.insert(file.end(), track.begin(), track.end());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && written;
+}
+
 void Usage() {
-  std::fputs("usage: zul5-make-example [--seconds S] [--rate HZ] [--channels 1|2] [--format pcm16|pcm24|float] OUTPUT.wav\n"
-             "Writes drum hits and speech-like phrases over a hiss floor (default 8 s, 44100 Hz, stereo, 16-bit).\n",
+  std::fputs("usage: zul5-make-example [--seconds S] [--rate HZ] [--channels 1|2] [--format pcm16|pcm24|float]\n"
+             "                         [--midi KEYS.mid] OUTPUT.wav\n"
+             "Writes drum hits and speech-like phrases over a hiss floor (default 8 s, 44100 Hz, stereo, 16-bit).\n"
+             "--midi also writes key notes for the MIDI-keyed programs: note 62 on every drum beat, note 60\n"
+             "held through the speech.\n",
              stderr);
 }
 
@@ -224,6 +276,8 @@ bool ParseOptions(int argc, char** argv, TExampleOptions& options) {
       options.SampleRate = std::atoi(argv[++i]);
     } else if (argument == "--channels" && hasValue) {
       options.Channels = std::atoi(argv[++i]);
+    } else if (argument == "--midi" && hasValue) {
+      options.MidiOutput = argv[++i];
     } else if (argument == "--format" && hasValue) {
       const std::string format = argv[++i];
       if (format == "pcm16") options.Format = SF_FORMAT_PCM_16;
@@ -277,6 +331,10 @@ int main(int argc, char** argv) {
   const bool written = sf_writef_double(file, frames.data(), count) == count;
   if (sf_close(file) != 0 || !written) {
     std::fprintf(stderr, "zul5-make-example: writing %s failed\n", options.Output.c_str());
+    return 1;
+  }
+  if (!options.MidiOutput.empty() && !WriteKeyNotes(options.MidiOutput, options.Seconds)) {
+    std::fprintf(stderr, "zul5-make-example: cannot write %s\n", options.MidiOutput.c_str());
     return 1;
   }
   return 0;

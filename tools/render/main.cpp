@@ -54,7 +54,13 @@ std::vector<TRenderJob> PlanJobs(const TRenderOptions& options) {
   }
   const bool toFolder = options.Inputs.size() > 1 || NamesFolder(options.Output);
   if (!toFolder) {
-    jobs.push_back({options.Inputs.front(), options.Output, options.PlotPath, &options});
+    std::string plot = options.PlotPath;
+    if (!plot.empty() && NamesFolder(plot)) {
+      std::error_code error;
+      fs::create_directories(plot, error);
+      plot = (fs::path(plot) / fs::path(options.Inputs.front()).stem()).string() + ".png";
+    }
+    jobs.push_back({options.Inputs.front(), options.Output, plot, &options});
     return jobs;
   }
   std::error_code error;
