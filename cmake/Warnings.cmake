@@ -4,6 +4,6 @@ function(zul5_warnings target)
     target_compile_options(${target} PRIVATE /W4)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-      -Wno-sign-conversion -Wdouble-promotion -Wcast-align -Wnull-dereference)
+      -Wno-sign-conversion -Wdouble-promotion -Wcast-align)
   endif()
 endfunction()

@@ -1,5 +1,7 @@
 // Linux settings: a read-only "Name=Value" file in the XDG configuration folders, or the file
 // that ZUL5_SETTINGS_FILE names.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,20 @@ std::string Environment(const char* Name) {
 }
 
 bool IsAbsolute(const std::string& Path) { return !Path.empty() && Path.front() == '/'; }
+
+// The settings file of the installation this library belongs to: installed as
+// P/lib/vst/<plug-in>, its settings are P/etc/xdg/Quelvorn Audio/ZUL-5.conf. This finds them
+// for any install prefix without the user having to extend XDG_CONFIG_DIRS.
+std::string InstalledTreeFile() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&InstalledTreeFile), &info) == 0 || info.dli_fname == nullptr) {
+    return {};
+  }
+  const std::string library(info.dli_fname);
+  if (!IsAbsolute(library)) return {};
+  const std::string folder = library.substr(0, library.rfind('/'));
+  return folder + "/../../etc/xdg" + kSettingsSubPath;
+}
 
 // The files to try, in order of precedence.
 std::vector<std::string> CandidateFiles() {
@@ -44,6 +60,8 @@ std::vector<std::string> CandidateFiles() {
     if (IsAbsolute(dir)) files.push_back(dir + kSettingsSubPath);
     start = end + 1;
   }
+  const std::string installed = InstalledTreeFile();
+  if (!installed.empty()) files.push_back(installed);
   return files;
 }
 
