@@ -1,0 +1,266 @@
+// Downward expander gate: control values, the gain curve table and block processing.
+//
+// Numerics: every stored value is a 32-bit float; each formula is evaluated in double and
+// rounded once to float where its result is stored. The block processing below reorders work
+// for speed but performs exactly the same roundings in the same per-sample order, so its
+// results are bit-identical to a plain per-sample evaluation.
+#include "dsp/DownwardExpanderGate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dsp/GateKernels.h"
+
+namespace {
+
+using gate_kernels::TCurveReader;
+using gate_kernels::TCurveShape;
+using gate_kernels::THoldCascade;
+using gate_kernels::TSmootherSettings;
+
+constexpr std::int32_t kLastCurveEntry = TDownwardExpanderGate::kCurveSize - 1;
+// Samples per chunk of the block loop; the key levels of one chunk are held on the stack.
+constexpr std::int32_t kChunkFrames = 512;
+
+float SmoothingCoef(float Time, float SampleRate) {
+  return static_cast<float>(
+      1.0 - std::exp(-1.0 / (static_cast<double>(Time) * static_cast<double>(SampleRate))));
+}
+
+float MeterRearmValue(bool Ducking) { return Ducking ? 1.0f : 0.0f; }
+
+// Start value of a block's meter accumulator: one that every gain replaces.
+float MeterIdentity(bool Ducking) {
+  return Ducking ? std::numeric_limits<float>::infinity()
+                 : -std::numeric_limits<float>::infinity();
+}
+
+// Merges a block's extreme gain into a meter: larger in normal mode, smaller when ducking.
+// Returns true when the meter took the value. The editor thread may re-arm the meter at any
+// time; the compare-exchange keeps a re-arm from being overwritten by a stale comparison.
+bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
+  float current = Meter.load(std::memory_order_relaxed);
+  for (;;) {
+    const bool beyond = Ducking ? (Extreme < current) : (Extreme > current);
+    if (!beyond) {
+      return false;
+    }
+    if (Meter.compare_exchange_weak(current, Extreme, std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+}
+
+static_assert(std::atomic<float>::is_always_lock_free, "meters must be lock-free");
+static_assert(std::atomic<bool>::is_always_lock_free, "switches must be lock-free");
+
+}  // namespace
+
+TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
+    : TSuperAudioEffect(SampleRate),
+      FThreshold(1.0f),
+      FAttack(0.0001f),
+      FHold(0.25f),
+      FDecay(0.001f),
+      FDucking(false),
+      FRange(0.01f),
+      FKnee(3.0f),
+      FRatio(4.0f),
+      FStereoLink(true),
+      FAttackCoef(0.0f),
+      FHoldCoef(0.0f),
+      FDecayCoef(0.0f),
+      FEnvelope{1.0f, 1.0f},
+      FHoldStages{},
+      FKneeExponent(static_cast<float>(6.02 / 3.0)),
+      FGainMeter{0.0f, 0.0f},
+      FCurve{},
+      FCurveDirty(false),
+      FCurveIndex(-1) {
+  TDownwardExpanderGate::SetSampleRate(SampleRate);
+  BuildCurve(kCurveSize);
+  Reset();
+}
+
+void TDownwardExpanderGate::SetSampleRate(float Value) {
+  TSuperAudioEffect::SetSampleRate(Value);
+  SetAttack(FAttack);
+  SetHold(FHold);
+  SetDecay(FDecay);
+}
+
+void TDownwardExpanderGate::SetThreshold(float Value) {
+  FThreshold = Value;
+  InvalidateCurve();
+}
+
+void TDownwardExpanderGate::SetAttack(float Value) {
+  FAttack = Value;
+  FAttackCoef = SmoothingCoef(FAttack, FSampleRate);
+}
+
+void TDownwardExpanderGate::SetHold(float Value) {
+  FHold = Value;
+  // Each of the ten hold stages gets one eighth of the hold time as its time constant.
+  FHoldCoef = SmoothingCoef(FHold * 0.125f, FSampleRate);
+}
+
+void TDownwardExpanderGate::SetDecay(float Value) {
+  FDecay = Value;
+  FDecayCoef = SmoothingCoef(FDecay, FSampleRate);
+}
+
+void TDownwardExpanderGate::SetDucking(bool Value) {
+  FDucking.store(Value, std::memory_order_relaxed);
+}
+
+void TDownwardExpanderGate::SetRange(float Value) { FRange = Value; }
+
+void TDownwardExpanderGate::SetKnee(float Value) {
+  FKnee = Value;
+  FKneeExponent = static_cast<float>(6.02 / static_cast<double>(FKnee));
+  InvalidateCurve();
+}
+
+void TDownwardExpanderGate::SetRatio(float Value) {
+  FRatio = Value;
+  InvalidateCurve();
+}
+
+void TDownwardExpanderGate::SetStereoLink(bool Value) {
+  FStereoLink.store(Value, std::memory_order_relaxed);
+}
+
+void TDownwardExpanderGate::Reset() {
+  for (int channel = 0; channel < 2; ++channel) {
+    FEnvelope[channel] = 1.0f;
+    std::fill(std::begin(FHoldStages[channel]), std::end(FHoldStages[channel]), 1.0f);
+    FGainMeter[channel].store(0.0f, std::memory_order_relaxed);
+  }
+}
+
+void TDownwardExpanderGate::InvalidateCurve() {
+  FCurveIndex = -1;
+  FCurveDirty = true;
+}
+
+void TDownwardExpanderGate::BuildCurve(std::int32_t Count) {
+  const TCurveShape shape(FThreshold, FRatio, FKneeExponent);
+  while (FCurveIndex < kLastCurveEntry && Count > 0) {
+    ++FCurveIndex;
+    FCurve[FCurveIndex] = shape.Gain(gate_kernels::CurveEntryLevel(FCurveIndex));
+    --Count;
+  }
+  if (FCurveIndex == kLastCurveEntry) {
+    FCurveIndex = -1;
+    FCurveDirty = false;
+  }
+}
+
+float TDownwardExpanderGate::LookupCurve(float x) const {
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  return curve.Gain(x);
+}
+
+float TDownwardExpanderGate::CurveFormula(float x) const {
+  return TCurveShape(FThreshold, FRatio, FKneeExponent).Gain(x);
+}
+
+void TDownwardExpanderGate::Process(float* Buffer1, float* Buffer2, std::int32_t SampleFrames) {
+  ProcessStereo(Buffer1, Buffer2, Buffer1, Buffer2, SampleFrames);
+}
+
+void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const float* Key1,
+                                          const float* Key2, std::int32_t SampleFrames) {
+  if (SampleFrames <= 0) {
+    return;
+  }
+  if (FCurveDirty) {
+    BuildCurve(SampleFrames);
+  }
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  const bool ducking = FDucking.load(std::memory_order_relaxed);
+  const bool linked = FStereoLink.load(std::memory_order_relaxed);
+  const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
+
+  THoldCascade channel1(FEnvelope[0], FHoldStages[0]);
+  float extreme1 = MeterIdentity(ducking);
+  if (linked) {
+    // One detector on the mean of both keys drives both channels; channel 2's state rests.
+    float work[kChunkFrames];
+    for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
+      const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
+      const bool inRange = curve.LinkedHoldInputs(Key1 + offset, Key2 + offset, work, count);
+      channel1.Run(settings, work, count, inRange);
+      gate_kernels::MapGains(work, count, settings, extreme1);
+      gate_kernels::ApplyGains(Buffer1 + offset, work, count);
+      gate_kernels::ApplyGains(Buffer2 + offset, work, count);
+    }
+  } else {
+    THoldCascade channel2(FEnvelope[1], FHoldStages[1]);
+    float extreme2 = MeterIdentity(ducking);
+    float work1[kChunkFrames];
+    float work2[kChunkFrames];
+    for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
+      const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
+      // Both keys of the chunk are read before either buffer is written, so any buffer may
+      // also serve as a key.
+      const bool inRange2 = curve.HoldInputs(Key2 + offset, work2, count);
+      const bool inRange1 = curve.HoldInputs(Key1 + offset, work1, count);
+      channel2.Run(settings, work2, count, inRange2);
+      channel1.Run(settings, work1, count, inRange1);
+      gate_kernels::MapGains(work2, count, settings, extreme2);
+      gate_kernels::MapGains(work1, count, settings, extreme1);
+      gate_kernels::ApplyGains(Buffer1 + offset, work1, count);
+      gate_kernels::ApplyGains(Buffer2 + offset, work2, count);
+    }
+    channel2.Store(FEnvelope[1], FHoldStages[1]);
+    MergeMeter(FGainMeter[1], extreme2, ducking);
+  }
+  channel1.Store(FEnvelope[0], FHoldStages[0]);
+  MergeMeter(FGainMeter[0], extreme1, ducking);
+}
+
+void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
+                                        std::int32_t SampleFrames) {
+  if (SampleFrames <= 0) {
+    return;
+  }
+  if (FCurveDirty) {
+    BuildCurve(SampleFrames);
+  }
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  const bool ducking = FDucking.load(std::memory_order_relaxed);
+  const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
+
+  THoldCascade channel(FEnvelope[0], FHoldStages[0]);
+  float extreme = MeterIdentity(ducking);
+  float work[kChunkFrames];
+  for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
+    const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
+    const bool inRange = curve.HoldInputs(Key + offset, work, count);
+    channel.Run(settings, work, count, inRange);
+    gate_kernels::MapGains(work, count, settings, extreme);
+    gate_kernels::ApplyGains(Buffer + offset, work, count);
+  }
+  channel.Store(FEnvelope[0], FHoldStages[0]);
+  // The single channel drives both meters.
+  if (MergeMeter(FGainMeter[0], extreme, ducking)) {
+    FGainMeter[1].store(extreme, std::memory_order_relaxed);
+  }
+}
+
+void TDownwardExpanderGate::ReadGainMeters(float* Gains) {
+  const float rearm = MeterRearmValue(FDucking.load(std::memory_order_relaxed));
+  const float gain1 = FGainMeter[0].exchange(rearm, std::memory_order_relaxed);
+  if (FStereoLink.load(std::memory_order_relaxed)) {
+    // Linked channels share channel 1's detector and so its meter.
+    FGainMeter[1].store(rearm, std::memory_order_relaxed);
+    Gains[0] = gain1;
+    Gains[1] = gain1;
+  } else {
+    Gains[0] = gain1;
+    Gains[1] = FGainMeter[1].exchange(rearm, std::memory_order_relaxed);
+  }
+}

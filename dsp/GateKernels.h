@@ -1,0 +1,505 @@
+// Inner loops of the downward expander gate: the curve formula and table lookup with the key
+// detector, the hold cascade with the attack/decay smoother, and the range/ducking mapping.
+//
+// Private to DownwardExpanderGate.cpp; kept apart so that the class file stays about the
+// control surface. A block is processed in three passes over chunks of samples:
+//   1. key levels and curve gains for the chunk (independent per sample, so vectorised);
+//   2. the hold cascade and the envelope (a recursion, see THoldCascade);
+//   3. range, ducking, meter extreme and the multiplication of the audio (vectorised).
+// Every pass performs exactly the documented per-sample operations and roundings, so the
+// results are bit-identical to a plain sample-by-sample evaluation.
+#pragma once
+
+#if !defined(__GNUC__)
+#error "The gate kernels use the GCC/Clang vector extensions."
+#endif
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "dsp/HoldCascadeAvx2.h"
+
+namespace gate_kernels {
+
+typedef double TPair __attribute__((vector_size(16)));
+typedef double TQuadD __attribute__((vector_size(32)));
+typedef float TQuad __attribute__((vector_size(16)));
+typedef std::int32_t TQuadI __attribute__((vector_size(16)));
+
+constexpr int kHoldStages = 10;
+// Offset added to every key level so that silence still has a finite logarithm.
+constexpr double kKeyOffset = 1e-20;
+// The key level of silence: 0 + 1e-20 rounded to float.
+inline const float kSilentLevel = static_cast<float>(kKeyOffset);
+constexpr float kTableScale = 40000.0f;
+
+inline TQuad LoadQuad(const float* p) {
+  TQuad v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StoreQuad(float* p, TQuad v) { std::memcpy(p, &v, sizeof v); }
+
+inline TQuad Broadcast(float v) { return TQuad{v, v, v, v}; }
+
+inline TQuad Abs(TQuad v) { return std::bit_cast<TQuad>(std::bit_cast<TQuadI>(v) & 0x7fffffff); }
+
+inline double RoundToFloat(double Value) { return static_cast<double>(static_cast<float>(Value)); }
+
+// Key level of table entry Index.
+inline float CurveEntryLevel(std::int32_t Index) {
+  return static_cast<float>(static_cast<double>(Index) / 40000.0 + kKeyOffset);
+}
+
+// Keeps a non-finite level out of the curve: NaN counts as silence, infinity as full scale.
+// Finite levels pass unchanged (a finite level is never below the silent level).
+inline float SanitizeLevel(float Level) {
+  const float bounded = Level == std::numeric_limits<float>::infinity() ? 1.0f : Level;
+  return bounded >= kSilentLevel ? bounded : kSilentLevel;
+}
+
+inline float KeyLevel(float Key) {
+  return SanitizeLevel(static_cast<float>(std::fabs(static_cast<double>(Key)) + kKeyOffset));
+}
+
+inline float LinkedKeyLevel(float Key1, float Key2) {
+  const double sum = std::fabs(static_cast<double>(Key1)) + std::fabs(static_cast<double>(Key2));
+  return SanitizeLevel(static_cast<float>(sum * 0.5 + kKeyOffset));
+}
+
+// Hold-stage input for a curve gain: gain + 1 (the float sum is the double sum rounded to
+// float, since double holds more than twice float's precision).
+inline float HoldInput(float Gain) { return Gain + 1.0f; }
+
+// The soft-knee expander curve g(x) = (1 + (T/x)^(k(R-1)))^(-1/k), evaluated in the documented
+// steps: L = (1-R) ln T + R ln x rounded to float, A = e^L, B = e^(Lk), C = e^(k ln x),
+// E = e^(ln(B+C)/k), g = A/E rounded to float.
+class TCurveShape {
+ public:
+  TCurveShape(float Threshold, float Ratio, float KneeExponent)
+      : FThresholdTerm((1.0 - static_cast<double>(Ratio)) * std::log(static_cast<double>(Threshold))),
+        FRatio(Ratio),
+        FExponent(KneeExponent) {}
+
+  float Gain(float x) const {
+    const double lnX = std::log(static_cast<double>(x));
+    const double level = static_cast<float>(FThresholdTerm + FRatio * lnX);
+    const double a = std::exp(level);
+    const double b = std::exp(level * FExponent);
+    const double c = std::exp(lnX * FExponent);
+    const double sum = b + c;
+    if (sum > 0.0 && sum < kHuge && a < kHuge) [[likely]] {
+      return static_cast<float>(a / std::exp(std::log(sum) / FExponent));
+    }
+    return OutOfRangeGain(level, lnX);
+  }
+
+ private:
+  static constexpr double kHuge = std::numeric_limits<double>::max();
+
+  // Keys far above full scale overflow B in double (the gate would shut on a loud key) and
+  // extreme exponents can underflow B + C; the same value computed in the log domain.
+  float OutOfRangeGain(double Level, double LnX) const {
+    const double lnB = Level * FExponent;
+    const double lnC = LnX * FExponent;
+    const double larger = lnB > lnC ? lnB : lnC;
+    const double lnSum = larger + std::log1p(std::exp(-std::fabs(lnB - lnC)));
+    return static_cast<float>(std::exp(Level - lnSum / FExponent));
+  }
+
+  double FThresholdTerm;
+  double FRatio;
+  double FExponent;
+};
+
+// Curve lookup in the table, or through the formula while the table is being rebuilt and for
+// levels above full scale; and the hold-stage inputs (curve gain + 1) of a chunk of keys.
+class TCurveReader {
+ public:
+  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape)
+      : FTable(Table), FTableValid(TableValid), FShape(Shape) {}
+
+  float Gain(float x) const {
+    if (!FTableValid || x > 1.0f) {
+      return FShape.Gain(x);
+    }
+    return TableGain(x);
+  }
+
+  // Hold-stage inputs for a self-keyed channel. Returns true when every input lies in [1, 2]
+  // (curve gains in [0, 1]), which the fast hold cascade relies on.
+  bool HoldInputs(const float* Key, float* Inputs, std::int32_t Count) const {
+    const auto quadLevels = [Key](std::int32_t i) {
+      const TQuadD magnitude = __builtin_convertvector(Abs(LoadQuad(Key + i)), TQuadD);
+      return __builtin_convertvector(magnitude + kKeyOffset, TQuad);
+    };
+    const auto level = [Key](std::int32_t i) { return KeyLevel(Key[i]); };
+    return FillInputs(Inputs, Count, quadLevels, level);
+  }
+
+  // Hold-stage inputs for linked channels: the detector reads the mean of both keys.
+  bool LinkedHoldInputs(const float* Key1, const float* Key2, float* Inputs,
+                        std::int32_t Count) const {
+    const auto quadLevels = [Key1, Key2](std::int32_t i) {
+      const TQuadD sum = __builtin_convertvector(Abs(LoadQuad(Key1 + i)), TQuadD) +
+                         __builtin_convertvector(Abs(LoadQuad(Key2 + i)), TQuadD);
+      return __builtin_convertvector(sum * 0.5 + kKeyOffset, TQuad);
+    };
+    const auto level = [Key1, Key2](std::int32_t i) { return LinkedKeyLevel(Key1[i], Key2[i]); };
+    return FillInputs(Inputs, Count, quadLevels, level);
+  }
+
+ private:
+  // Four levels per step where the table applies; single samples for the tail, for groups
+  // with a level above full scale or non-finite, and for the whole chunk while the curve is
+  // being rebuilt.
+  template <typename TQuadLevels, typename TLevel>
+  bool FillInputs(float* Inputs, std::int32_t Count, TQuadLevels QuadLevels,
+                  TLevel Level) const {
+    TQuadI outOfRange = {0, 0, 0, 0};
+    std::int32_t i = 0;
+    if (FTableValid) {
+      for (; i + 4 <= Count; i += 4) {
+        const TQuad raw = QuadLevels(i);
+        // Also true for NaN and infinity, which the single-sample path sanitises.
+        const TQuadI special = ~((raw <= Broadcast(1.0f)) & (raw >= Broadcast(kSilentLevel)));
+        TQuad inputs;
+        if (!IsAnySet(special)) [[likely]] {
+          inputs = TableGains(raw) + 1.0f;
+        } else {
+          for (int j = 0; j < 4; ++j) {
+            inputs[j] = HoldInput(Gain(Level(i + j)));
+          }
+        }
+        outOfRange |= ~((inputs >= Broadcast(1.0f)) & (inputs <= Broadcast(2.0f)));
+        StoreQuad(Inputs + i, inputs);
+      }
+    }
+    bool inRange = !IsAnySet(outOfRange);
+    for (; i < Count; ++i) {
+      Inputs[i] = HoldInput(Gain(Level(i)));
+      inRange = inRange && Inputs[i] >= 1.0f && Inputs[i] <= 2.0f;
+    }
+    return inRange;
+  }
+
+  template <typename TMask>
+  static bool IsAnySet(TMask Mask) {
+    return (Mask[0] | Mask[1] | Mask[2] | Mask[3]) != 0;
+  }
+
+  // Linear interpolation between the two entries around x; 1e-20 <= x <= 1 keeps the index
+  // within 0..40000.
+  float TableGain(float x) const {
+    const float position = x * kTableScale;
+    const std::int32_t index = static_cast<std::int32_t>(position);
+    const float fraction = position - static_cast<float>(index);
+    return static_cast<float>((1.0 - static_cast<double>(fraction)) * static_cast<double>(FTable[index]) +
+                              static_cast<double>(fraction) * static_cast<double>(FTable[index + 1]));
+  }
+
+  TQuad TableGains(TQuad x) const {
+    const TQuad position = x * kTableScale;
+    const TQuadI index = __builtin_convertvector(position, TQuadI);
+    const TQuadD fraction = __builtin_convertvector(position - __builtin_convertvector(index, TQuad), TQuadD);
+    const TQuad left = {FTable[index[0]], FTable[index[1]], FTable[index[2]], FTable[index[3]]};
+    const TQuad right = {FTable[index[0] + 1], FTable[index[1] + 1], FTable[index[2] + 1],
+                         FTable[index[3] + 1]};
+    const TQuadD gain = (1.0 - fraction) * __builtin_convertvector(left, TQuadD) +
+                        fraction * __builtin_convertvector(right, TQuadD);
+    return __builtin_convertvector(gain, TQuad);
+  }
+
+  const float* FTable;
+  bool FTableValid;
+  TCurveShape FShape;
+};
+
+// Per-block constants of the smoother and of the range/ducking mapping.
+struct TSmootherSettings {
+  TSmootherSettings(float HoldCoef, float AttackCoef, float DecayCoef, float RangeGain,
+                    bool DuckingOn)
+      : Hold(HoldCoef),
+        Attack(AttackCoef),
+        Decay(DecayCoef),
+        Range(RangeGain),
+        OneMinusRange(1.0 - static_cast<double>(RangeGain)),
+        Ducking(DuckingOn) {}
+
+  double Hold;
+  double Attack;
+  double Decay;
+  double Range;
+  double OneMinusRange;
+  bool Ducking;
+};
+
+// One channel's hold stages and envelope (stored as gain + 1), loaded from the gate for a
+// block and stored back at its end.
+//
+// Stage s of a sample needs stage s-1 of the same sample and stage s of the previous sample.
+// Evaluated sample by sample, that is a chain of ten dependent multiply-add-round steps per
+// sample. Here the cascade runs as a wavefront instead: in step t, stage s works on sample
+// t - s, so the ten stages of one step are independent and run side by side in vector lanes,
+// and sample t leaves stage 9 in step t + 9. In the portable version register j holds stages
+// j and j + 5, so stage s finds its input (stage s-1 of the previous step) in the same lane of
+// register j - 1; only register 0 needs a shuffle (the new sample and stage 4).
+//
+// The usual case runs a fast path: values in [1, 2] allow a cheaper rounding to float, and
+// coefficients in [0, 1] allow the rising/falling choices to be made with max and min. Any
+// other case (reachable only with settings outside their ranges) runs the plain arithmetic.
+class THoldCascade {
+ public:
+  enum class TKernel { Automatic, Portable };
+
+  THoldCascade(float Envelope, const float* Stages) : FEnvelope(Envelope) {
+    for (int s = 0; s < kHoldStages; ++s) {
+      FStages[s] = Stages[s];
+    }
+  }
+
+  void Store(float& Envelope, float* Stages) const {
+    Envelope = static_cast<float>(FEnvelope);
+    for (int s = 0; s < kHoldStages; ++s) {
+      Stages[s] = static_cast<float>(FStages[s]);
+    }
+  }
+
+  // Turns Work[0..Count) from hold-stage inputs into envelope values (gain + 1). InputsInRange
+  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set
+  // (for tests of that version on any machine).
+  void Run(const TSmootherSettings& Settings, float* Work, std::int32_t Count, bool InputsInRange,
+           TKernel Kernel = TKernel::Automatic) {
+    if (!(InputsInRange && IsFastPathValid(Settings))) [[unlikely]] {
+      RunBlock<false, false>(Settings, Work, Count);
+      return;
+    }
+    const bool attackFaster = Settings.Attack >= Settings.Decay;
+#if defined(ZUL5_HOLD_CASCADE_AVX2)
+    if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+      if (attackFaster) {
+        avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay,
+                                   Work, Count);
+      } else {
+        avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack,
+                                    Settings.Decay, Work, Count);
+      }
+      return;
+    }
+#else
+    (void)Kernel;
+#endif
+    if (attackFaster) {
+      RunBlock<true, true>(Settings, Work, Count);
+    } else {
+      RunBlock<true, false>(Settings, Work, Count);
+    }
+  }
+
+ private:
+  static constexpr int kRegisters = kHoldStages / 2;
+  static constexpr int kLag = kHoldStages - 1;
+  // Adding and subtracting 1.5 * 2^29 rounds a double in [1, 2] to float precision (the
+  // spacing of doubles near it is 2^-23, that of floats in [1, 2)), ties to even, as the
+  // conversion to float does, but in two additions.
+  static constexpr double kFloatRounder = 805306368.0;
+
+  // The fast path needs all values in [1, 2] (for the rounding above) and coefficients in
+  // [0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
+  // selections by max and min below exact. Time constants of any positive length give such
+  // coefficients.
+  bool IsFastPathValid(const TSmootherSettings& Settings) const {
+    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) &&
+                 IsUnit(Settings.Attack, 0.0) && IsUnit(Settings.Decay, 0.0);
+    for (double stage : FStages) {
+      valid = valid && IsUnit(stage, 1.0);
+    }
+    return valid;
+  }
+
+  // Value within [Low, Low + 1]; false for NaN.
+  static bool IsUnit(double Value, double Low) { return Value >= Low && Value <= Low + 1.0; }
+
+  template <bool Fast>
+  static TPair RoundPair(TPair Value) {
+    if constexpr (Fast) {
+      const TPair rounder = {kFloatRounder, kFloatRounder};
+      return (Value + rounder) - rounder;
+    } else {
+      typedef float TFloatPair __attribute__((vector_size(8)));
+      return __builtin_convertvector(__builtin_convertvector(Value, TFloatPair), TPair);
+    }
+  }
+
+  template <bool Fast>
+  static double Round(double Value) {
+    if constexpr (Fast) {
+      return (Value + kFloatRounder) - kFloatRounder;
+    } else {
+      return RoundToFloat(Value);
+    }
+  }
+
+  // One hold stage: a rising input is taken at once, a falling one approached by the hold
+  // coefficient. With a coefficient in [0, 1] the approached value lies between stage and
+  // input, so the larger of input and approached value is that choice.
+  template <bool Fast>
+  static TPair HoldStage(TPair Stage, TPair Input, TPair Coef) {
+    const TPair approached = RoundPair<Fast>(Stage + (Input - Stage) * Coef);
+    if constexpr (Fast) {
+      return approached > Input ? approached : Input;
+    } else {
+      return Input >= Stage ? Input : approached;
+    }
+  }
+
+  // The attack/decay smoother: attack coefficient when the held value is not below the
+  // envelope, decay otherwise. The product with the larger (attack faster) or smaller
+  // coefficient is exactly the one of the chosen coefficient.
+  template <bool Fast, bool AttackFaster>
+  static double Smooth(double Held, double Envelope, const TSmootherSettings& Settings) {
+    const double step = Held - Envelope;
+    double change;
+    if constexpr (Fast) {
+      const double attack = step * Settings.Attack;
+      const double decay = step * Settings.Decay;
+      if constexpr (AttackFaster) {
+        change = attack > decay ? attack : decay;
+      } else {
+        change = attack < decay ? attack : decay;
+      }
+    } else {
+      change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
+    }
+    return Round<Fast>(Envelope + change);
+  }
+
+  template <bool Fast, bool AttackFaster>
+  void RunBlock(const TSmootherSettings& Settings, float* Work, std::int32_t Count) {
+    TPair stages[kRegisters];
+    for (int j = 0; j < kRegisters; ++j) {
+      stages[j] = TPair{FStages[j], FStages[j + kRegisters]};
+    }
+    const TPair coef = {Settings.Hold, Settings.Hold};
+    double envelope = FEnvelope;
+
+    // The first and last nine steps have idle lanes (samples before 0 or after Count - 1);
+    // the others are full.
+    std::int32_t step = 0;
+    for (; step < kLag; ++step) {
+      const double sample = step < Count ? static_cast<double>(Work[step]) : 1.0;
+      AdvanceMasked<Fast>(stages, sample, coef, step, Count);
+    }
+    for (; step < Count; ++step) {
+      Advance<Fast>(stages, static_cast<double>(Work[step]), coef);
+      envelope = Smooth<Fast, AttackFaster>(LastStage(stages), envelope, Settings);
+      Work[step - kLag] = static_cast<float>(envelope);
+    }
+    for (; step < Count + kLag; ++step) {
+      AdvanceMasked<Fast>(stages, 1.0, coef, step, Count);
+      envelope = Smooth<Fast, AttackFaster>(LastStage(stages), envelope, Settings);
+      Work[step - kLag] = static_cast<float>(envelope);
+    }
+
+    for (int j = 0; j < kRegisters; ++j) {
+      FStages[j] = stages[j][0];
+      FStages[j + kRegisters] = stages[j][1];
+    }
+    FEnvelope = envelope;
+  }
+
+  static double LastStage(const TPair* Stages) { return Stages[kRegisters - 1][1]; }
+
+  // Inputs of one step: stage j's and stage j+5's inputs are the outputs of stages j-1 and
+  // j+4 of the previous step; register 0 takes the new sample and stage 4.
+  template <bool Fast>
+  static void Advance(TPair* Stages, double Sample, TPair Coef) {
+    const TPair first = {Sample, Stages[kRegisters - 1][0]};
+    for (int j = kRegisters - 1; j > 0; --j) {
+      Stages[j] = HoldStage<Fast>(Stages[j], Stages[j - 1], Coef);
+    }
+    Stages[0] = HoldStage<Fast>(Stages[0], first, Coef);
+  }
+
+  // Advances only the stages whose sample (step - stage) lies within the block.
+  template <bool Fast>
+  static void AdvanceMasked(TPair* Stages, double Sample, TPair Coef, std::int32_t Step,
+                            std::int32_t Count) {
+    const double newest = static_cast<double>(Step);
+    const double oldest = newest - static_cast<double>(Count);
+    const TPair newestPair = {newest, newest};
+    const TPair oldestPair = {oldest, oldest};
+    const TPair first = {Sample, Stages[kRegisters - 1][0]};
+    for (int j = kRegisters - 1; j >= 0; --j) {
+      const TPair stageIndex = {static_cast<double>(j), static_cast<double>(j + kRegisters)};
+      const auto active = (stageIndex <= newestPair) & (stageIndex > oldestPair);
+      const TPair input = j > 0 ? Stages[j - 1] : first;
+      Stages[j] = active ? HoldStage<Fast>(Stages[j], input, Coef) : Stages[j];
+    }
+  }
+
+  double FStages[kHoldStages];
+  double FEnvelope;
+};
+
+// Turns envelope values (gain + 1) into the gains to apply: range, and the inversion when
+// ducking; folds them into Extreme (the largest gain, or the smallest when ducking).
+template <bool Ducking>
+void MapGains(float* Work, std::int32_t Count, const TSmootherSettings& Settings, float& Extreme) {
+  const auto map = [&Settings](TQuad envelope) {
+    TQuad gain = envelope - 1.0f;  // exact for values in [1, 2]
+    if constexpr (Ducking) {
+      gain = 1.0f - gain;
+    }
+    const TQuadD mapped = Settings.OneMinusRange * __builtin_convertvector(gain, TQuadD) + Settings.Range;
+    return __builtin_convertvector(mapped, TQuad);
+  };
+  TQuad extreme = Broadcast(Extreme);
+  std::int32_t i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    const TQuad gain = map(LoadQuad(Work + i));
+    if constexpr (Ducking) {
+      extreme = gain < extreme ? gain : extreme;
+    } else {
+      extreme = gain > extreme ? gain : extreme;
+    }
+    StoreQuad(Work + i, gain);
+  }
+  for (; i < Count; ++i) {
+    const float gain = map(Broadcast(Work[i]))[0];
+    if constexpr (Ducking) {
+      extreme[0] = gain < extreme[0] ? gain : extreme[0];
+    } else {
+      extreme[0] = gain > extreme[0] ? gain : extreme[0];
+    }
+    Work[i] = gain;
+  }
+  for (int j = 0; j < 4; ++j) {
+    if constexpr (Ducking) {
+      Extreme = extreme[j] < Extreme ? extreme[j] : Extreme;
+    } else {
+      Extreme = extreme[j] > Extreme ? extreme[j] : Extreme;
+    }
+  }
+}
+
+inline void MapGains(float* Work, std::int32_t Count, const TSmootherSettings& Settings,
+                     float& Extreme) {
+  if (Settings.Ducking) {
+    MapGains<true>(Work, Count, Settings, Extreme);
+  } else {
+    MapGains<false>(Work, Count, Settings, Extreme);
+  }
+}
+
+inline void ApplyGains(float* Buffer, const float* Gains, std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    Buffer[i] *= Gains[i];
+  }
+}
+
+}  // namespace gate_kernels

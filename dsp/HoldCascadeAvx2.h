@@ -1,0 +1,138 @@
+// The gate's hold cascade and envelope smoother for x86 processors with AVX2 and FMA, chosen
+// at run time (the library itself is built for the baseline instruction set). Private to the
+// gate's kernels (GateKernels.h), which also hold the portable version and the reasoning
+// behind the wavefront; this file relies on the same preconditions (all values in [1, 2],
+// coefficients in [0, 1]) and produces the same bits.
+//
+// Compared with the portable version: four stages per register instead of two, and the
+// smoothing step S + (x - S) * c as one fused multiply-add. The product (x - S) * c of two
+// 24-bit significands is exact in double, so the fused operation rounds exactly like the
+// separate multiply and add.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZUL5_HOLD_CASCADE_AVX2 1
+#include <immintrin.h>
+
+#define ZUL5_TARGET_AVX2 __attribute__((target("avx2,fma")))
+
+namespace gate_kernels::avx2 {
+
+inline bool IsSupported() {
+  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return supported;
+}
+
+// Adding and subtracting 1.5 * 2^29 rounds a double in [1, 2] to float precision.
+constexpr double kFloatRounder = 805306368.0;
+constexpr int kStages = 10;
+constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11 are spare
+constexpr int kLag = kStages - 1;
+
+ZUL5_TARGET_AVX2 inline __m256d RoundToFloat(__m256d Value) {
+  const __m256d rounder = _mm256_set1_pd(kFloatRounder);
+  return _mm256_sub_pd(_mm256_add_pd(Value, rounder), rounder);
+}
+
+ZUL5_TARGET_AVX2 inline __m128d RoundToFloat(__m128d Value) {
+  const __m128d rounder = _mm_set_sd(kFloatRounder);
+  return _mm_sub_sd(_mm_add_sd(Value, rounder), rounder);
+}
+
+// Rising input taken at once, falling input approached by Coef (see the portable version).
+ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
+  const __m256d approached = RoundToFloat(_mm256_fmadd_pd(_mm256_sub_pd(Input, Stage), Coef, Stage));
+  return _mm256_max_pd(approached, Input);
+}
+
+// Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
+ZUL5_TARGET_AVX2 inline __m256d FirstInputs(__m256d Last, double Sample) {
+  const __m256d rotated = _mm256_permute4x64_pd(Last, _MM_SHUFFLE(2, 1, 0, 3));
+  return _mm256_blend_pd(rotated, _mm256_set1_pd(Sample), 0x1);
+}
+
+ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, __m256d Coef) {
+  const __m256d first = FirstInputs(Stages[2], Sample);
+  Stages[2] = HoldStage(Stages[2], Stages[1], Coef);
+  Stages[1] = HoldStage(Stages[1], Stages[0], Coef);
+  Stages[0] = HoldStage(Stages[0], first, Coef);
+}
+
+// Advances only the stages whose sample (step - stage) lies within the block.
+ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, __m256d Coef,
+                                           std::int32_t Step, std::int32_t Count) {
+  const __m256d newest = _mm256_set1_pd(static_cast<double>(Step));
+  const __m256d oldest = _mm256_set1_pd(static_cast<double>(Step) - static_cast<double>(Count));
+  const __m256d first = FirstInputs(Stages[2], Sample);
+  for (int j = kRegisters - 1; j >= 0; --j) {
+    const double stage = static_cast<double>(j);
+    const __m256d index = _mm256_set_pd(stage + 9.0, stage + 6.0, stage + 3.0, stage);
+    const __m256d active = _mm256_and_pd(_mm256_cmp_pd(index, newest, _CMP_LE_OQ),
+                                         _mm256_cmp_pd(index, oldest, _CMP_GT_OQ));
+    const __m256d next = HoldStage(Stages[j], j > 0 ? Stages[j - 1] : first, Coef);
+    Stages[j] = _mm256_blendv_pd(Stages[j], next, active);
+  }
+}
+
+ZUL5_TARGET_AVX2 inline __m128d LastStage(const __m256d* Stages) {
+  const __m128d upper = _mm256_extractf128_pd(Stages[0], 1);
+  return _mm_unpackhi_pd(upper, upper);
+}
+
+// The envelope: attack coefficient when the held value is not below it, decay otherwise; the
+// larger (attack faster) or smaller of the two results is exactly the chosen one.
+template <bool AttackFaster>
+ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack,
+                                       __m128d Decay) {
+  const __m128d step = _mm_sub_sd(Held, Envelope);
+  const __m128d attacked = _mm_fmadd_sd(step, Attack, Envelope);
+  const __m128d decayed = _mm_fmadd_sd(step, Decay, Envelope);
+  return RoundToFloat(AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed));
+}
+
+// Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
+template <bool AttackFaster>
+ZUL5_TARGET_AVX2 void RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                     double AttackCoef, double DecayCoef, float* Work,
+                                     std::int32_t Count) {
+  const double* s = StageValues;
+  __m256d stages[kRegisters] = {_mm256_set_pd(s[9], s[6], s[3], s[0]),
+                                _mm256_set_pd(s[9], s[7], s[4], s[1]),
+                                _mm256_set_pd(s[9], s[8], s[5], s[2])};
+  const __m256d coef = _mm256_set1_pd(HoldCoef);
+  const __m128d attack = _mm_set_sd(AttackCoef);
+  const __m128d decay = _mm_set_sd(DecayCoef);
+  __m128d envelope = _mm_set_sd(EnvelopeValue);
+
+  std::int32_t step = 0;
+  for (; step < kLag; ++step) {
+    const double sample = step < Count ? static_cast<double>(Work[step]) : 1.0;
+    AdvanceMasked(stages, sample, coef, step, Count);
+  }
+  for (; step < Count; ++step) {
+    Advance(stages, static_cast<double>(Work[step]), coef);
+    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope));
+  }
+  for (; step < Count + kLag; ++step) {
+    AdvanceMasked(stages, 1.0, coef, step, Count);
+    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope));
+  }
+
+  alignas(32) double lanes[kRegisters][4];
+  for (int j = 0; j < kRegisters; ++j) {
+    _mm256_store_pd(lanes[j], stages[j]);
+  }
+  for (int stage = 0; stage < kStages; ++stage) {
+    StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];
+  }
+  EnvelopeValue = _mm_cvtsd_f64(envelope);
+}
+
+}  // namespace gate_kernels::avx2
+
+#undef ZUL5_TARGET_AVX2
+#endif
