@@ -20,7 +20,7 @@
 #include <cstring>
 #include <limits>
 
-#include "dsp/HoldCascadeAvx2.h"
+#include "dsp/GateKernelsAvx2.h"
 
 namespace gate_kernels {
 
@@ -279,7 +279,7 @@ class THoldCascade {
       return;
     }
     const bool attackFaster = Settings.Attack >= Settings.Decay;
-#if defined(ZUL5_HOLD_CASCADE_AVX2)
+#if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       if (attackFaster) {
         avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay,

@@ -1,19 +1,18 @@
-// The gate's hold cascade and envelope smoother for x86 processors with AVX2 and FMA, chosen
-// at run time (the library itself is built for the baseline instruction set). Private to the
-// gate's kernels (GateKernels.h), which also hold the portable version and the reasoning
-// behind the wavefront; this file relies on the same preconditions (all values in [1, 2],
-// coefficients in [0, 1]) and produces the same bits.
+// The gate's hold cascade with the envelope smoother for x86 processors with AVX2 and FMA,
+// chosen at run time (the library itself is built for the baseline instruction set). Private
+// to the gate's kernels (GateKernels.h), which hold the portable version and the reasoning
+// behind the wavefront; the functions here produce the same bits.
 //
-// Compared with the portable version: four stages per register instead of two, and the
-// smoothing step S + (x - S) * c as one fused multiply-add. The product (x - S) * c of two
-// 24-bit significands is exact in double, so the fused operation rounds exactly like the
-// separate multiply and add.
+// Compared with the portable version: four stages per register instead of two,
+// and the smoothing step S + (x - S) * c as one fused multiply-add. The product (x - S) * c of
+// two 24-bit significands is exact in double, so the fused operation rounds exactly like the
+// separate multiply and add. Same preconditions: all values in [1, 2], coefficients in [0, 1].
 #pragma once
 
 #include <cstdint>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZUL5_HOLD_CASCADE_AVX2 1
+#define ZUL5_GATE_KERNELS_AVX2 1
 #include <immintrin.h>
 
 #define ZUL5_TARGET_AVX2 __attribute__((target("avx2,fma")))

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if !defined(__GNUC__)
 #error "The side-chain filters use the GCC/Clang vector extensions."
 #endif
@@ -41,7 +45,12 @@ double PrewarpedCotangent(float Corner, float SampleRate) {
 }
 
 TPair RoundToFloat(TPair Value) {
+#if defined(__SSE2__)
+  // The same conversions, without the generic form's clearing of the unused upper lanes.
+  return _mm_cvtps_pd(_mm_cvtpd_ps(Value));
+#else
   return __builtin_convertvector(__builtin_convertvector(Value, TFloatPair), TPair);
+#endif
 }
 
 struct TPairState {
