@@ -6,7 +6,7 @@
 //   1. key levels and curve gains for the chunk (independent per sample, so vectorised);
 //   2. the hold cascade and the envelope (a recursion, see THoldCascade);
 //   3. range, ducking, meter extreme and the multiplication of the audio (vectorised).
-// Every pass performs exactly the documented per-sample operations and roundings, so the
+// Every pass performs exactly the gate's per-sample operations and roundings, so the
 // results are bit-identical to a plain sample-by-sample evaluation.
 #pragma once
 
@@ -75,7 +75,7 @@ inline float LinkedKeyLevel(float Key1, float Key2) {
 // float, since double holds more than twice float's precision).
 inline float HoldInput(float Gain) { return Gain + 1.0f; }
 
-// The soft-knee expander curve g(x) = (1 + (T/x)^(k(R-1)))^(-1/k), evaluated in the documented
+// The soft-knee expander curve g(x) = (1 + (T/x)^(k(R-1)))^(-1/k), evaluated in fixed
 // steps: L = (1-R) ln T + R ln x rounded to float, A = e^L, B = e^(Lk), C = e^(k ln x),
 // E = e^(ln(B+C)/k), g = A/E rounded to float.
 class TCurveShape {

@@ -1,5 +1,5 @@
 // Cost of the gate and the side-chain filters per sample frame, on 512-frame blocks of a key
-// made of a noise floor with bursts. Each benchmark reports "ns/frame".
+// made of a noise floor with bursts. Each benchmark reports "time/frame".
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,9 +51,10 @@ struct TFrames {
   int Block = 0;
 };
 
+// "time/frame" is the CPU time per sample frame, printed with an SI prefix (8.1n = 8.1 ns).
 void ReportPerFrame(benchmark::State& State) {
-  State.counters["ns/frame"] = benchmark::Counter(
-      static_cast<double>(kBlock) * 1e-9,
+  State.counters["time/frame"] = benchmark::Counter(
+      static_cast<double>(kBlock),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   State.SetItemsProcessed(State.iterations() * kBlock);
 }

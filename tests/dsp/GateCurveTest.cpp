@@ -1,4 +1,4 @@
-// Gain curve: documented values, the table against the formula, slice rebuild timing and the
+// Gain curve: known values, the table against the formula, slice rebuild timing and the
 // choice between table and formula in the lookup.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct TCurvePoint {
   double Expected, Tolerance;
 };
 
-TEST(GateCurve, DocumentedValuesByFormulaAndByTable) {
+TEST(GateCurve, KnownValuesByFormulaAndByTable) {
   const TCurvePoint cases[] = {
       {"at the threshold, defaults", 1.0f, 4.0f, 3.0f, 1.0f, 0.70792, 1e-5},
       {"20 dB below the threshold", 1.0f, 4.0f, 3.0f, 0.1f, 0.001, 1e-6},

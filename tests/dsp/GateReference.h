@@ -1,4 +1,4 @@
-// A plain, sample-by-sample model of the gate, written straight from the documented steps
+// A plain, sample-by-sample model of the gate, written straight from the defining steps
 // (curve formula, slice rebuild, detector, hold cascade, smoother, range, ducking, meters),
 // with no attempt at speed. The tests drive it next to the real gate and demand identical
 // results to the last bit. Also: deterministic test signals.
@@ -15,7 +15,7 @@ inline float Coef(float Time, float SampleRate) {
       1.0 - std::exp(-1.0 / (static_cast<double>(Time) * static_cast<double>(SampleRate))));
 }
 
-// g(x) in the documented steps.
+// g(x) in its defining steps.
 inline float CurveFormula(float T, float R, float k, float x) {
   const double lnX = std::log(static_cast<double>(x));
   const float level = static_cast<float>((1.0 - static_cast<double>(R)) * std::log(static_cast<double>(T)) +
