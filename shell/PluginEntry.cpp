@@ -29,7 +29,7 @@ ZUL5_EXPORT vst::AEffect* VSTPluginMain(vst::HostCallback audioMaster) { return 
 // "main" cannot be declared as such in C++; on ELF the symbol is given the name directly, on
 // Windows the module definition file exports this function as "main".
 #if defined(_WIN32)
-ZUL5_EXPORT vst::AEffect* VSTMainEntry(vst::HostCallback audioMaster) { return CreateInstance(audioMaster); }
+extern "C" vst::AEffect* VSTMainEntry(vst::HostCallback audioMaster) { return CreateInstance(audioMaster); }
 #else
 ZUL5_EXPORT vst::AEffect* VSTMainEntry(vst::HostCallback audioMaster) __asm__("main");
 vst::AEffect* VSTMainEntry(vst::HostCallback audioMaster) { return CreateInstance(audioMaster); }
