@@ -75,6 +75,7 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FEnvelope{1.0f, 1.0f},
       FHoldStages{},
       FKneeExponent(static_cast<float>(6.02 / 3.0)),
+      FThresholdTerm(TCurveShape::ThresholdTerm(1.0f, 4.0f)),
       FGainMeter{0.0f, 0.0f},
       FCurve{},
       FCurveDirty(false),
@@ -93,6 +94,7 @@ void TDownwardExpanderGate::SetSampleRate(float Value) {
 
 void TDownwardExpanderGate::SetThreshold(float Value) {
   FThreshold = Value;
+  FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
   InvalidateCurve();
 }
 
@@ -126,6 +128,7 @@ void TDownwardExpanderGate::SetKnee(float Value) {
 
 void TDownwardExpanderGate::SetRatio(float Value) {
   FRatio = Value;
+  FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
   InvalidateCurve();
 }
 
@@ -147,10 +150,11 @@ void TDownwardExpanderGate::InvalidateCurve() {
 }
 
 void TDownwardExpanderGate::BuildCurve(std::int32_t Count) {
-  const TCurveShape shape(FThreshold, FRatio, FKneeExponent);
+  const TCurveShape shape(FThresholdTerm, FRatio, FKneeExponent);
+  const double* entryLogs = gate_kernels::CurveEntryLogs();
   while (FCurveIndex < kLastCurveEntry && Count > 0) {
     ++FCurveIndex;
-    FCurve[FCurveIndex] = shape.Gain(gate_kernels::CurveEntryLevel(FCurveIndex));
+    FCurve[FCurveIndex] = shape.GainOfLog(entryLogs[FCurveIndex]);
     --Count;
   }
   if (FCurveIndex == kLastCurveEntry) {
@@ -160,12 +164,12 @@ void TDownwardExpanderGate::BuildCurve(std::int32_t Count) {
 }
 
 float TDownwardExpanderGate::LookupCurve(float x) const {
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
   return curve.Gain(x);
 }
 
 float TDownwardExpanderGate::CurveFormula(float x) const {
-  return TCurveShape(FThreshold, FRatio, FKneeExponent).Gain(x);
+  return TCurveShape(FThresholdTerm, FRatio, FKneeExponent).Gain(x);
 }
 
 void TDownwardExpanderGate::Process(float* Buffer1, float* Buffer2, std::int32_t SampleFrames) {
@@ -180,7 +184,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   if (FCurveDirty) {
     BuildCurve(SampleFrames);
   }
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
@@ -231,7 +235,7 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   if (FCurveDirty) {
     BuildCurve(SampleFrames);
   }
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThreshold, FRatio, FKneeExponent));
+  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 

@@ -84,6 +84,8 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   float FEnvelope[2];
   float FHoldStages[2][kHoldStageCount];
   float FKneeExponent;
+  // (1 - FRatio) ln FThreshold in double, updated by the setters of either.
+  double FThresholdTerm;
   std::atomic<float> FGainMeter[2];
   float FCurve[kCurveSize];
   bool FCurveDirty;

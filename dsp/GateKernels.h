@@ -55,6 +55,19 @@ inline float CurveEntryLevel(std::int32_t Index) {
   return static_cast<float>(static_cast<double>(Index) / 40000.0 + kKeyOffset);
 }
 
+// ln of every entry's key level. The levels never change, so the logarithms are computed once
+// per process (on first use, by the first gate's constructor) and shared by all gates.
+inline const double* CurveEntryLogs() {
+  struct TLogs {
+    double Values[40002];
+    TLogs() {
+      for (std::int32_t i = 0; i < 40002; ++i) Values[i] = std::log(static_cast<double>(CurveEntryLevel(i)));
+    }
+  };
+  static const TLogs logs;
+  return logs.Values;
+}
+
 // Keeps a non-finite level out of the curve: NaN counts as silence, infinity as full scale.
 // Finite levels pass unchanged (a finite level is never below the silent level).
 inline float SanitizeLevel(float Level) {
@@ -81,12 +94,20 @@ inline float HoldInput(float Gain) { return Gain + 1.0f; }
 class TCurveShape {
  public:
   TCurveShape(float Threshold, float Ratio, float KneeExponent)
-      : FThresholdTerm((1.0 - static_cast<double>(Ratio)) * std::log(static_cast<double>(Threshold))),
-        FRatio(Ratio),
-        FExponent(KneeExponent) {}
+      : TCurveShape(ThresholdTerm(Threshold, Ratio), Ratio, KneeExponent) {}
+  // With (1 - R) ln T already at hand (the gate keeps it from its setters).
+  TCurveShape(double ThresholdTerm, float Ratio, float KneeExponent)
+      : FThresholdTerm(ThresholdTerm), FRatio(Ratio), FExponent(KneeExponent) {}
 
-  float Gain(float x) const {
-    const double lnX = std::log(static_cast<double>(x));
+  // (1 - R) ln T, kept in double.
+  static double ThresholdTerm(float Threshold, float Ratio) {
+    return (1.0 - static_cast<double>(Ratio)) * std::log(static_cast<double>(Threshold));
+  }
+
+  float Gain(float x) const { return GainOfLog(std::log(static_cast<double>(x))); }
+
+  // The gain for a key level whose natural logarithm is lnX.
+  float GainOfLog(double lnX) const {
     const double level = static_cast<float>(FThresholdTerm + FRatio * lnX);
     const double a = std::exp(level);
     const double b = std::exp(level * FExponent);
