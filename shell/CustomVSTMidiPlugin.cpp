@@ -22,10 +22,21 @@ constexpr Int32 kDefaultBufferFrames = 1024;
 // Larger announced block sizes are processed in slices of this many frames.
 constexpr Int32 kMaxBufferFrames = 1 << 16;
 
-std::uint32_t ClockSeed() {
-  const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  const auto seed = static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+std::uint64_t ClockSeed() {
+  return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+
+// splitmix64: spreads one seed over the generators' states (never zero).
+std::uint32_t NextSeed(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  const auto seed = static_cast<std::uint32_t>(z ^ (z >> 31));
   return seed != 0 ? seed : 0x9E3779B9u;
+}
+
+constexpr std::size_t RoundUpToLanes(std::size_t frames, std::size_t lanes) {
+  return (frames + lanes - 1) / lanes * lanes;
 }
 
 }  // namespace
@@ -38,7 +49,9 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
       FWorkR(kDefaultBufferFrames, 0.0f),
       FKeyL(kDefaultBufferFrames, 0.0f),
       FKeyR(kDefaultBufferFrames, 0.0f),
-      FNoiseState(ClockSeed()) {
+      FNoise(RoundUpToLanes(kDefaultBufferFrames, kNoiseLanes), 0.0f) {
+  std::uint64_t seed = ClockSeed();
+  for (std::uint32_t& state : FNoiseState) state = NextSeed(seed);
   setUniqueID(variant::kUniqueID);
   setNumInputs(variant::kNumInputs);
   setNumOutputs(variant::kNumOutputs);
@@ -62,10 +75,12 @@ void TCustomVSTMidiPlugin::setBlockSize(Int32 blockSize) {
   const auto frames = static_cast<std::size_t>(blockSize < kMaxBufferFrames ? blockSize : kMaxBufferFrames);
   try {
     std::vector<float> workL(frames, 0.0f), workR(frames, 0.0f), keyL(frames, 0.0f), keyR(frames, 0.0f);
+    std::vector<float> noise(RoundUpToLanes(frames, kNoiseLanes), 0.0f);
     FWorkL.swap(workL);
     FWorkR.swap(workR);
     FKeyL.swap(keyL);
     FKeyR.swap(keyR);
+    FNoise.swap(noise);
   } catch (const std::bad_alloc&) {
     // Keep the buffers we have; long blocks are then processed in slices of them.
   }
@@ -225,15 +240,20 @@ void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int
   WriteOutputs(channels, pos, len, mix, accumulate);
 }
 
-float TCustomVSTMidiPlugin::NextNoise() {
-  // xorshift32; 24 bits give a uniform value in [0, 1).
-  std::uint32_t s = FNoiseState;
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  FNoiseState = s;
-  const double u = static_cast<double>(s >> 8) * (1.0 / 16777216.0);
-  return static_cast<float>((u - 0.5) * 1e-9);
+void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
+  // Each lane is a xorshift32 generator; 24 of its bits give a uniform value u in [0, 1), and
+  // the noise is (u - 0.5) * 1e-9 rounded to float.
+  for (Int32 base = 0; base < len; base += kNoiseLanes) {
+    for (int lane = 0; lane < kNoiseLanes; ++lane) {
+      std::uint32_t s = FNoiseState[lane];
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      FNoiseState[lane] = s;
+      const double u = static_cast<double>(s >> 8) * (1.0 / 16777216.0);
+      noise[base + lane] = static_cast<float>((u - 0.5) * 1e-9);
+    }
+  }
 }
 
 void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
@@ -255,12 +275,13 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const bool external = keySource == 1 && variant::kHasSideChain;
   const float* sourceL = external ? channels.SideL + pos : mainL;
   const float* sourceR = external ? channels.SideR + pos : mainR;
+  const float* noise = FNoise.data();
+  FillNoise(FNoise.data(), len);
   for (Int32 i = 0; i < len; ++i) {
-    const float d = NextNoise();
     workL[i] = mainL[i];
-    keyL[i] = sourceL[i] + d;
+    keyL[i] = sourceL[i] + noise[i];
     workR[i] = mainR[i];
-    keyR[i] = sourceR[i] + d;
+    keyR[i] = sourceR[i] + noise[i];
   }
   FFilters->Process(keyL, keyR, len);
 }
@@ -277,10 +298,11 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
     return;
   }
   const float* source = keySource == 1 ? channels.SideL + pos : main;
+  const float* noise = FNoise.data();
+  FillNoise(FNoise.data(), len);
   for (Int32 i = 0; i < len; ++i) {
-    const float d = NextNoise();
     work[i] = main[i];
-    key[i] = source[i] + d;
+    key[i] = source[i] + noise[i];
   }
   FFilters->ProcessMono(key, len);
 }
@@ -288,15 +310,27 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
 namespace {
 
 // out := (1 - mix) * dry + mix * wet, in double, stored as float; accumulate adds onto out.
-// With mix 0 the wet buffer is not valid and the output is the dry input exactly.
+// With mix 0 the wet buffer is not valid and the output is the dry input exactly. With mix 1,
+// the steady state, the same sum in float is exact: 0 * dry is a zero (or NaN for a non-finite
+// input, as in double) and adding it to wet rounds nothing.
 void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float mix, bool accumulate) {
-  if (mix > 0.0f) {
+  if (mix == 1.0f) {
+    if (accumulate) {
+      for (Int32 i = 0; i < len; ++i) out[i] += wet[i] + 0.0f * dry[i];
+    } else {
+      for (Int32 i = 0; i < len; ++i) out[i] = wet[i] + 0.0f * dry[i];
+    }
+  } else if (mix > 0.0f) {
     const double wetGain = mix;
     const double dryGain = 1.0 - wetGain;
     if (accumulate) {
-      for (Int32 i = 0; i < len; ++i) out[i] += static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
+      for (Int32 i = 0; i < len; ++i) {
+        out[i] += static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
+      }
     } else {
-      for (Int32 i = 0; i < len; ++i) out[i] = static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
+      for (Int32 i = 0; i < len; ++i) {
+        out[i] = static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
+      }
     }
   } else if (accumulate) {
     for (Int32 i = 0; i < len; ++i) out[i] += dry[i];

@@ -58,13 +58,15 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource);
   void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource);
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
-  float NextNoise();
+  // Fills noise[0..len) (rounded up to whole groups of kNoiseLanes) with the key noise.
+  void FillNoise(float* noise, Int32 len);
   Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
 
   std::unique_ptr<TDownwardExpanderGate> FGate;
   std::unique_ptr<TSideChainFilters> FFilters;
-  // Work and key buffers; the mono build uses only the left pair.
-  std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR;
+  // Work and key buffers; the mono build uses only the left pair. FNoise holds one noise value
+  // per frame, shared by both channels.
+  std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR, FNoise;
   std::atomic<int> FKeySource{0};
   std::atomic<bool> FListenActive{false};
   float FMidiKeyLeft = 0.0f;
@@ -72,5 +74,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   std::atomic<std::uint32_t> FMeterSamples{0};
   float FMeterLeft = 0.0f;
   float FMeterRight = 0.0f;
-  std::uint32_t FNoiseState = 1;
+  // Independent xorshift generators, one per lane, so that noise is drawn several frames at once.
+  static constexpr int kNoiseLanes = 8;
+  std::uint32_t FNoiseState[kNoiseLanes] = {};
 };
