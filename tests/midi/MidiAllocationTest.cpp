@@ -9,60 +9,9 @@
 
 #include "midi/CustomMidiHandler.h"
 #include "midi/MidiTestDoubles.h"
+#include "support/CountingAllocator.h"
 
-namespace {
-
-thread_local bool CountingOn = false;
-thread_local long Allocations = 0;
-
-void CountAllocation() {
-  if (CountingOn) ++Allocations;
-}
-
-class TAllocationCounter {
- public:
-  TAllocationCounter() {
-    Allocations = 0;
-    CountingOn = true;
-  }
-  ~TAllocationCounter() { CountingOn = false; }
-  long Count() const { return Allocations; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t Size) {
-  CountAllocation();
-  if (void* Block = std::malloc(Size == 0 ? 1 : Size)) return Block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t Size) { return operator new(Size); }
-void operator delete(void* Block) noexcept { std::free(Block); }
-void operator delete[](void* Block) noexcept { std::free(Block); }
-void operator delete(void* Block, std::size_t) noexcept { std::free(Block); }
-void operator delete[](void* Block, std::size_t) noexcept { std::free(Block); }
-
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define ZUL5_COUNT_MALLOC 1
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-
-void* malloc(std::size_t Size) {
-  CountAllocation();
-  return __libc_malloc(Size);
-}
-void* calloc(std::size_t Count, std::size_t Size) {
-  CountAllocation();
-  return __libc_calloc(Count, Size);
-}
-void* realloc(void* Block, std::size_t Size) {
-  CountAllocation();
-  return __libc_realloc(Block, Size);
-}
-}
-#endif
+using testsupport::TAllocationCounter;
 
 namespace {
 
@@ -73,11 +22,11 @@ TEST(MidiAllocationTest, CounterSeesAllocations) {
   TAllocationCounter Counter;
   auto Probe = std::make_unique<int>(1);
   EXPECT_GE(Counter.Count(), 1);
-#ifdef ZUL5_COUNT_MALLOC
-  void* Raw = std::malloc(16);
-  EXPECT_GE(Counter.Count(), 2);
-  std::free(Raw);
-#endif
+  if (testsupport::CountsMalloc()) {
+    void* volatile Raw = std::malloc(16);  // volatile: the pair must not be optimised away
+    EXPECT_GE(Counter.Count(), 2);
+    std::free(Raw);
+  }
 }
 
 TEST(MidiAllocationTest, EventPathDoesNotAllocate) {
