@@ -11,6 +11,7 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/settings/Settings.h"
 #include "presets/FileReplace.h"
+#include "presets/ZlibCodec.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ enum class TFileVerdict { Accepted, Corrupted, NewerVersion };
 bool IsFile(const std::string& FileName) {
   std::error_code error;
   return std::filesystem::is_regular_file(FileName, error);
-}
-
-std::int32_t ReadInt32LE(const std::uint8_t* Bytes) {
-  const std::uint32_t value = static_cast<std::uint32_t>(Bytes[0]) |
-                              static_cast<std::uint32_t>(Bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(Bytes[2]) << 16 |
-                              static_cast<std::uint32_t>(Bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
 }
 
 // Checks the file and decodes its table. Table is written only when the file is accepted.
@@ -81,9 +74,7 @@ bool WriteAssignmentFile(const std::string& FileName, const std::int32_t (&Table
   std::memcpy(bytes, kSignature.data(), kSignature.size());
   bytes[kVersionOffset] = kFileVersion;
   for (int controller = 0; controller < 128; ++controller) {
-    const auto bits = static_cast<std::uint32_t>(Table[controller]);
-    for (int i = 0; i < 4; ++i)
-      bytes[kTableOffset + 4 * controller + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    WriteInt32LE(bytes + kTableOffset + 4 * controller, Table[controller]);
   }
   return ReplaceFileContents(FileName, bytes, sizeof bytes);
 }

@@ -1,7 +1,5 @@
 #include "presets/PresetsFileManager.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "platform/dialogs/DialogService.h"
 #include "presets/FileReplace.h"
+#include "presets/ZlibCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +25,6 @@ constexpr const char* kSaveFailed = "The file could not be saved!";
 constexpr std::string_view kProductName = "ZUL-5";
 constexpr std::size_t kProductFieldSize = 51;
 constexpr std::size_t kLengthFieldSize = 4;
-constexpr int kCompressionLevel = 9;
 
 // The two file kinds differ only in signature, header size, record size and message.
 struct TPresetFileFormat {
@@ -53,36 +51,9 @@ std::string_view FieldText(const std::uint8_t* Field, std::size_t Size) {
   return {text, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : Size};
 }
 
-std::int32_t ReadInt32LE(const std::uint8_t* Bytes) {
-  const std::uint32_t value = static_cast<std::uint32_t>(Bytes[0]) |
-                              static_cast<std::uint32_t>(Bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(Bytes[2]) << 16 |
-                              static_cast<std::uint32_t>(Bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-void WriteInt32LE(std::uint8_t* Bytes, std::int32_t Value) {
-  const auto bits = static_cast<std::uint32_t>(Value);
-  for (int i = 0; i < 4; ++i) Bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
 bool HeaderIsValid(const std::uint8_t* Header, const TPresetFileFormat& Format) {
   return FieldText(Header, Format.SignatureFieldSize) == Format.Signature &&
          FieldText(Header + Format.SignatureFieldSize, kProductFieldSize) == kProductName;
-}
-
-// Inflates one zlib stream that must fill Destination exactly and use up the whole body.
-bool InflateExactly(const std::vector<std::uint8_t>& Body, std::uint8_t* Destination,
-                    std::size_t DestinationSize) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  const std::unique_ptr<z_stream, int (*)(z_stream*)> streamGuard(&stream, inflateEnd);
-  stream.next_in = const_cast<Bytef*>(Body.data());
-  stream.avail_in = static_cast<uInt>(Body.size());
-  stream.next_out = Destination;
-  stream.avail_out = static_cast<uInt>(DestinationSize);
-  const int result = inflate(&stream, Z_FINISH);
-  return result == Z_STREAM_END && stream.avail_out == 0 && stream.avail_in == 0;
 }
 
 // Reads and checks a whole preset file into Data (Format.DataSize bytes). Data is written only
@@ -105,7 +76,7 @@ bool ReadValidFile(const fs::path& Path, const TPresetFileFormat& Format, std::u
   if (file.peek() != std::ifstream::traits_type::eof()) return false;  // longer
 
   std::vector<std::uint8_t> data(Format.DataSize);
-  if (!InflateExactly(body, data.data(), data.size())) return false;
+  if (!InflateExactly(body.data(), body.size(), data.data(), data.size())) return false;
   std::memcpy(Data, data.data(), data.size());
   return true;
 }
@@ -134,12 +105,9 @@ bool ReadPresetFile(const std::string& FileName, const TPresetFileFormat& Format
 // Header and compressed body of a preset file, ready to be written.
 bool BuildFileImage(const TPresetFileFormat& Format, const std::uint8_t* Data,
                     std::vector<std::uint8_t>& Image) {
-  uLongf bodyLength = compressBound(static_cast<uLong>(Format.DataSize));
-  Image.assign(Format.HeaderSize + bodyLength, 0);
-  if (compress2(Image.data() + Format.HeaderSize, &bodyLength, Data,
-                static_cast<uLong>(Format.DataSize), kCompressionLevel) != Z_OK)
-    return false;
-  Image.resize(Format.HeaderSize + bodyLength);
+  Image.assign(Format.HeaderSize, 0);
+  if (!CompressAppend(Data, Format.DataSize, Image)) return false;
+  const std::size_t bodyLength = Image.size() - Format.HeaderSize;
   // Signature, product and alignment byte stay zero-padded.
   std::memcpy(Image.data(), Format.Signature.data(), Format.Signature.size());
   std::memcpy(Image.data() + Format.SignatureFieldSize, kProductName.data(), kProductName.size());
