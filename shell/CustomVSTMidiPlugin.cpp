@@ -184,24 +184,21 @@ bool MapChannels(float** inputs, float** outputs, const float* (&in)[4], float* 
 }  // namespace
 
 void TCustomVSTMidiPlugin::process(float** inputs, float** outputs, Int32 sampleFrames) {
-  const float* in[4] = {};
-  float* out[2] = {};
-  if (sampleFrames <= 0 || !MapChannels(inputs, outputs, in, out)) return;
-  if constexpr (variant::kMono) {
-    RunBlock({in[0], nullptr, in[1], nullptr, out[0], nullptr}, sampleFrames, true);
-  } else {
-    RunBlock({in[0], in[1], in[2], in[3], out[0], out[1]}, sampleFrames, true);
-  }
+  RunHostBlock(inputs, outputs, sampleFrames, true);
 }
 
 void TCustomVSTMidiPlugin::processReplacing(float** inputs, float** outputs, Int32 sampleFrames) {
+  RunHostBlock(inputs, outputs, sampleFrames, false);
+}
+
+void TCustomVSTMidiPlugin::RunHostBlock(float** inputs, float** outputs, Int32 sampleFrames, bool accumulate) {
   const float* in[4] = {};
   float* out[2] = {};
   if (sampleFrames <= 0 || !MapChannels(inputs, outputs, in, out)) return;
   if constexpr (variant::kMono) {
-    RunBlock({in[0], nullptr, in[1], nullptr, out[0], nullptr}, sampleFrames, false);
+    RunBlock({in[0], nullptr, in[1], nullptr, out[0], nullptr}, sampleFrames, accumulate);
   } else {
-    RunBlock({in[0], in[1], in[2], in[3], out[0], out[1]}, sampleFrames, false);
+    RunBlock({in[0], in[1], in[2], in[3], out[0], out[1]}, sampleFrames, accumulate);
   }
 }
 

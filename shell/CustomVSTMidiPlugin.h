@@ -53,6 +53,8 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
     float* OutR;
   };
 
+  // The side-chain builds' entries: the host's pointer arrays mapped onto the build's pins.
+  void RunHostBlock(float** inputs, float** outputs, Int32 sampleFrames, bool accumulate);
   void RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate);
   void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
   void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource);
