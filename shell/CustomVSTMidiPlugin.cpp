@@ -1,5 +1,6 @@
 #include "CustomVSTMidiPlugin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -253,6 +254,15 @@ void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
   }
 }
 
+namespace {
+
+// key := source + noise. The key and noise buffers are the plug-in's own, never the host's.
+void AddNoise(const float* __restrict source, const float* __restrict noise, float* __restrict key, Int32 len) {
+  for (Int32 i = 0; i < len; ++i) key[i] = source[i] + noise[i];
+}
+
+}  // namespace
+
 void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
   const float* mainL = channels.MainL + pos;
   const float* mainR = channels.MainR + pos;
@@ -272,14 +282,11 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const bool external = keySource == 1 && variant::kHasSideChain;
   const float* sourceL = external ? channels.SideL + pos : mainL;
   const float* sourceR = external ? channels.SideR + pos : mainR;
-  const float* noise = FNoise.data();
   FillNoise(FNoise.data(), len);
-  for (Int32 i = 0; i < len; ++i) {
-    workL[i] = mainL[i];
-    keyL[i] = sourceL[i] + noise[i];
-    workR[i] = mainR[i];
-    keyR[i] = sourceR[i] + noise[i];
-  }
+  std::copy_n(mainL, len, workL);
+  std::copy_n(mainR, len, workR);
+  AddNoise(sourceL, FNoise.data(), keyL, len);
+  AddNoise(sourceR, FNoise.data(), keyR, len);
   FFilters->Process(keyL, keyR, len);
 }
 
@@ -295,12 +302,9 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
     return;
   }
   const float* source = keySource == 1 ? channels.SideL + pos : main;
-  const float* noise = FNoise.data();
   FillNoise(FNoise.data(), len);
-  for (Int32 i = 0; i < len; ++i) {
-    work[i] = main[i];
-    key[i] = source[i] + noise[i];
-  }
+  std::copy_n(main, len, work);
+  AddNoise(source, FNoise.data(), key, len);
   FFilters->ProcessMono(key, len);
 }
 
