@@ -1,5 +1,6 @@
 #include "VSTMidiPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,17 @@ using vst::Int32;
 namespace {
 
 bool ValidIndex(Int32 index, int count) { return index >= 0 && index < count; }
+
+// A ramp re-armed by the control thread while the audio thread advances it starts from a value
+// read a moment earlier, so it can overshoot. An attack, threshold or knee pushed past its range
+// would leave the gate's state non-finite, so ramping values stay within the parameter's
+// processing range (or its target, for a stored value beyond the range).
+float KeepWithinRamp(int index, float value, float target) {
+  const TParameterInfo& info = ParameterInfo[index];
+  const float low = std::min({info.DspMin, info.DspMax, target});
+  const float high = std::max({info.DspMin, info.DspMax, target});
+  return std::clamp(value, low, high);
+}
 
 }  // namespace
 
@@ -154,7 +166,9 @@ void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
     if (countdown - SampleFrames > 1) {
       const double current = FCurrent[i].load(std::memory_order_relaxed);
       const double step = FStep[i].load(std::memory_order_relaxed);
-      FCurrent[i].store(static_cast<float>(current + SampleFrames * step), std::memory_order_relaxed);
+      const float target = FTarget[i].load(std::memory_order_relaxed);
+      FCurrent[i].store(KeepWithinRamp(i, static_cast<float>(current + SampleFrames * step), target),
+                        std::memory_order_relaxed);
     } else {
       FCurrent[i].store(FTarget[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
     }

@@ -58,6 +58,36 @@ TEST_F(InProcess, ThresholdGlidesInEqualPhysicalSteps) {
   EXPECT_NEAR(plugin->Gate().Threshold() - 0.0001f, 1.0f - 0.0001f, 1e-6f);
 }
 
+// A ramp re-armed by the control thread while the audio thread advances it may carry a step
+// computed from a value read a moment earlier. Emulated here with a step that overshoots.
+class TStaleStepPlugin : public TCustomVSTMidiPlugin {
+ public:
+  using TCustomVSTMidiPlugin::TCustomVSTMidiPlugin;
+  void SetStep(int Index, float Step) { FStep[Index].store(Step); }
+};
+
+TEST(RampRace, OvershootingStepNeverLeavesTheParameterRange) {
+  TStaleStepPlugin plugin(&RecordingHost);
+  plugin.setSampleRate(44100.0f);
+  plugin.setBlockSize(64);
+  std::vector<float> in(64, 0.1f), out(64);
+  float* inputs[] = {in.data(), in.data()};
+  float* outputs[] = {out.data(), out.data()};
+  plugin.processReplacing(inputs, outputs, 64);
+  for (const int index : {kParamThreshold, kParamAttack, kParamKnee}) {
+    plugin.setParameter(index, 0.0f);
+    plugin.SetStep(index, -0.01f);  // far more than the glide needs
+    const TParameterInfo& info = ParameterInfo[index];
+    for (int block = 0; block < 80; ++block) {
+      plugin.processReplacing(inputs, outputs, 64);
+      EXPECT_GE(plugin.CurrentValue(index), info.DspMin) << ParameterNames[index];
+      for (float s : out) ASSERT_TRUE(std::isfinite(s)) << ParameterNames[index];
+    }
+    EXPECT_EQ(plugin.CurrentValue(index), info.DspMin);
+  }
+  EXPECT_TRUE(std::isfinite(plugin.Gate().Envelope(0)));
+}
+
 TEST_F(InProcess, ListenFollowsTheKeySource) {
   plugin->setParameter(kParamListen, 1.0f);
   const std::pair<float, bool> cases[] = {{1.0f, false}, {0.0f, true}, {0.5f, true}, {0.75f, false}};
