@@ -27,36 +27,18 @@ std::vector<float> NoiseSignal(unsigned seed) {
   return signal;
 }
 
-// One delivery of 64 note events spread evenly over a block, built once as a host would keep it.
-class TNoteDelivery {
- public:
-  static constexpr std::size_t kCount = 64;
-
-  TNoteDelivery() : FSlots(kHeaderSlots + kCount) {
-    auto* header = reinterpret_cast<vst::VstEvents*>(FSlots.data());
-    if (header == nullptr) return;
-    header->numEvents = static_cast<vst::Int32>(kCount);
-    for (std::size_t i = 0; i < kCount; ++i) {
-      vst::VstMidiEvent& event = FEvents[i];
-      event = {};
-      event.type = vst::kVstMidiType;
-      event.byteSize = sizeof(vst::VstMidiEvent);
-      event.deltaFrames = static_cast<vst::Int32>(i * (kBlock / kCount));
-      // On left, on right, off left, off right, ...
-      const bool on = i % 4 < 2;
-      event.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
-      event.midiData[1] = static_cast<char>(i % 2 == 0 ? kLeftNote : kRightNote);
-      event.midiData[2] = static_cast<char>(on ? 40 + (i * 7) % 88 : 0);
-      (&header->events[0])[i] = reinterpret_cast<vst::VstEvent*>(&event);
-    }
+// One delivery of 64 note events spread evenly over a block: on left, on right, off left, off
+// right, and so on, built once as a host would keep it.
+std::vector<testhost::TMidiMessage> NoteDelivery() {
+  constexpr int kCount = 64;
+  std::vector<testhost::TMidiMessage> messages;
+  for (int i = 0; i < kCount; ++i) {
+    const bool on = i % 4 < 2;
+    messages.push_back({i * (kBlock / kCount), static_cast<std::uint8_t>(on ? 0x90 : 0x80),
+                        i % 2 == 0 ? kLeftNote : kRightNote, static_cast<std::uint8_t>(on ? 40 + (i * 7) % 88 : 0)});
   }
-  vst::VstEvents* Events() { return reinterpret_cast<vst::VstEvents*>(FSlots.data()); }
-
- private:
-  static constexpr std::size_t kHeaderSlots = sizeof(vst::VstEvents) / sizeof(vst::VstEvent*);
-  std::array<vst::VstMidiEvent, kCount> FEvents{};
-  std::vector<vst::VstEvent*> FSlots;
-};
+  return messages;
+}
 
 void MidiKeyedStereo(benchmark::State& state, bool withEvents) {
   testhost::TPluginLibrary library(testhost::PluginPath("ZUL5_Stereo"));
@@ -68,7 +50,7 @@ void MidiKeyedStereo(benchmark::State& state, bool withEvents) {
   float* outPointers[] = {out[0].data(), out[1].data()};
   float* inPointers[2] = {};
   vst::AEffect* effect = plugin.Effect();
-  TNoteDelivery notes;
+  testhost::TEventBlock notes(NoteDelivery());
   // Both keys held for the steady state; past the parameter ramp before timing starts.
   plugin.SendMidi({{0, 0x90, kLeftNote, 100}, {0, 0x90, kRightNote, 100}});
   for (int block = 0; block < 20; ++block) {

@@ -119,46 +119,14 @@ TAssignmentTable Unassigned() {
 
 // --- Event lists ------------------------------------------------------------------------------
 
-struct TMidi {
-  vst::Int32 Frame;
-  std::uint8_t Status, Data1, Data2;
-};
+using TMidi = testhost::TMidiMessage;
+using testhost::TEventBlock;
 
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kControl = 0xB0;
 constexpr std::uint8_t kLeftNote = 60;
 constexpr std::uint8_t kRightNote = 62;
-
-// One delivery as a host lays it out: the VstEvents header, whose list of pointers runs on past
-// the two it declares, and a VstMidiEvent of its own for each pointer.
-class TEventBlock {
- public:
-  explicit TEventBlock(const std::vector<TMidi>& messages)
-      : FEvents(messages.size()), FSlots(kHeaderSlots + messages.size()) {
-    vst::VstEvents* header = Events();
-    if (header == nullptr) return;
-    header->numEvents = static_cast<vst::Int32>(messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-      vst::VstMidiEvent& event = FEvents[i];
-      event.type = vst::kVstMidiType;
-      event.byteSize = sizeof(vst::VstMidiEvent);
-      event.deltaFrames = messages[i].Frame;
-      event.midiData[0] = static_cast<char>(messages[i].Status);
-      event.midiData[1] = static_cast<char>(messages[i].Data1);
-      event.midiData[2] = static_cast<char>(messages[i].Data2);
-      Entries()[i] = reinterpret_cast<vst::VstEvent*>(&event);
-    }
-  }
-  vst::VstEvents* Events() { return reinterpret_cast<vst::VstEvents*>(FSlots.data()); }
-  vst::VstEvent** Entries() { return &Events()->events[0]; }
-  vst::VstMidiEvent& Event(std::size_t i) { return FEvents[i]; }
-
- private:
-  static constexpr std::size_t kHeaderSlots = sizeof(vst::VstEvents) / sizeof(vst::VstEvent*);
-  std::vector<vst::VstMidiEvent> FEvents;
-  std::vector<vst::VstEvent*> FSlots;
-};
 
 vst::IntPtr Deliver(TPluginInstance& plugin, const std::vector<TMidi>& messages) {
   TEventBlock block(messages);
@@ -394,13 +362,13 @@ class MidiTiming : public MidiHost {
     int pos = 0;
     while (pos < total) {
       std::vector<TMidi> due;
-      while (next < dueEvents.size() && dueEvents[next].Frame <= pos) {
+      while (next < dueEvents.size() && dueEvents[next].DeltaFrames <= pos) {
         due.push_back({0, dueEvents[next].Status, dueEvents[next].Data1, dueEvents[next].Data2});
         ++next;
       }
       if (!due.empty()) Deliver(plugin, due);
       int end = (pos / timeline.BlockFrames + 1) * timeline.BlockFrames;
-      if (next < dueEvents.size() && dueEvents[next].Frame < end) end = dueEvents[next].Frame;
+      if (next < dueEvents.size() && dueEvents[next].DeltaFrames < end) end = dueEvents[next].DeltaFrames;
       const int frames = end - pos;
       std::vector<float*> inputs, outputs;
       for (const auto& channel : in) inputs.push_back(const_cast<float*>(channel.data()) + pos);

@@ -108,36 +108,20 @@ struct TBuild {
 const TBuild kBuilds[] = {{"ZUL5_Mono_SC", 2, 1}, {"ZUL5_Stereo_SC", 4, 2}, {"ZUL5_Stereo", 2, 2}};
 
 // The 64 events of one delivery: note ons and offs of both key notes and moves of both assigned
-// controllers, spread evenly over Frames.
-class TEventDelivery {
- public:
-  static constexpr std::size_t kCount = 64;
-
-  explicit TEventDelivery(vst::Int32 frames) : FSlots(kHeaderSlots + kCount) {
-    auto* header = reinterpret_cast<vst::VstEvents*>(FSlots.data());
-    if (header == nullptr) return;
-    header->numEvents = static_cast<vst::Int32>(kCount);
-    for (std::size_t i = 0; i < kCount; ++i) {
-      vst::VstMidiEvent& event = FEvents[i];
-      event = {};
-      event.type = vst::kVstMidiType;
-      event.byteSize = sizeof(vst::VstMidiEvent);
-      event.deltaFrames = static_cast<vst::Int32>(i) * frames / static_cast<vst::Int32>(kCount);
-      const auto step = static_cast<int>(i % 4);
-      const bool control = step == 3;
-      event.midiData[0] = static_cast<char>(control ? 0xB0 : (step == 2 ? 0x80 : 0x90));
-      event.midiData[1] = static_cast<char>(control ? (i % 8 == 3 ? 7 : 74) : (step == 1 ? 62 : 60));
-      event.midiData[2] = static_cast<char>(20 + (i * 13) % 100);
-      (&header->events[0])[i] = reinterpret_cast<vst::VstEvent*>(&event);
-    }
+// controllers, spread evenly over frames.
+std::vector<testhost::TMidiMessage> EventDelivery(vst::Int32 frames) {
+  constexpr int kCount = 64;
+  std::vector<testhost::TMidiMessage> messages;
+  for (int i = 0; i < kCount; ++i) {
+    const int step = i % 4;
+    const bool control = step == 3;
+    messages.push_back({i * frames / kCount,
+                        static_cast<std::uint8_t>(control ? 0xB0 : (step == 2 ? 0x80 : 0x90)),
+                        static_cast<std::uint8_t>(control ? (i % 8 == 3 ? 7 : 74) : (step == 1 ? 62 : 60)),
+                        static_cast<std::uint8_t>(20 + (i * 13) % 100)});
   }
-  vst::VstEvents* Events() { return reinterpret_cast<vst::VstEvents*>(FSlots.data()); }
-
- private:
-  static constexpr std::size_t kHeaderSlots = sizeof(vst::VstEvents) / sizeof(vst::VstEvent*);
-  std::array<vst::VstMidiEvent, kCount> FEvents{};
-  std::vector<vst::VstEvent*> FSlots;
-};
+  return messages;
+}
 
 // One instance on the quiet host with its buffers, all allocated before anything is counted.
 class TQuietInstance {
@@ -266,7 +250,7 @@ TEST_P(NoAllocation, AudioCallsAllocateNothing) {
     SCOPED_TRACE(scenario.Name);
     TQuietInstance plugin(*FLibrary, GetParam(), scenario.AnnouncedBlock, scenario.Frames);
     ASSERT_TRUE(plugin.Valid());
-    TEventDelivery events(scenario.Frames);
+    testhost::TEventBlock events(EventDelivery(scenario.Frames));
     if (scenario.Setup) scenario.Setup(plugin);
     // Warm-up: the first block applies program 0, the following ones run the ramps and the
     // same kind of events as the counted block.

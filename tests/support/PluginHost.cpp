@@ -112,26 +112,27 @@ void TPluginInstance::ProcessAccumulating(std::vector<std::vector<float>>& input
   FEffect->process(FEffect, in.data(), out.data(), frames);
 }
 
-vst::IntPtr TPluginInstance::SendMidi(const std::vector<TMidiMessage>& messages) {
-  std::vector<vst::VstMidiEvent> events(messages.size());
-  // VstEvents declares two pointers; the host allocates room for all of them.
-  std::vector<vst::VstEvent*> block((sizeof(vst::VstEvents) / sizeof(vst::VstEvent*)) + messages.size());
-  auto* list = reinterpret_cast<vst::VstEvents*>(block.data());
-  if (list == nullptr) return 0;
-  list->numEvents = static_cast<vst::Int32>(messages.size());
-  vst::VstEvent** slots = &list->events[0];  // the list runs on past the declared two entries
+TEventBlock::TEventBlock(const std::vector<TMidiMessage>& messages)
+    : FEvents(messages.size()), FSlots(kHeaderSlots + messages.size()) {
+  vst::VstEvents* header = Events();
+  if (header == nullptr) return;
+  header->numEvents = static_cast<vst::Int32>(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    vst::VstMidiEvent& e = events[i];
-    e = {};
-    e.type = vst::kVstMidiType;
-    e.byteSize = sizeof(vst::VstMidiEvent);
-    e.deltaFrames = messages[i].DeltaFrames;
-    e.midiData[0] = static_cast<char>(messages[i].Status);
-    e.midiData[1] = static_cast<char>(messages[i].Data1);
-    e.midiData[2] = static_cast<char>(messages[i].Data2);
-    slots[i] = reinterpret_cast<vst::VstEvent*>(&e);
+    vst::VstMidiEvent& event = FEvents[i];
+    event = {};
+    event.type = vst::kVstMidiType;
+    event.byteSize = sizeof(vst::VstMidiEvent);
+    event.deltaFrames = messages[i].DeltaFrames;
+    event.midiData[0] = static_cast<char>(messages[i].Status);
+    event.midiData[1] = static_cast<char>(messages[i].Data1);
+    event.midiData[2] = static_cast<char>(messages[i].Data2);
+    Entries()[i] = reinterpret_cast<vst::VstEvent*>(&event);
   }
-  return Dispatch(vst::effProcessEvents, 0, 0, list);
+}
+
+vst::IntPtr TPluginInstance::SendMidi(const std::vector<TMidiMessage>& messages) {
+  TEventBlock block(messages);
+  return Dispatch(vst::effProcessEvents, 0, 0, block.Events());
 }
 
 int TPluginInstance::CountCalls(vst::Int32 opcode) const {

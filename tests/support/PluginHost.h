@@ -14,6 +14,28 @@ namespace testhost {
 // The three deliverables as built, in the build's plug-in folder.
 std::string PluginPath(const std::string& name);
 
+// One MIDI message of a delivery: status and two data bytes at a frame of the block.
+struct TMidiMessage {
+  vst::Int32 DeltaFrames;
+  std::uint8_t Status, Data1, Data2;
+};
+
+// One delivery as a host lays it out: the VstEvents header, whose list of pointers runs on past
+// the two it declares, and a VstMidiEvent of its own for each pointer. Built once, it can be
+// delivered again and again without allocating.
+class TEventBlock {
+ public:
+  explicit TEventBlock(const std::vector<TMidiMessage>& messages);
+  vst::VstEvents* Events() { return reinterpret_cast<vst::VstEvents*>(FSlots.data()); }
+  vst::VstEvent** Entries() { return &Events()->events[0]; }
+  vst::VstMidiEvent& Event(std::size_t i) { return FEvents[i]; }
+
+ private:
+  static constexpr std::size_t kHeaderSlots = sizeof(vst::VstEvents) / sizeof(vst::VstEvent*);
+  std::vector<vst::VstMidiEvent> FEvents;
+  std::vector<vst::VstEvent*> FSlots;
+};
+
 struct THostCall {
   vst::Int32 Opcode;
   vst::Int32 Index;
@@ -63,11 +85,7 @@ class TPluginInstance {
                         vst::Int32 frames);
   void ProcessAccumulating(std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
                            vst::Int32 frames);
-  // Sends MIDI messages (status, data1, data2 at deltaFrames) through effProcessEvents.
-  struct TMidiMessage {
-    vst::Int32 DeltaFrames;
-    std::uint8_t Status, Data1, Data2;
-  };
+  // Sends MIDI messages through effProcessEvents.
   vst::IntPtr SendMidi(const std::vector<TMidiMessage>& messages);
 
   std::vector<THostCall> Calls;  // every host callback after creation

@@ -59,7 +59,7 @@ TChannels RenderDirect(const TDirectSetup& setup, const TChannels& main, const T
       inputs[pin].assign(static_cast<std::size_t>(length), 0.0f);
       if (source) std::copy_n(source->begin() + position, length, inputs[pin].begin());
     }
-    std::vector<testhost::TPluginInstance::TMidiMessage> events;
+    std::vector<testhost::TMidiMessage> events;
     for (const auto& message : setup.Midi) {
       if (message.Frame >= position && message.Frame < position + length) {
         events.push_back({message.Frame - position, message.Status, message.Data1, message.Data2});
