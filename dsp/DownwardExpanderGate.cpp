@@ -192,12 +192,20 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   THoldCascade channel1(FEnvelope[0], FHoldStages[0]);
   float extreme1 = MeterIdentity(ducking);
   if (linked) {
-    // One detector on the mean of both keys drives both channels; channel 2's state rests.
+    // One detector on the mean of both keys drives both channels; channel 2's state rests. The
+    // detector runs inside the cascade's loop where that kernel applies.
     float work[kChunkFrames];
     for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
-      const bool inRange = curve.LinkedHoldInputs(Key1 + offset, Key2 + offset, work, count);
-      channel1.Run(settings, work, count, inRange);
+      const float* key1 = Key1 + offset;
+      const float* key2 = Key2 + offset;
+      const auto produce = [&curve, key1, key2, &work](std::int32_t First, std::int32_t Frames) {
+        return curve.LinkedHoldInputs(key1 + First, key2 + First, work + First, Frames);
+      };
+      if (!channel1.RunProducing(settings, work, count, produce)) {
+        const bool inRange = curve.LinkedHoldInputs(key1, key2, work, count);
+        channel1.Run(settings, work, count, inRange);
+      }
       gate_kernels::MapGains(work, count, settings, extreme1);
       gate_kernels::ApplyGains(Buffer1 + offset, work, count);
       gate_kernels::ApplyGains(Buffer2 + offset, work, count);

@@ -302,12 +302,13 @@ class THoldCascade {
     const bool attackFaster = Settings.Attack >= Settings.Decay;
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+      const auto ready = [](std::int32_t, std::int32_t) { return true; };
       if (attackFaster) {
         avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay,
-                                   Work, Count);
+                                   Work, Count, ready);
       } else {
         avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack,
-                                    Settings.Decay, Work, Count);
+                                    Settings.Decay, Work, Count, ready);
       }
       return;
     }
@@ -319,6 +320,36 @@ class THoldCascade {
     } else {
       RunBlock<true, false>(Settings, Work, Count);
     }
+  }
+
+  // Like Run, with the inputs produced by Produce(First, Count) inside the cascade's loop (see
+  // avx2::RunHoldCascade). Answers false, with the state unchanged and Work to be
+  // produced again, where that kernel does not apply: no AVX2, settings outside the fast
+  // path, or an input outside [1, 2]; the caller then produces the inputs and calls Run.
+  template <typename TProduce>
+  bool RunProducing(const TSmootherSettings& Settings, float* Work, std::int32_t Count, TProduce&& Produce) {
+#if defined(ZUL5_GATE_KERNELS_AVX2)
+    if (!avx2::IsSupported() || !IsFastPathValid(Settings)) return false;
+    double stages[kHoldStages];
+    for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
+    double envelope = FEnvelope;
+    const bool valid =
+        Settings.Attack >= Settings.Decay
+            ? avx2::RunHoldCascade<true>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay,
+                                                  Work, Count, Produce)
+            : avx2::RunHoldCascade<false>(stages, envelope, Settings.Hold, Settings.Attack,
+                                                   Settings.Decay, Work, Count, Produce);
+    if (!valid) return false;
+    for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
+    FEnvelope = envelope;
+    return true;
+#else
+    (void)Settings;
+    (void)Work;
+    (void)Count;
+    (void)Produce;
+    return false;
+#endif
   }
 
  private:

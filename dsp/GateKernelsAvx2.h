@@ -92,10 +92,19 @@ ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d A
 }
 
 // Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 void RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
-                                     double AttackCoef, double DecayCoef, float* Work,
-                                     std::int32_t Count) {
+// Produce(First, Count) fills Work[First .. First + Count) with inputs a few steps before the
+// cascade takes them and answers whether they lie in [1, 2]; producing them inside the loop
+// lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
+// that does nothing and answers true runs the cascade on inputs already in Work.) Answers
+// whether every input was in range; when not, the results are not valid.
+template <bool AttackFaster, typename TProduce>
+ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                              double AttackCoef, double DecayCoef, float* Work,
+                                              std::int32_t Count, TProduce&& Produce) {
+  constexpr std::int32_t kAhead = 16;  // inputs ready this many samples ahead of the cascade
+  std::int32_t produced = Count < kAhead ? Count : kAhead;
+  bool inRange = Produce(0, produced);
+
   const double* s = StageValues;
   __m256d stages[kRegisters] = {_mm256_set_pd(s[9], s[6], s[3], s[0]),
                                 _mm256_set_pd(s[9], s[7], s[4], s[1]),
@@ -111,6 +120,11 @@ ZUL5_TARGET_AVX2 void RunHoldCascade(double* StageValues, double& EnvelopeValue,
     AdvanceMasked(stages, sample, coef, step, Count);
   }
   for (; step < Count; ++step) {
+    if ((step & 3) == 0 && produced < Count) {
+      const std::int32_t next = Count - produced < 4 ? Count - produced : 4;
+      inRange = Produce(produced, next) && inRange;
+      produced += next;
+    }
     Advance(stages, static_cast<double>(Work[step]), coef);
     envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
     Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope));
@@ -129,6 +143,7 @@ ZUL5_TARGET_AVX2 void RunHoldCascade(double* StageValues, double& EnvelopeValue,
     StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];
   }
   EnvelopeValue = _mm_cvtsd_f64(envelope);
+  return inRange;
 }
 
 }  // namespace gate_kernels::avx2
