@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRunCase{"link_toggled", TMode::Unlinked, false, false, {200, 17}, kMid, ToggleLink<TDownwardExpanderGate>,
                  ToggleLink<TReferenceGate>},
         TRunCase{"negative_knee", TMode::Unlinked, false, true, {512, 5}, kNegativeKnee, {}, {}},
+        // Linked, the out-of-range gains turn up while the cascade is already running.
+        TRunCase{"negative_knee_linked", TMode::Linked, false, true, {512, 7, 300}, kNegativeKnee, {}, {}},
         TRunCase{"threshold_glide", TMode::Unlinked, false, false, {1}, kMid, GlideThreshold<TDownwardExpanderGate>,
                  GlideThreshold<TReferenceGate>}),
     [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
