@@ -59,10 +59,11 @@ void ReportPerFrame(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kBlock);
 }
 
-void BM_GateStereoLinked(benchmark::State& State) {
+void BM_GateStereo(benchmark::State& State, bool Linked) {
   auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
   gate->SetThreshold(0.05f);
   gate->BuildCurve(TDownwardExpanderGate::kCurveSize);
+  gate->SetStereoLink(Linked);
   TFrames frames;
   for (auto _ : State) {
     const std::size_t offset = frames.NextBlock();
@@ -72,23 +73,8 @@ void BM_GateStereoLinked(benchmark::State& State) {
   }
   ReportPerFrame(State);
 }
-BENCHMARK(BM_GateStereoLinked);
-
-void BM_GateStereoUnlinked(benchmark::State& State) {
-  auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
-  gate->SetThreshold(0.05f);
-  gate->BuildCurve(TDownwardExpanderGate::kCurveSize);
-  gate->SetStereoLink(false);
-  TFrames frames;
-  for (auto _ : State) {
-    const std::size_t offset = frames.NextBlock();
-    gate->ProcessStereo(frames.Work1.data(), frames.Work2.data(), frames.Key1.data() + offset,
-                        frames.Key2.data() + offset, kBlock);
-    benchmark::DoNotOptimize(frames.Work1.data());
-  }
-  ReportPerFrame(State);
-}
-BENCHMARK(BM_GateStereoUnlinked);
+BENCHMARK_CAPTURE(BM_GateStereo, Linked, true);
+BENCHMARK_CAPTURE(BM_GateStereo, Unlinked, false);
 
 void BM_GateMonoTable(benchmark::State& State) {
   auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
