@@ -199,7 +199,8 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
       const float* key1 = Key1 + offset;
       const float* key2 = Key2 + offset;
-      const auto produce = [&curve, key1, key2, &work](std::int32_t First, std::int32_t Frames) {
+      const auto produce = [&curve, key1, key2, &work](std::int32_t First, std::int32_t Frames)
+                               __attribute__((always_inline)) {
         return curve.LinkedHoldInputs(key1 + First, key2 + First, work + First, Frames);
       };
       if (!channel1.RunProducing(settings, work, count, produce)) {

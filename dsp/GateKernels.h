@@ -22,6 +22,11 @@
 
 #include "dsp/GateKernelsAvx2.h"
 
+// The detector's helpers are forced inline so that, called from the AVX2 cascade kernel, they
+// are compiled into its loop with its instruction set instead of being called per group of
+// samples (a call from that kernel saves and restores all its vector registers).
+#define ZUL5_INLINE inline __attribute__((always_inline))
+
 namespace gate_kernels {
 
 typedef double TPair __attribute__((vector_size(16)));
@@ -36,17 +41,17 @@ constexpr double kKeyOffset = 1e-20;
 inline const float kSilentLevel = static_cast<float>(kKeyOffset);
 constexpr float kTableScale = 40000.0f;
 
-inline TQuad LoadQuad(const float* p) {
+ZUL5_INLINE TQuad LoadQuad(const float* p) {
   TQuad v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void StoreQuad(float* p, TQuad v) { std::memcpy(p, &v, sizeof v); }
+ZUL5_INLINE void StoreQuad(float* p, TQuad v) { std::memcpy(p, &v, sizeof v); }
 
-inline TQuad Broadcast(float v) { return TQuad{v, v, v, v}; }
+ZUL5_INLINE TQuad Broadcast(float v) { return TQuad{v, v, v, v}; }
 
-inline TQuad Abs(TQuad v) { return std::bit_cast<TQuad>(std::bit_cast<TQuadI>(v) & 0x7fffffff); }
+ZUL5_INLINE TQuad Abs(TQuad v) { return std::bit_cast<TQuad>(std::bit_cast<TQuadI>(v) & 0x7fffffff); }
 
 inline double RoundToFloat(double Value) { return static_cast<double>(static_cast<float>(Value)); }
 
@@ -153,8 +158,8 @@ class TCurveReader {
 
   // Hold-stage inputs for a self-keyed channel. Returns true when every input lies in [1, 2]
   // (curve gains in [0, 1]), which the fast hold cascade relies on.
-  bool HoldInputs(const float* Key, float* Inputs, std::int32_t Count) const {
-    const auto quadLevels = [Key](std::int32_t i) {
+  ZUL5_INLINE bool HoldInputs(const float* Key, float* Inputs, std::int32_t Count) const {
+    const auto quadLevels = [Key](std::int32_t i) __attribute__((always_inline)) {
       const TQuadD magnitude = __builtin_convertvector(Abs(LoadQuad(Key + i)), TQuadD);
       return __builtin_convertvector(magnitude + kKeyOffset, TQuad);
     };
@@ -163,9 +168,9 @@ class TCurveReader {
   }
 
   // Hold-stage inputs for linked channels: the detector reads the mean of both keys.
-  bool LinkedHoldInputs(const float* Key1, const float* Key2, float* Inputs,
-                        std::int32_t Count) const {
-    const auto quadLevels = [Key1, Key2](std::int32_t i) {
+  ZUL5_INLINE bool LinkedHoldInputs(const float* Key1, const float* Key2, float* Inputs,
+                                    std::int32_t Count) const {
+    const auto quadLevels = [Key1, Key2](std::int32_t i) __attribute__((always_inline)) {
       const TQuadD sum = __builtin_convertvector(Abs(LoadQuad(Key1 + i)), TQuadD) +
                          __builtin_convertvector(Abs(LoadQuad(Key2 + i)), TQuadD);
       return __builtin_convertvector(sum * 0.5 + kKeyOffset, TQuad);
@@ -179,7 +184,7 @@ class TCurveReader {
   // with a level above full scale or non-finite, and for the whole chunk while the curve is
   // being rebuilt.
   template <typename TQuadLevels, typename TLevel>
-  bool FillInputs(float* Inputs, std::int32_t Count, TQuadLevels QuadLevels,
+  ZUL5_INLINE bool FillInputs(float* Inputs, std::int32_t Count, TQuadLevels QuadLevels,
                   TLevel Level) const {
     TQuadI outOfRange = {0, 0, 0, 0};
     std::int32_t i = 0;
@@ -209,7 +214,7 @@ class TCurveReader {
   }
 
   template <typename TMask>
-  static bool IsAnySet(TMask Mask) {
+  ZUL5_INLINE static bool IsAnySet(TMask Mask) {
     return (Mask[0] | Mask[1] | Mask[2] | Mask[3]) != 0;
   }
 
@@ -223,7 +228,7 @@ class TCurveReader {
                               static_cast<double>(fraction) * static_cast<double>(FTable[index + 1]));
   }
 
-  TQuad TableGains(TQuad x) const {
+  ZUL5_INLINE TQuad TableGains(TQuad x) const {
     const TQuad position = x * kTableScale;
     const TQuadI index = __builtin_convertvector(position, TQuadI);
     const TQuadD fraction = __builtin_convertvector(position - __builtin_convertvector(index, TQuad), TQuadD);

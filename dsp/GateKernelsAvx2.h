@@ -3,10 +3,17 @@
 // to the gate's kernels (GateKernels.h), which hold the portable version and the reasoning
 // behind the wavefront; the functions here produce the same bits.
 //
-// Compared with the portable version: four stages per register instead of two,
-// and the smoothing step S + (x - S) * c as one fused multiply-add. The product (x - S) * c of
-// two 24-bit significands is exact in double, so the fused operation rounds exactly like the
-// separate multiply and add. Same preconditions: all values in [1, 2], coefficients in [0, 1].
+// Compared with the portable version:
+// - four stages per register instead of two;
+// - the smoothing step S + (x - S) * c as one fused multiply-add. The product (x - S) * c of
+//   two 24-bit significands is exact in double, so the fused operation rounds exactly like the
+//   separate multiply and add;
+// - stages and envelope are kept with the rounding constant added (biased): for a value in
+//   [1, 2] at float precision that sum is exact, the unbiased value is one subtraction away,
+//   and biasing a new result is its rounding to float. So each step rounds with one addition,
+//   and the subtraction that unbiases its input runs beside the one that forms x - S, which
+//   shortens the chain from one sample to the next.
+// Same preconditions: all values in [1, 2], coefficients in [0, 1].
 #pragma once
 
 #include <cstdint>
@@ -24,26 +31,21 @@ inline bool IsSupported() {
   return supported;
 }
 
-// Adding and subtracting 1.5 * 2^29 rounds a double in [1, 2] to float precision.
+// Adding 1.5 * 2^29 to a double in [1, 2] rounds it to float precision: the spacing of doubles
+// near the sum is 2^-23, that of floats in [1, 2), and the tie goes to even as in the
+// conversion to float.
 constexpr double kFloatRounder = 805306368.0;
 constexpr int kStages = 10;
 constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11 are spare
 constexpr int kLag = kStages - 1;
 
-ZUL5_TARGET_AVX2 inline __m256d RoundToFloat(__m256d Value) {
-  const __m256d rounder = _mm256_set1_pd(kFloatRounder);
-  return _mm256_sub_pd(_mm256_add_pd(Value, rounder), rounder);
-}
-
-ZUL5_TARGET_AVX2 inline __m128d RoundToFloat(__m128d Value) {
-  const __m128d rounder = _mm_set_sd(kFloatRounder);
-  return _mm_sub_sd(_mm_add_sd(Value, rounder), rounder);
-}
-
-// Rising input taken at once, falling input approached by Coef (see the portable version).
+// Rising input taken at once, falling input approached by Coef (see the portable version);
+// stage and input biased. The comparison picks the input off the chain of the smoothing step.
 ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
-  const __m256d approached = RoundToFloat(_mm256_fmadd_pd(_mm256_sub_pd(Input, Stage), Coef, Stage));
-  return _mm256_max_pd(approached, Input);
+  const __m256d rounder = _mm256_set1_pd(kFloatRounder);
+  const __m256d step = _mm256_sub_pd(Input, Stage);
+  const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(step, Coef, _mm256_sub_pd(Stage, rounder)), rounder);
+  return _mm256_blendv_pd(approached, Input, _mm256_cmp_pd(Input, Stage, _CMP_GE_OQ));
 }
 
 // Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
@@ -80,15 +82,17 @@ ZUL5_TARGET_AVX2 inline __m128d LastStage(const __m256d* Stages) {
   return _mm_unpackhi_pd(upper, upper);
 }
 
-// The envelope: attack coefficient when the held value is not below it, decay otherwise; the
+// The envelope (biased, as the held value): attack coefficient when the held value is not below it, decay otherwise; the
 // larger (attack faster) or smaller of the two results is exactly the chosen one.
 template <bool AttackFaster>
 ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack,
                                        __m128d Decay) {
+  const __m128d rounder = _mm_set_sd(kFloatRounder);
   const __m128d step = _mm_sub_sd(Held, Envelope);
-  const __m128d attacked = _mm_fmadd_sd(step, Attack, Envelope);
-  const __m128d decayed = _mm_fmadd_sd(step, Decay, Envelope);
-  return RoundToFloat(AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed));
+  const __m128d unbiased = _mm_sub_sd(Envelope, rounder);
+  const __m128d attacked = _mm_fmadd_sd(step, Attack, unbiased);
+  const __m128d decayed = _mm_fmadd_sd(step, Decay, unbiased);
+  return _mm_add_sd(AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed), rounder);
 }
 
 // Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
@@ -106,18 +110,19 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   bool inRange = Produce(0, produced);
 
   const double* s = StageValues;
-  __m256d stages[kRegisters] = {_mm256_set_pd(s[9], s[6], s[3], s[0]),
-                                _mm256_set_pd(s[9], s[7], s[4], s[1]),
-                                _mm256_set_pd(s[9], s[8], s[5], s[2])};
+  const __m256d bias = _mm256_set1_pd(kFloatRounder);
+  __m256d stages[kRegisters] = {_mm256_add_pd(_mm256_set_pd(s[9], s[6], s[3], s[0]), bias),
+                                _mm256_add_pd(_mm256_set_pd(s[9], s[7], s[4], s[1]), bias),
+                                _mm256_add_pd(_mm256_set_pd(s[9], s[8], s[5], s[2]), bias)};
   const __m256d coef = _mm256_set1_pd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
-  __m128d envelope = _mm_set_sd(EnvelopeValue);
+  __m128d envelope = _mm_set_sd(EnvelopeValue + kFloatRounder);
 
   std::int32_t step = 0;
   for (; step < kLag; ++step) {
     const double sample = step < Count ? static_cast<double>(Work[step]) : 1.0;
-    AdvanceMasked(stages, sample, coef, step, Count);
+    AdvanceMasked(stages, sample + kFloatRounder, coef, step, Count);
   }
   for (; step < Count; ++step) {
     if ((step & 3) == 0 && produced < Count) {
@@ -125,24 +130,24 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       inRange = Produce(produced, next) && inRange;
       produced += next;
     }
-    Advance(stages, static_cast<double>(Work[step]), coef);
+    Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
     envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope));
+    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
   for (; step < Count + kLag; ++step) {
-    AdvanceMasked(stages, 1.0, coef, step, Count);
+    AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
     envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope));
+    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
 
   alignas(32) double lanes[kRegisters][4];
   for (int j = 0; j < kRegisters; ++j) {
-    _mm256_store_pd(lanes[j], stages[j]);
+    _mm256_store_pd(lanes[j], _mm256_sub_pd(stages[j], bias));
   }
   for (int stage = 0; stage < kStages; ++stage) {
     StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];
   }
-  EnvelopeValue = _mm_cvtsd_f64(envelope);
+  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
   return inRange;
 }
 

@@ -239,8 +239,10 @@ void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int
 }
 
 void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
-  // Each lane is a xorshift32 generator; 24 of its bits give a uniform value u in [0, 1), and
-  // the noise is (u - 0.5) * 1e-9 rounded to float.
+  // Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a
+  // uniform integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
+  // (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
+  constexpr float kScale = static_cast<float>(1e-9 / 16777216.0);
   for (Int32 base = 0; base < len; base += kNoiseLanes) {
     for (int lane = 0; lane < kNoiseLanes; ++lane) {
       std::uint32_t s = FNoiseState[lane];
@@ -248,8 +250,8 @@ void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
       s ^= s >> 17;
       s ^= s << 5;
       FNoiseState[lane] = s;
-      const double u = static_cast<double>(s >> 8) * (1.0 / 16777216.0);
-      noise[base + lane] = static_cast<float>((u - 0.5) * 1e-9);
+      const std::int32_t v = static_cast<std::int32_t>(s) >> 8;
+      noise[base + lane] = static_cast<float>(v) * kScale;
     }
   }
 }
