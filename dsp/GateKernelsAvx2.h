@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "dsp/CpuFeatures.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZUL5_GATE_KERNELS_AVX2 1
 #include <immintrin.h>
@@ -26,10 +28,7 @@
 
 namespace gate_kernels::avx2 {
 
-inline bool IsSupported() {
-  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return supported;
-}
+inline bool IsSupported() { return dsp_cpu::HasAvx2Fma(); }
 
 // Adding 1.5 * 2^29 to a double in [1, 2] rounds it to float precision: the spacing of doubles
 // near the sum is 2^-23, that of floats in [1, 2), and the tie goes to even as in the

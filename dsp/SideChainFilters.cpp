@@ -6,6 +6,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "dsp/CpuFeatures.h"
+#include "dsp/SideChainFiltersAvx2.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -159,6 +162,13 @@ void TSideChainFilters::Process(float* Buffer1, float* Buffer2, std::int32_t Sam
   if (SampleFrames <= 0) {
     return;
   }
+#if defined(ZUL5_FILTERS_AVX2)
+  if (SampleFrames >= side_chain_filters::avx2::kMinFrames && dsp_cpu::HasAvx2Fma()) {
+    side_chain_filters::avx2::Process(FHigh, FLow, Buffer1, Buffer2, SampleFrames);
+    ReseedNonFinite();
+    return;
+  }
+#endif
   const TSection high = FHigh;
   const TSection low = FLow;
   TPairState highState = LoadPair(FHigh);
@@ -172,6 +182,10 @@ void TSideChainFilters::Process(float* Buffer1, float* Buffer2, std::int32_t Sam
   }
   StorePair(highState, FHigh);
   StorePair(lowState, FLow);
+  ReseedNonFinite();
+}
+
+void TSideChainFilters::ReseedNonFinite() {
   for (int channel = 0; channel < 2; ++channel) {
     ReseedIfNotFinite(FHigh, channel);
     ReseedIfNotFinite(FLow, channel);

@@ -30,6 +30,9 @@ class TSideChainFilters : public TSuperAudioEffect {
   const TSection& LowCutSection() const { return FLow; }
 
  private:
+  // A channel state made non-finite by a non-finite sample starts again from the seed.
+  void ReseedNonFinite();
+
   float FLowCut;
   float FHighCut;
   TSection FHigh;

@@ -2,6 +2,7 @@
 // or input that would otherwise break the recursion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -167,6 +168,36 @@ TEST(SideChainFilters, ProcessMonoIsChannel1AndLeavesChannel2Alone) {
   EXPECT_EQ(mono.HighCutSection().W2[1], 1e-20);
   EXPECT_EQ(mono.LowCutSection().W1[1], 1e-20);
   EXPECT_EQ(mono.LowCutSection().W2[1], 1e-20);
+}
+
+TEST(SideChainFilters, EveryBlockLengthGivesTheSameBits) {
+  // Long blocks take a vector loop that runs both sections side by side; single frames the
+  // plain one. Any split of a signal into blocks must give the same samples and state.
+  TSignal signal(31);
+  const std::vector<float> k1 = signal.NoiseWithBursts(3000, 700, 1.0f);
+  const std::vector<float> k2 = signal.NoiseWithBursts(3000, 450, 0.6f);
+  TSideChainFilters single(44100.0f);
+  single.SetLowCut(120.0f);
+  single.SetHighCut(5000.0f);
+  std::vector<float> s1 = k1, s2 = k2;
+  for (std::size_t i = 0; i < s1.size(); ++i) single.Process(&s1[i], &s2[i], 1);
+  for (int block : {3, 15, 16, 17, 100, 511, 512, 513, 520, 1030, 3000}) {
+    SCOPED_TRACE(block);
+    TSideChainFilters filters(44100.0f);
+    filters.SetLowCut(120.0f);
+    filters.SetHighCut(5000.0f);
+    std::vector<float> b1 = k1, b2 = k2;
+    for (std::size_t offset = 0; offset < b1.size(); offset += static_cast<std::size_t>(block)) {
+      const auto n = static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(block), b1.size() - offset));
+      filters.Process(b1.data() + offset, b2.data() + offset, n);
+    }
+    EXPECT_EQ(b1, s1);
+    EXPECT_EQ(b2, s2);
+    for (int ch = 0; ch < 2; ++ch) {
+      EXPECT_TRUE(SameState(filters.HighCutSection(), single.HighCutSection(), ch));
+      EXPECT_TRUE(SameState(filters.LowCutSection(), single.LowCutSection(), ch));
+    }
+  }
 }
 
 TEST(SideChainFilters, ResetSeedsTheStateAwayFromZero) {
