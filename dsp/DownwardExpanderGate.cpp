@@ -79,7 +79,8 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FGainMeter{0.0f, 0.0f},
       FCurve{},
       FCurveDirty(false),
-      FCurveIndex(-1) {
+      FCurveIndex(-1),
+      FCurveComputed(0) {
   TDownwardExpanderGate::SetSampleRate(SampleRate);
   BuildCurve(kCurveSize);
   Reset();
@@ -146,20 +147,33 @@ void TDownwardExpanderGate::Reset() {
 
 void TDownwardExpanderGate::InvalidateCurve() {
   FCurveIndex = -1;
+  FCurveComputed = 0;
   FCurveDirty = true;
 }
 
 void TDownwardExpanderGate::BuildCurve(std::int32_t Count) {
+  if (Count > 0) {
+    FCurveIndex = std::min(kLastCurveEntry, FCurveIndex + std::min(Count, kCurveSize));
+  }
+  const bool complete = FCurveIndex == kLastCurveEntry;
+  // The entries up to FCurveIndex are computed in batches. While a threshold, ratio or knee
+  // glides, the rebuild starts again every sample, and entries computed one per sample for
+  // a shape that is gone before the table is complete would never be read.
+  if (complete || FCurveIndex + 1 - FCurveComputed >= kCurveBatch) {
+    ComputeCurveEntries();
+  }
+  if (complete) {
+    FCurveIndex = -1;
+    FCurveComputed = 0;
+    FCurveDirty = false;
+  }
+}
+
+void TDownwardExpanderGate::ComputeCurveEntries() {
   const TCurveShape shape(FThresholdTerm, FRatio, FKneeExponent);
   const double* entryLogs = gate_kernels::CurveEntryLogs();
-  while (FCurveIndex < kLastCurveEntry && Count > 0) {
-    ++FCurveIndex;
-    FCurve[FCurveIndex] = shape.GainOfLog(entryLogs[FCurveIndex]);
-    --Count;
-  }
-  if (FCurveIndex == kLastCurveEntry) {
-    FCurveIndex = -1;
-    FCurveDirty = false;
+  for (; FCurveComputed <= FCurveIndex; ++FCurveComputed) {
+    FCurve[FCurveComputed] = shape.GainOfLog(entryLogs[FCurveComputed]);
   }
 }
 

@@ -68,6 +68,10 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   std::int32_t CurveIndex() const { return FCurveIndex; }
 
  private:
+  // Entries of a rebuild are computed once this many are due, and all at its end.
+  static constexpr std::int32_t kCurveBatch = 64;
+
+  void ComputeCurveEntries();
   float FThreshold;
   float FAttack;
   float FHold;
@@ -89,5 +93,7 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   std::atomic<float> FGainMeter[2];
   float FCurve[kCurveSize];
   bool FCurveDirty;
+  // Last entry of the rebuild under way (-1: none), and how many entries are computed.
   std::int32_t FCurveIndex;
+  std::int32_t FCurveComputed;
 };

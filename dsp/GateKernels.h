@@ -305,6 +305,16 @@ class THoldCascade {
       return;
     }
     const bool attackFaster = Settings.Attack >= Settings.Decay;
+    if (Kernel == TKernel::Automatic && Count <= kSequentialFrames) {
+      // One-sample blocks (while a parameter glides): the wavefront's start and end would
+      // cost more than the samples themselves.
+      if (attackFaster) {
+        RunSequential<true>(Settings, Work, Count);
+      } else {
+        RunSequential<false>(Settings, Work, Count);
+      }
+      return;
+    }
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
@@ -334,7 +344,7 @@ class THoldCascade {
   template <typename TProduce>
   bool RunProducing(const TSmootherSettings& Settings, float* Work, std::int32_t Count, TProduce&& Produce) {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-    if (!avx2::IsSupported() || !IsFastPathValid(Settings)) return false;
+    if (Count <= kSequentialFrames || !avx2::IsSupported() || !IsFastPathValid(Settings)) return false;
     double stages[kHoldStages];
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
@@ -359,6 +369,8 @@ class THoldCascade {
 
  private:
   static constexpr int kRegisters = kHoldStages / 2;
+  // Blocks up to this length run sample by sample, stage after stage.
+  static constexpr std::int32_t kSequentialFrames = 3;
   static constexpr int kLag = kHoldStages - 1;
   // Adding and subtracting 1.5 * 2^29 rounds a double in [1, 2] to float precision (the
   // spacing of doubles near it is 2^-23, that of floats in [1, 2)), ties to even, as the
@@ -433,6 +445,21 @@ class THoldCascade {
       change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
     }
     return Round<Fast>(Envelope + change);
+  }
+
+  // The plain order: each sample through the ten stages and the smoother (fast path).
+  template <bool AttackFaster>
+  void RunSequential(const TSmootherSettings& Settings, float* Work, std::int32_t Count) {
+    for (std::int32_t i = 0; i < Count; ++i) {
+      double held = static_cast<double>(Work[i]);
+      for (double& stage : FStages) {
+        const double approached = Round<true>(stage + (held - stage) * Settings.Hold);
+        stage = approached > held ? approached : held;
+        held = stage;
+      }
+      FEnvelope = Smooth<true, AttackFaster>(held, FEnvelope, Settings);
+      Work[i] = static_cast<float>(FEnvelope);
+    }
   }
 
   template <bool Fast, bool AttackFaster>
