@@ -53,6 +53,27 @@ bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
   }
 }
 
+// Turns Work[0..Count) into a channel's envelope values. Inputs(First, Out, Frames) writes the
+// hold-stage inputs of frames First .. First + Frames to Out and answers whether they lie in
+// [1, 2]; it runs inside the cascade's loop where that kernel applies, before it otherwise.
+template <typename TInputs>
+void RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float* Work, std::int32_t Count,
+                 const TInputs& Inputs) {
+  const auto produce = [&Inputs, Work](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
+    return Inputs(First, Work + First, Frames);
+  };
+  if (!Channel.RunProducing(Settings, Work, Count, produce)) {
+    Channel.Run(Settings, Work, Count, Inputs(0, Work, Count));
+  }
+}
+
+// The inputs of a channel keyed by Key alone.
+auto SelfKeyedInputs(const TCurveReader& Curve, const float* Key) {
+  return [&Curve, Key](std::int32_t First, float* Out, std::int32_t Frames) __attribute__((always_inline)) {
+    return Curve.HoldInputs(Key + First, Out, Frames);
+  };
+}
+
 static_assert(std::atomic<float>::is_always_lock_free, "meters must be lock-free");
 static_assert(std::atomic<bool>::is_always_lock_free, "switches must be lock-free");
 
@@ -206,21 +227,17 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   THoldCascade channel1(FEnvelope[0], FHoldStages[0]);
   float extreme1 = MeterIdentity(ducking);
   if (linked) {
-    // One detector on the mean of both keys drives both channels; channel 2's state rests. The
-    // detector runs inside the cascade's loop where that kernel applies.
+    // One detector on the mean of both keys drives both channels; channel 2's state rests.
     float work[kChunkFrames];
     for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
       const float* key1 = Key1 + offset;
       const float* key2 = Key2 + offset;
-      const auto produce = [&curve, key1, key2, &work](std::int32_t First, std::int32_t Frames)
-                               __attribute__((always_inline)) {
-        return curve.LinkedHoldInputs(key1 + First, key2 + First, work + First, Frames);
-      };
-      if (!channel1.RunProducing(settings, work, count, produce)) {
-        const bool inRange = curve.LinkedHoldInputs(key1, key2, work, count);
-        channel1.Run(settings, work, count, inRange);
-      }
+      RunDetector(channel1, settings, work, count,
+                  [&curve, key1, key2](std::int32_t First, float* Out, std::int32_t Frames)
+                      __attribute__((always_inline)) {
+                        return curve.LinkedHoldInputs(key1 + First, key2 + First, Out, Frames);
+                      });
       gate_kernels::MapGains(work, count, settings, extreme1);
       gate_kernels::ApplyGains(Buffer1 + offset, work, count);
       gate_kernels::ApplyGains(Buffer2 + offset, work, count);
@@ -234,10 +251,8 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
       // Both keys of the chunk are read before either buffer is written, so any buffer may
       // also serve as a key.
-      const bool inRange2 = curve.HoldInputs(Key2 + offset, work2, count);
-      const bool inRange1 = curve.HoldInputs(Key1 + offset, work1, count);
-      channel2.Run(settings, work2, count, inRange2);
-      channel1.Run(settings, work1, count, inRange1);
+      RunDetector(channel2, settings, work2, count, SelfKeyedInputs(curve, Key2 + offset));
+      RunDetector(channel1, settings, work1, count, SelfKeyedInputs(curve, Key1 + offset));
       gate_kernels::MapGains(work2, count, settings, extreme2);
       gate_kernels::MapGains(work1, count, settings, extreme1);
       gate_kernels::ApplyGains(Buffer1 + offset, work1, count);
@@ -267,8 +282,7 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   float work[kChunkFrames];
   for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
     const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
-    const bool inRange = curve.HoldInputs(Key + offset, work, count);
-    channel.Run(settings, work, count, inRange);
+    RunDetector(channel, settings, work, count, SelfKeyedInputs(curve, Key + offset));
     gate_kernels::MapGains(work, count, settings, extreme);
     gate_kernels::ApplyGains(Buffer + offset, work, count);
   }
