@@ -139,9 +139,9 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
     Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
 
-  alignas(32) double lanes[kRegisters][4];
+  double lanes[kRegisters][4];
   for (int j = 0; j < kRegisters; ++j) {
-    _mm256_store_pd(lanes[j], _mm256_sub_pd(stages[j], bias));
+    _mm256_storeu_pd(lanes[j], _mm256_sub_pd(stages[j], bias));
   }
   for (int stage = 0; stage < kStages; ++stage) {
     StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];

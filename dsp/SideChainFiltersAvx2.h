@@ -63,14 +63,14 @@ ZUL5_TARGET_AVX2 inline void ProcessChunk(float* Buffer1, float* Buffer2, std::i
                                           __m256d& State2, const TCoefs& Coefs) {
   __m256d W1 = State1, W2 = State2;
   const TCoefs c = Coefs;
-  alignas(16) float in[2 * kChunkFrames];
-  alignas(16) float out[2 * kChunkFrames];
+  float in[2 * kChunkFrames];
+  float out[2 * kChunkFrames];
   std::int32_t i = 0;
   for (; i + 4 <= Count; i += 4) {
     const __m128 left = _mm_loadu_ps(Buffer1 + i);
     const __m128 right = _mm_loadu_ps(Buffer2 + i);
-    _mm_store_ps(in + 2 * i, _mm_unpacklo_ps(left, right));
-    _mm_store_ps(in + 2 * i + 4, _mm_unpackhi_ps(left, right));
+    _mm_storeu_ps(in + 2 * i, _mm_unpacklo_ps(left, right));
+    _mm_storeu_ps(in + 2 * i + 4, _mm_unpackhi_ps(left, right));
   }
   for (; i < Count; ++i) {
     in[2 * i] = Buffer1[i];
@@ -105,8 +105,8 @@ ZUL5_TARGET_AVX2 inline void ProcessChunk(float* Buffer1, float* Buffer2, std::i
   State2 = W2;
 
   for (i = 0; i + 4 <= Count; i += 4) {
-    const __m128 first = _mm_load_ps(out + 2 * i);
-    const __m128 second = _mm_load_ps(out + 2 * i + 4);
+    const __m128 first = _mm_loadu_ps(out + 2 * i);
+    const __m128 second = _mm_loadu_ps(out + 2 * i + 4);
     _mm_storeu_ps(Buffer1 + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
     _mm_storeu_ps(Buffer2 + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
   }
@@ -134,9 +134,9 @@ ZUL5_TARGET_AVX2 inline void Process(TSideChainFilters::TSection& High, TSideCha
     ProcessChunk(Buffer1 + offset, Buffer2 + offset, count, w1, w2, c);
     offset += count;
   }
-  alignas(32) double w1Lanes[4], w2Lanes[4];
-  _mm256_store_pd(w1Lanes, w1);
-  _mm256_store_pd(w2Lanes, w2);
+  double w1Lanes[4], w2Lanes[4];
+  _mm256_storeu_pd(w1Lanes, w1);
+  _mm256_storeu_pd(w2Lanes, w2);
   for (int channel = 0; channel < 2; ++channel) {
     High.W1[channel] = w1Lanes[channel];
     High.W2[channel] = w2Lanes[channel];
