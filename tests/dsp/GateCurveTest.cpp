@@ -168,6 +168,29 @@ TEST_F(GateCurveRebuild, SetRatioDuringTheRebuildStartsItAgain) {
   EXPECT_FALSE(gate_->CurveDirty());
 }
 
+TEST_F(GateCurveRebuild, RebuildsRestartedEverySampleEndWithTheLastShape) {
+  // As while the threshold glides: one-sample blocks, each restarting the rebuild.
+  std::vector<float> buffer(1, 1.0f), key(kBlock, kKey);
+  float threshold = 0.001f;
+  for (int i = 0; i < 100; ++i) {
+    threshold = 0.001f + 0.00001f * static_cast<float>(i);
+    gate_->SetThreshold(threshold);
+    gate_->ProcessMono(buffer.data(), key.data(), 1);
+    ASSERT_EQ(gate_->CurveIndex(), 0);
+  }
+  // Then the rebuild runs on for a while in one-sample blocks, and a ratio change restarts it.
+  for (int i = 0; i < 70; ++i) gate_->ProcessMono(buffer.data(), key.data(), 1);
+  ASSERT_EQ(gate_->CurveIndex(), 70);
+  gate_->SetRatio(4.0f);
+  std::vector<float> block(kBlock, 1.0f);
+  for (int n = 0; n < 79; ++n) gate_->ProcessMono(block.data(), key.data(), kBlock);
+  ASSERT_FALSE(gate_->CurveDirty());
+  for (int i = 0; i < TDownwardExpanderGate::kCurveSize; ++i) {
+    ASSERT_EQ(gate_->CurveEntry(i), CurveFormula(threshold, 4.0f, gate_->KneeExponent(), EntryLevel(i)))
+        << "entry " << i;
+  }
+}
+
 TEST(GateCurve, LevelsUpToFullScaleUseTheTableAboveItTheFormula) {
   // A very steep curve around full scale, so that interpolating between entries 40000 and
   // 40001 visibly differs from the formula.
