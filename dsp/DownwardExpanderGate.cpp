@@ -53,7 +53,7 @@ bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
   }
 }
 
-// Turns Work[0..Count) into a channel's envelope values. Inputs(First, Out, Frames) writes the
+// Fills Work[0..Count) with a channel's envelope values. Inputs(First, Out, Frames) writes the
 // hold-stage inputs of frames First .. First + Frames to Out and answers whether they lie in
 // [1, 2]; it runs inside the cascade's loop where that kernel applies, before it otherwise.
 template <typename TInputs>
