@@ -239,20 +239,22 @@ void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int
 }
 
 void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
+  for (Int32 base = 0; base < len; base += kNoiseLanes) DrawNoise(noise + base);
+}
+
+void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
   // Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a
   // uniform integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
   // (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
   constexpr float kScale = static_cast<float>(1e-9 / 16777216.0);
-  for (Int32 base = 0; base < len; base += kNoiseLanes) {
-    for (int lane = 0; lane < kNoiseLanes; ++lane) {
-      std::uint32_t s = FNoiseState[lane];
-      s ^= s << 13;
-      s ^= s >> 17;
-      s ^= s << 5;
-      FNoiseState[lane] = s;
-      const std::int32_t v = static_cast<std::int32_t>(s) >> 8;
-      noise[base + lane] = static_cast<float>(v) * kScale;
-    }
+  for (int lane = 0; lane < kNoiseLanes; ++lane) {
+    std::uint32_t s = FNoiseState[lane];
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    FNoiseState[lane] = s;
+    const std::int32_t v = static_cast<std::int32_t>(s) >> 8;
+    noise[lane] = static_cast<float>(v) * kScale;
   }
 }
 
@@ -284,11 +286,16 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const bool external = keySource == 1 && variant::kHasSideChain;
   const float* sourceL = external ? channels.SideL + pos : mainL;
   const float* sourceR = external ? channels.SideR + pos : mainR;
-  FillNoise(FNoise.data(), len);
   std::copy_n(mainL, len, workL);
   std::copy_n(mainR, len, workR);
-  AddNoise(sourceL, FNoise.data(), keyL, len);
-  AddNoise(sourceR, FNoise.data(), keyR, len);
+  // Noise drawn a group of frames at a time and added to both keys at once.
+  alignas(16) float noise[kNoiseLanes];
+  for (Int32 base = 0; base < len; base += kNoiseLanes) {
+    DrawNoise(noise);
+    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
+    AddNoise(sourceL + base, noise, keyL + base, count);
+    AddNoise(sourceR + base, noise, keyR + base, count);
+  }
   FFilters->Process(keyL, keyR, len);
 }
 

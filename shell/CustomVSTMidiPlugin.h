@@ -62,6 +62,8 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
   // Fills noise[0..len) (rounded up to whole groups of kNoiseLanes) with the key noise.
   void FillNoise(float* noise, Int32 len);
+  // Draws one noise value per lane into noise[0..kNoiseLanes).
+  void DrawNoise(float* noise);
   Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
 
   std::unique_ptr<TDownwardExpanderGate> FGate;
