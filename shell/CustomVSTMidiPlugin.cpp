@@ -36,9 +36,6 @@ std::uint32_t NextSeed(std::uint64_t& state) {
   return seed != 0 ? seed : 0x9E3779B9u;
 }
 
-constexpr std::size_t RoundUpToLanes(std::size_t frames, std::size_t lanes) {
-  return (frames + lanes - 1) / lanes * lanes;
-}
 
 }  // namespace
 
@@ -49,8 +46,7 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
       FWorkL(kDefaultBufferFrames, 0.0f),
       FWorkR(kDefaultBufferFrames, 0.0f),
       FKeyL(kDefaultBufferFrames, 0.0f),
-      FKeyR(kDefaultBufferFrames, 0.0f),
-      FNoise(RoundUpToLanes(kDefaultBufferFrames, kNoiseLanes), 0.0f) {
+      FKeyR(kDefaultBufferFrames, 0.0f) {
   std::uint64_t seed = ClockSeed();
   for (std::uint32_t& state : FNoiseState) state = NextSeed(seed);
   setUniqueID(variant::kUniqueID);
@@ -76,12 +72,10 @@ void TCustomVSTMidiPlugin::setBlockSize(Int32 blockSize) {
   const auto frames = static_cast<std::size_t>(blockSize < kMaxBufferFrames ? blockSize : kMaxBufferFrames);
   try {
     std::vector<float> workL(frames, 0.0f), workR(frames, 0.0f), keyL(frames, 0.0f), keyR(frames, 0.0f);
-    std::vector<float> noise(RoundUpToLanes(frames, kNoiseLanes), 0.0f);
     FWorkL.swap(workL);
     FWorkR.swap(workR);
     FKeyL.swap(keyL);
     FKeyR.swap(keyR);
-    FNoise.swap(noise);
   } catch (const std::bad_alloc&) {
     // Keep the buffers we have; long blocks are then processed in slices of them.
   }
@@ -238,10 +232,6 @@ void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int
   WriteOutputs(channels, pos, len, mix, accumulate);
 }
 
-void TCustomVSTMidiPlugin::FillNoise(float* noise, Int32 len) {
-  for (Int32 base = 0; base < len; base += kNoiseLanes) DrawNoise(noise + base);
-}
-
 void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
   // Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a
   // uniform integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
@@ -288,8 +278,8 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const float* sourceR = external ? channels.SideR + pos : mainR;
   std::copy_n(mainL, len, workL);
   std::copy_n(mainR, len, workR);
-  // Noise drawn a group of frames at a time and added to both keys at once.
-  alignas(16) float noise[kNoiseLanes];
+  // One noise value per frame, shared by both keys, drawn a group of frames at a time.
+  float noise[kNoiseLanes];
   for (Int32 base = 0; base < len; base += kNoiseLanes) {
     DrawNoise(noise);
     const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
@@ -311,9 +301,12 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
     return;
   }
   const float* source = keySource == 1 ? channels.SideL + pos : main;
-  FillNoise(FNoise.data(), len);
   std::copy_n(main, len, work);
-  AddNoise(source, FNoise.data(), key, len);
+  float noise[kNoiseLanes];
+  for (Int32 base = 0; base < len; base += kNoiseLanes) {
+    DrawNoise(noise);
+    AddNoise(source + base, noise, key + base, std::min<Int32>(kNoiseLanes, len - base));
+  }
   FFilters->ProcessMono(key, len);
 }
 

@@ -60,17 +60,14 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource);
   void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource);
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
-  // Fills noise[0..len) (rounded up to whole groups of kNoiseLanes) with the key noise.
-  void FillNoise(float* noise, Int32 len);
   // Draws one noise value per lane into noise[0..kNoiseLanes).
   void DrawNoise(float* noise);
   Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
 
   std::unique_ptr<TDownwardExpanderGate> FGate;
   std::unique_ptr<TSideChainFilters> FFilters;
-  // Work and key buffers; the mono build uses only the left pair. FNoise holds one noise value
-  // per frame, shared by both channels.
-  std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR, FNoise;
+  // Work and key buffers; the mono build uses only the left pair.
+  std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR;
   std::atomic<int> FKeySource{0};
   std::atomic<bool> FListenActive{false};
   float FMidiKeyLeft = 0.0f;
