@@ -308,6 +308,16 @@ class THoldCascade {
     if (Kernel == TKernel::Automatic && Count <= kSequentialFrames) {
       // One-sample blocks (while a parameter glides): the wavefront's start and end would
       // cost more than the samples themselves.
+#if defined(ZUL5_GATE_KERNELS_AVX2)
+      if (avx2::IsSupported()) {
+        if (attackFaster) {
+          avx2::RunSequential<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
+        } else {
+          avx2::RunSequential<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
+        }
+        return;
+      }
+#endif
       if (attackFaster) {
         RunSequential<true>(Settings, Work, Count);
       } else {

@@ -150,6 +150,34 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   return inRange;
 }
 
+// The plain order for blocks of a few samples: each sample through the ten stages and the
+// smoother, all values biased (the chain from one stage to the next is one subtraction, one
+// fused multiply-add, one addition and one comparison).
+template <bool AttackFaster>
+ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                    double AttackCoef, double DecayCoef, float* Work, std::int32_t Count) {
+  const __m128d bias = _mm_set_sd(kFloatRounder);
+  const __m128d coef = _mm_set_sd(HoldCoef);
+  const __m128d attack = _mm_set_sd(AttackCoef);
+  const __m128d decay = _mm_set_sd(DecayCoef);
+  __m128d stages[kStages];
+  for (int s = 0; s < kStages; ++s) stages[s] = _mm_add_sd(_mm_set_sd(StageValues[s]), bias);
+  __m128d envelope = _mm_add_sd(_mm_set_sd(EnvelopeValue), bias);
+  for (std::int32_t i = 0; i < Count; ++i) {
+    __m128d held = _mm_add_sd(_mm_set_sd(static_cast<double>(Work[i])), bias);
+    for (__m128d& stage : stages) {
+      const __m128d step = _mm_sub_sd(held, stage);
+      const __m128d approached = _mm_add_sd(_mm_fmadd_sd(step, coef, _mm_sub_sd(stage, bias)), bias);
+      stage = _mm_max_sd(approached, held);
+      held = stage;
+    }
+    envelope = Smooth<AttackFaster>(held, envelope, attack, decay);
+    Work[i] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+  }
+  for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;
+  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
+}
+
 }  // namespace gate_kernels::avx2
 
 #undef ZUL5_TARGET_AVX2
