@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "midi/MidiStatus.h"
+
 namespace {
 
-constexpr std::uint8_t MessageTypeMask = 0xF0;
-constexpr std::uint8_t NoteOffMessage = 0x80;
-constexpr std::uint8_t NoteOnMessage = 0x90;
-constexpr std::uint8_t ControlChangeMessage = 0xB0;
+using namespace midi_status;
+
 constexpr std::uint8_t MaxVelocity = 127;
 
 }  // namespace
@@ -17,17 +17,17 @@ TCustomMidiHandler::TCustomMidiHandler(TMidiPluginInterface* Plugin,
     : TMidiHandler(std::move(Store)), FPlugin(Plugin) {}
 
 void TCustomMidiHandler::HandleEvent(const TQueuedMidiEvent& Event) {
-  std::uint8_t Type = Event.Status & MessageTypeMask;
-  if (Type == NoteOnMessage && Event.Data2 == 0) Type = NoteOffMessage;
+  std::uint8_t Type = Event.Status & kTypeMask;
+  if (Type == kNoteOn && Event.Data2 == 0) Type = kNoteOff;
 
   switch (Type) {
-    case NoteOffMessage:
+    case kNoteOff:
       NoteOff(Event.Data1);
       break;
-    case NoteOnMessage:
+    case kNoteOn:
       NoteOn(Event.Data1, Event.Data2);
       break;
-    case ControlChangeMessage:
+    case kControlChange:
       ControlChange(Event.Data1, Event.Data2);
       break;
     default:  // pressure, program change, pitch bend and system messages are ignored

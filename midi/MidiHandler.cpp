@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "midi/MidiStatus.h"
+
 namespace {
 
-constexpr std::uint8_t MessageTypeMask = 0xF0;
-constexpr std::uint8_t ChannelMask = 0x0F;
-constexpr std::uint8_t NoteOff = 0x80;
-constexpr std::uint8_t NoteOn = 0x90;
-constexpr std::uint8_t PolyPressure = 0xA0;
-constexpr std::uint8_t ControlChangeMessage = 0xB0;
-constexpr std::uint8_t ProgramChangeMessage = 0xC0;
-constexpr std::uint8_t ChannelPressure = 0xD0;
-constexpr std::uint8_t PitchBendMessage = 0xE0;
+using namespace midi_status;
 
 constexpr std::int32_t MaxChannel = 16;
 constexpr std::int32_t MaxDataValue = 127;
@@ -35,10 +29,10 @@ TMidiHandler::~TMidiHandler() { ClearEvents(); }
 void TMidiHandler::QueueEvent(std::int32_t Frame, std::uint8_t Status, std::uint8_t Data1,
                               std::uint8_t Data2, std::uint8_t Data3, std::uint8_t Detune) {
   const std::int32_t Channel = FMidiChannel.load(Relaxed);
-  if (Channel > 0 && (Status & ChannelMask) != Channel - 1) return;
+  if (Channel > 0 && (Status & kChannelMask) != Channel - 1) return;
 
-  const std::uint8_t Type = Status & MessageTypeMask;
-  if ((Type == NoteOff || Type == NoteOn) && (Data1 < FLowKey || Data1 > FHighKey)) return;
+  const std::uint8_t Type = Status & kTypeMask;
+  if ((Type == kNoteOff || Type == kNoteOn) && (Data1 < FLowKey || Data1 > FHighKey)) return;
 
   // A full queue refuses the newest event rather than overwrite a pending one.
   if (FTop + 1 >= EventCapacity) {
@@ -78,20 +72,20 @@ void TMidiHandler::SetMidiChannel(std::int32_t Channel) {
 // --- Event handling ---
 
 void TMidiHandler::HandleEvent(const TQueuedMidiEvent& Event) {
-  switch (Event.Status & MessageTypeMask) {
-    case PolyPressure:
+  switch (Event.Status & kTypeMask) {
+    case kPolyPressure:
       Aftertouch(Event.Data2);
       break;
-    case ChannelPressure:
+    case kChannelPressure:
       Aftertouch(Event.Data1);
       break;
-    case ControlChangeMessage:
+    case kControlChange:
       ControlChange(Event.Data1, Event.Data2);
       break;
-    case ProgramChangeMessage:
+    case kProgramChange:
       ProgramChange(Event.Data1);
       break;
-    case PitchBendMessage:
+    case kPitchBend:
       PitchBend(Event.Data1, Event.Data2);
       break;
     default:  // notes: this handler sounds no voices
