@@ -198,10 +198,18 @@ void TDownwardExpanderGate::ComputeCurveEntries() {
   }
 }
 
-float TDownwardExpanderGate::LookupCurve(float x) const {
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
-  return curve.Gain(x);
+gate_kernels::TCurveReader TDownwardExpanderGate::CurveReader() const {
+  return TCurveReader(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
 }
+
+gate_kernels::TCurveReader TDownwardExpanderGate::BlockCurve(std::int32_t SampleFrames) {
+  if (FCurveDirty) {
+    BuildCurve(SampleFrames);
+  }
+  return CurveReader();
+}
+
+float TDownwardExpanderGate::LookupCurve(float x) const { return CurveReader().Gain(x); }
 
 float TDownwardExpanderGate::CurveFormula(float x) const {
   return TCurveShape(FThresholdTerm, FRatio, FKneeExponent).Gain(x);
@@ -216,10 +224,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   if (SampleFrames <= 0) {
     return;
   }
-  if (FCurveDirty) {
-    BuildCurve(SampleFrames);
-  }
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
+  const TCurveReader curve = BlockCurve(SampleFrames);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
@@ -270,10 +275,7 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   if (SampleFrames <= 0) {
     return;
   }
-  if (FCurveDirty) {
-    BuildCurve(SampleFrames);
-  }
-  const TCurveReader curve(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
+  const TCurveReader curve = BlockCurve(SampleFrames);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 

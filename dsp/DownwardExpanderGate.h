@@ -12,6 +12,10 @@
 
 #include "SuperAudioEffect.h"
 
+namespace gate_kernels {
+class TCurveReader;
+}
+
 class TDownwardExpanderGate : public TSuperAudioEffect {
  public:
   static constexpr std::int32_t kCurveSize = 40002;
@@ -68,6 +72,11 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   std::int32_t CurveIndex() const { return FCurveIndex; }
 
  private:
+  // The curve as it stands: the table when complete, else the formula.
+  gate_kernels::TCurveReader CurveReader() const;
+  // Computes the entries a block of SampleFrames brings to a rebuild under way; then the curve.
+  gate_kernels::TCurveReader BlockCurve(std::int32_t SampleFrames);
+
   // Entries of a rebuild are computed once this many are due, and all at its end.
   static constexpr std::int32_t kCurveBatch = 64;
 

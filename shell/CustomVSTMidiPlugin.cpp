@@ -257,6 +257,18 @@ void AddNoise(const float* __restrict source, const float* __restrict noise, flo
 
 }  // namespace
 
+void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2,
+                                         Int32 len) {
+  // One noise value per frame, shared by both keys, drawn a group of frames at a time.
+  float noise[kNoiseLanes];
+  for (Int32 base = 0; base < len; base += kNoiseLanes) {
+    DrawNoise(noise);
+    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
+    AddNoise(source1 + base, noise, key1 + base, count);
+    if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
+  }
+}
+
 void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
   const float* mainL = channels.MainL + pos;
   const float* mainR = channels.MainR + pos;
@@ -278,14 +290,7 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const float* sourceR = external ? channels.SideR + pos : mainR;
   std::copy_n(mainL, len, workL);
   std::copy_n(mainR, len, workR);
-  // One noise value per frame, shared by both keys, drawn a group of frames at a time.
-  float noise[kNoiseLanes];
-  for (Int32 base = 0; base < len; base += kNoiseLanes) {
-    DrawNoise(noise);
-    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
-    AddNoise(sourceL + base, noise, keyL + base, count);
-    AddNoise(sourceR + base, noise, keyR + base, count);
-  }
+  FillNoisyKeys(sourceL, keyL, sourceR, keyR, len);
   FFilters->Process(keyL, keyR, len);
 }
 
@@ -302,11 +307,7 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
   }
   const float* source = keySource == 1 ? channels.SideL + pos : main;
   std::copy_n(main, len, work);
-  float noise[kNoiseLanes];
-  for (Int32 base = 0; base < len; base += kNoiseLanes) {
-    DrawNoise(noise);
-    AddNoise(source + base, noise, key + base, std::min<Int32>(kNoiseLanes, len - base));
-  }
+  FillNoisyKeys(source, key, nullptr, nullptr, len);
   FFilters->ProcessMono(key, len);
 }
 

@@ -62,6 +62,8 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
   // Draws one noise value per lane into noise[0..kNoiseLanes).
   void DrawNoise(float* noise);
+  // key := source + noise, frame by frame, for one key or (key2 not null) two sharing the noise.
+  void FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2, Int32 len);
   Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
 
   std::unique_ptr<TDownwardExpanderGate> FGate;
