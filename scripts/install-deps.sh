@@ -4,9 +4,9 @@
 set -euo pipefail
 
 purpose="${1:-test}"
-packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils)
+packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev libcairo2-dev fontconfig fonts-dejavu-core binutils)
 if [[ "$purpose" == "test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
+  packages+=(git ccache libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
 fi
 
 missing=()
