@@ -18,6 +18,9 @@ step="installing the packages the build needs"
 # earlier run-tests.sh configured them; a fresh folder gets them off (their packages are not
 # installed by this job).
 options=(-DCMAKE_BUILD_TYPE=Release -DZUL5_BUILD_TOOLS=ON -DZUL5_SANITIZE=)
+if command -v ccache >/dev/null; then
+  options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   options+=(-DZUL5_BUILD_TESTS=OFF -DZUL5_BUILD_BENCH=OFF)
 fi

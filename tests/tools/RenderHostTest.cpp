@@ -639,6 +639,21 @@ TEST(RenderSettings, RepeatedSetKeepsTheLastAndReportsItOnce) {
   EXPECT_NE(run.Out.find("at most "), std::string::npos) << run.Out;  // the deepest attenuation
 }
 
+// A folder that takes no files is refused before rendering, with the system's reason. Root
+// writes anywhere, so the case needs an ordinary user.
+TEST(RenderOutputChecks, ReadOnlyFolderGivesTheSystemsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop writing";
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(1, 1000, kRate, 91), kRate);
+  fs::create_directory(folder.Path() / "locked");
+  fs::permissions(folder.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const TRunResult run = RunRender({"-q", folder / "in.wav", folder / "locked/out.wav"});
+  fs::permissions(folder.Path() / "locked", fs::perms::owner_all);
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_NE(run.Err.find("Permission denied"), std::string::npos) << run.Err;
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "locked"));
+}
+
 // A side-chain file keys the gate only with the external key source: the default plug-in selects
 // it and says so; a chosen key source or plug-in is kept, with a warning.
 TEST(RenderSideChain, KeySourceIsSelectedOrTheUserIsWarned) {

@@ -391,7 +391,7 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
   const int chunk = static_cast<int>(context.Buffers.Outputs.front().size());
   std::vector<float*> inputs(context.Buffers.InputPointers.size());
   std::vector<float*> outputs(context.Buffers.OutputPointers.size());
-  TNonFiniteCount nonFinite;
+  TNonFiniteCount nonFinite, nonFiniteInput;
   std::int64_t position = 0;
   std::int64_t sinceReport = 0;
   while (position < format.Frames) {
@@ -399,6 +399,7 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
     const int frames = context.Input.Read(context.Buffers.MainPointers.data(), wanted);
     if (frames == 0) break;  // the file ended before the frames its header gave
     if (context.SideChain) context.SideChain->Read(context.Buffers.SideChainPointers.data(), frames);
+    nonFiniteInput.Scan(context.Buffers.MainPointers.data(), context.Buffers.MainPointers.size(), frames, position);
     for (int offset = 0; offset < frames; offset += block) {
       const int length = std::min(block, frames - offset);
       for (std::size_t pin = 0; pin < inputs.size(); ++pin) inputs[pin] = context.Buffers.InputPointers[pin] + offset;
@@ -423,6 +424,11 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
     }
   }
   if (progress && sinceReport > 0) progress(sinceReport);
+  if (nonFiniteInput.Count > 0) {
+    summary.Warnings.push_back("the input holds " + std::to_string(nonFiniteInput.Count) +
+                               " samples that are not finite numbers (NaN or infinity), the first at frame " +
+                               std::to_string(nonFiniteInput.FirstFrame) + "; the input's level figures are not meaningful");
+  }
   if (nonFinite.Count > 0) ThrowNonFinite(nonFinite, format.SampleRate);
   const std::int64_t promised = std::max(format.PromisedFrames, format.Frames);
   if (position < promised) {
@@ -499,7 +505,8 @@ std::string PluginDescription(TPluginInstance& plugin, const std::string& path) 
 }
 
 std::string FormatDb(double db) {
-  if (!std::isfinite(db)) return "-inf";
+  if (std::isnan(db)) return "undefined";
+  if (std::isinf(db)) return db < 0 ? "-inf" : "+inf";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", db);
   return text;
