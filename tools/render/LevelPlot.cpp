@@ -170,12 +170,13 @@ class TPlotter {
     cairo_set_dash(FCairo, nullptr, 0, 0);
   }
 
-  // Background, horizontal grid with labels every step between top and bottom, time grid, caption.
+  // Background, horizontal grid with labels every step between top and bottom (none for a step
+  // of 0), time grid, caption.
   void DrawFrame(const TPanel& panel, double top, double bottom, double step, const std::string& caption) {
     SetColour(kPanelFill);
     cairo_rectangle(FCairo, panel.Left, panel.Top, panel.Width, panel.Height);
     cairo_fill(FCairo);
-    for (double value = top; value >= bottom - 1e-9; value -= step) {
+    for (double value = top; step > 0 && value >= bottom - 1e-9; value -= step) {
       const double y = std::round(panel.Y(value, top, bottom)) + 0.5;
       HorizontalLine(panel, y, kGrid, 1, false);
       Text(panel.Left - 10, y + 5, DbLabel(value), 13, false, TAlign::Right, kMutedInk);
@@ -328,7 +329,8 @@ class TPlotter {
     if (FContent.ThresholdDb) {
       const double y = panel.Y(*FContent.ThresholdDb, kLevelTopDb, kLevelBottomDb);
       HorizontalLine(panel, y, kThresholdLine, 1.4, true);
-      Text(panel.Left + panel.Width - 10, y - 7, "threshold " + DbLabel(*FContent.ThresholdDb) + " dB", 13, false, TAlign::Right,
+      // Above the line, or below it when the line runs along the panel's top.
+      Text(panel.Left + panel.Width - 10, y - panel.Top < 24 ? y + 18 : y - 7, "threshold " + DbLabel(*FContent.ThresholdDb) + " dB", 13, false, TAlign::Right,
            kThresholdLine, true);
       legend.push_back({"threshold", kThresholdLine, true, true});
     }
@@ -363,8 +365,7 @@ class TPlotter {
   }
 
   void DrawMidiPanel(const TPanel& panel) {
-    SetColour(kPanelFill);
-    DrawFrame(panel, 0, 0, 1, "MIDI key notes");
+    DrawFrame(panel, 0, 0, 0, "MIDI key notes");
     const auto bars = CollectNotes(*FContent.Midi, FFrames);
     if (!bars.empty() && FFrames > 0) {
       int lowest = 127, highest = 0;

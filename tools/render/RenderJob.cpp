@@ -363,7 +363,8 @@ void DrawPlot(const TRenderContext& context, const TRenderJob& job, const TRende
   plot.SideChain = !zul5 || configuration.KeySource == TKeySource::External ? sideChain : nullptr;
   plot.Midi = !midi.empty() && (!zul5 || configuration.KeySource == TKeySource::Midi) ? &midi : nullptr;
   if (zul5) {
-    plot.ThresholdDb = Zul5ThresholdDb(context.Plugin);
+    // The threshold is drawn against audio levels only; a MIDI key is a note's velocity.
+    if (configuration.KeySource != TKeySource::Midi) plot.ThresholdDb = Zul5ThresholdDb(context.Plugin);
     plot.RangeDb = Zul5RangeDb(context.Plugin);
   }
   WriteLevelPlot(plot, job.PlotPath);
