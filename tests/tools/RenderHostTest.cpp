@@ -532,6 +532,8 @@ TEST(RenderSeed, EqualCommandsGiveEqualBytesAndTheSeedMatters) {
   };
   const auto first = render("a.wav", {});
   ASSERT_FALSE(first.empty());
+  // A second later: nothing of the time of writing may enter the file either.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(render("b.wav", {}), first);
   EXPECT_EQ(render("c.wav", {"--seed", "1"}), first);
   EXPECT_NE(render("d.wav", {"--seed", "7"}), first);

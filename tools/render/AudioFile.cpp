@@ -327,6 +327,9 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   }
   // Samples beyond full scale are clipped, not wrapped round, when the output is integer.
   sf_command(FFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The PEAK chunk of float files carries the time of writing: left out, so that equal renders
+  // give equal bytes.
+  sf_command(FFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 TAudioWriter::~TAudioWriter() { Discard(); }
