@@ -4,7 +4,7 @@
 # clone's own build/release. Fails, naming the step, when any of them fails or the installed
 # tree lacks a file.
 #   usage: scripts/check-fresh-clone.sh WORK_DIR     (WORK_DIR is emptied first)
-set -euo pipefail
+set -Eeuo pipefail
 
 if [[ $# -ne 1 ]]; then
   echo "usage: $0 WORK_DIR" >&2

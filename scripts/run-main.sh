@@ -3,7 +3,7 @@
 # plug-in's identity as a host reads it, and renders the project's own example through the
 # plug-in (result, level plot and summary in build/release/example/). Installs what it needs
 # first. Afterwards `cmake --install build/release --prefix P` installs without building.
-set -euo pipefail
+set -Eeuo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZUL5_BUILD_DIR:-$root/build}/release"

@@ -5,7 +5,7 @@
 # cross-build of the three plug-ins, and a fresh clone that runs the main job, this command (its
 # quick variant) and the install in that order. Installs what it needs first.
 #   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
-set -euo pipefail
+set -Eeuo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZUL5_BUILD_DIR:-$root/build}"
