@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -443,6 +444,11 @@ void WriteLevelPlot(const TPlotContent& content, const std::string& path) {
     std::remove(temporary.c_str());
     throw TRenderError("cannot write plot " + path + ": " + reason);
   }
+}
+
+void ReleasePlotFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace zul5::render

@@ -30,4 +30,8 @@ struct TPlotContent {
 // with the reason when it cannot be written.
 void WriteLevelPlot(const TPlotContent& content, const std::string& path);
 
+// Frees the fonts cairo and fontconfig keep for the process; call once at exit, when no plot is
+// being drawn (leak checkers then see a clean exit).
+void ReleasePlotFonts();
+
 }  // namespace zul5::render

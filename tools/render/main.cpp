@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/render/AudioFile.h"
+#include "tools/render/LevelPlot.h"
 #include "tools/render/OutputPlan.h"
 #include "tools/render/Progress.h"
 #include "tools/render/RenderError.h"
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
       std::fputs(ListPlugin(options, options.Inputs.empty() ? "" : options.Inputs.front()).c_str(), stdout);
       return 0;
     }
-    return RunJobs(PlanJobs(options), options);
+    const int status = RunJobs(PlanJobs(options), options);
+    if (!options.PlotPath.empty()) ReleasePlotFonts();
+    return status;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zul5-render: %s\n", error.what());
     return kExitFailed;
