@@ -347,6 +347,24 @@ void ThrowNonFinite(const TNonFiniteCount& bad, int sampleRate) {
   throw TRenderError(text);
 }
 
+// Warnings about the input itself: samples that are not numbers, and a file that holds fewer
+// frames than its header promises (which makes the run fail unless allowed).
+void ReportInputDamage(const TAudioFormat& format, std::int64_t framesRead, const TNonFiniteCount& nonFinite, bool allowTruncated,
+                       TRenderSummary& summary) {
+  if (nonFinite.Count > 0) {
+    summary.Warnings.push_back("the input holds " + std::to_string(nonFinite.Count) +
+                               " samples that are not finite numbers (NaN or infinity), the first at frame " +
+                               std::to_string(nonFinite.FirstFrame) + "; the input's level figures are not meaningful");
+  }
+  const std::int64_t promised = std::max(format.PromisedFrames, format.Frames);
+  if (framesRead < promised) {
+    summary.Truncated = true;
+    summary.Warnings.push_back("the input is truncated: its header promises " + std::to_string(promised) + " frames but it holds " +
+                               std::to_string(framesRead) + "; rendered those" +
+                               (allowTruncated ? "" : ", exit status 1 (--allow-truncated accepts such a file)"));
+  }
+}
+
 // The curves the plot draws: the side-chain and the MIDI notes only when they key the gate
 // (any plug-in but ZUL-5 is assumed to use what it is given).
 void DrawPlot(const TRenderContext& context, const TRenderJob& job, const TRenderSummary& summary, const TLevelMeter& input,
@@ -425,19 +443,8 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
     }
   }
   if (progress && sinceReport > 0) progress(sinceReport);
-  if (nonFiniteInput.Count > 0) {
-    summary.Warnings.push_back("the input holds " + std::to_string(nonFiniteInput.Count) +
-                               " samples that are not finite numbers (NaN or infinity), the first at frame " +
-                               std::to_string(nonFiniteInput.FirstFrame) + "; the input's level figures are not meaningful");
-  }
   if (nonFinite.Count > 0) ThrowNonFinite(nonFinite, format.SampleRate);
-  const std::int64_t promised = std::max(format.PromisedFrames, format.Frames);
-  if (position < promised) {
-    summary.Truncated = true;
-    summary.Warnings.push_back("the input is truncated: its header promises " + std::to_string(promised) + " frames but it holds " +
-                               std::to_string(position) + "; rendered those" +
-                               (job.Options->AllowTruncated ? "" : ", exit status 1 (--allow-truncated accepts such a file)"));
-  }
+  ReportInputDamage(format, position, nonFiniteInput, job.Options->AllowTruncated, summary);
   inputMeter.Finish();
   outputMeter.Finish();
   if (sideChainMeter) sideChainMeter->Finish();
