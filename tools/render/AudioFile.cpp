@@ -130,29 +130,6 @@ struct TPendingSlot {
 };
 std::array<TPendingSlot, kMaxPending> gPending;
 
-int RegisterPending(const std::string& path) {
-  if (path.size() >= sizeof(TPendingSlot::Path)) return -1;
-  for (int i = 0; i < kMaxPending; ++i) {
-    bool expected = false;
-    if (gPending[i].Used.load() || !gPending[i].Used.compare_exchange_strong(expected, true)) continue;
-    // The first character goes in last, so the signal handler never sees half a path.
-    std::memcpy(gPending[i].Path + 1, path.c_str() + 1, path.size());
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gPending[i].Path[0] = path[0];
-    return i;
-  }
-  return -1;
-}
-
-void UnregisterPending(const std::string& path) {
-  for (auto& slot : gPending) {
-    if (slot.Used.load() && path == slot.Path) {
-      slot.Path[0] = '\0';
-      slot.Used.store(false);
-    }
-  }
-}
-
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -311,7 +288,7 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
     throw TRenderError("cannot write output " + path + " in folder " + folder.string() + ": " + std::strerror(errno));
   }
   FTempPath = pattern;
-  RegisterPending(FTempPath);
+  RegisterPendingOutput(FTempPath);
   fchmod(descriptor, 0644);
   close(descriptor);
   SF_INFO info{};
@@ -352,7 +329,7 @@ void TAudioWriter::Commit() {
   if (std::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
     throw TRenderError("cannot move the finished output to " + FPath + ": " + std::strerror(errno));
   }
-  UnregisterPending(FTempPath);
+  UnregisterPendingOutput(FTempPath);
   FTempPath.clear();
 }
 
@@ -363,8 +340,30 @@ void TAudioWriter::Discard() {
   }
   if (!FTempPath.empty()) {
     std::remove(FTempPath.c_str());
-    UnregisterPending(FTempPath);
+    UnregisterPendingOutput(FTempPath);
     FTempPath.clear();
+  }
+}
+
+void RegisterPendingOutput(const std::string& path) {
+  if (path.empty() || path.size() >= sizeof(TPendingSlot::Path)) return;
+  for (int i = 0; i < kMaxPending; ++i) {
+    bool expected = false;
+    if (gPending[i].Used.load() || !gPending[i].Used.compare_exchange_strong(expected, true)) continue;
+    // The first character goes in last, so the signal handler never sees half a path.
+    std::memcpy(gPending[i].Path + 1, path.c_str() + 1, path.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gPending[i].Path[0] = path[0];
+    return;
+  }
+}
+
+void UnregisterPendingOutput(const std::string& path) {
+  for (auto& slot : gPending) {
+    if (slot.Used.load() && path == slot.Path) {
+      slot.Path[0] = '\0';
+      slot.Used.store(false);
+    }
   }
 }
 

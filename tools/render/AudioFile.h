@@ -80,6 +80,10 @@ class TAudioWriter {
 // refuses (with its reason).
 int ChooseOutputFormat(const std::string& outputPath, const TAudioFormat& input, const std::string& sampleFormat);
 
+// Temporary output files (audio and plots) that an interrupted render must remove.
+void RegisterPendingOutput(const std::string& path);
+void UnregisterPendingOutput(const std::string& path);
+
 // Removes every temporary output file still open; safe to call from a signal handler.
 void RemovePendingOutputs();
 

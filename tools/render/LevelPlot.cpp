@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "tools/render/AudioFile.h"
 #include "tools/render/LevelMeter.h"
 #include "tools/render/RenderError.h"
 
@@ -433,17 +434,22 @@ cairo_status_t Render(const TPlotContent& content, bool svg, std::FILE* file) {
 
 void WriteLevelPlot(const TPlotContent& content, const std::string& path) {
   const std::string temporary = path + ".part";
+  RegisterPendingOutput(temporary);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) throw TRenderError("cannot write plot " + path + ": " + std::strerror(errno));
+  if (file == nullptr) {
+    const int error = errno;
+    UnregisterPendingOutput(temporary);
+    throw TRenderError("cannot write plot " + path + ": " + std::strerror(error));
+  }
   const cairo_status_t status = Render(content, IsSvg(path), file);
   const bool written = std::fflush(file) == 0;
   const int error = errno;
   std::fclose(file);
-  if (status != CAIRO_STATUS_SUCCESS || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string reason = status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(written ? errno : error);
-    std::remove(temporary.c_str());
-    throw TRenderError("cannot write plot " + path + ": " + reason);
-  }
+  const bool renamed = status == CAIRO_STATUS_SUCCESS && written && std::rename(temporary.c_str(), path.c_str()) == 0;
+  const std::string reason = status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status) : std::strerror(written ? errno : error);
+  if (!renamed) std::remove(temporary.c_str());
+  UnregisterPendingOutput(temporary);
+  if (!renamed) throw TRenderError("cannot write plot " + path + ": " + reason);
 }
 
 void ReleasePlotFonts() {
