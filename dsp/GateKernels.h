@@ -296,8 +296,8 @@ class THoldCascade {
   }
 
   // Turns Work[0..Count) from hold-stage inputs into envelope values (gain + 1). InputsInRange
-  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set
-  // (for tests of that version on any machine).
+  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set,
+  // as on a processor without AVX2 (for tests of those versions on any machine).
   void Run(const TSmootherSettings& Settings, float* Work, std::int32_t Count, bool InputsInRange,
            TKernel Kernel = TKernel::Automatic) {
     if (!(InputsInRange && IsFastPathValid(Settings))) [[unlikely]] {
@@ -305,16 +305,12 @@ class THoldCascade {
       return;
     }
     const bool attackFaster = Settings.Attack >= Settings.Decay;
-    if (Kernel == TKernel::Automatic && Count <= kSequentialFrames) {
+    if (Count <= kSequentialFrames) {
       // One-sample blocks (while a parameter glides): the wavefront's start and end would
       // cost more than the samples themselves.
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-      if (avx2::IsSupported()) {
-        if (attackFaster) {
-          avx2::RunSequential<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        } else {
-          avx2::RunSequential<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        }
+      if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+        avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
         return;
       }
 #endif
@@ -328,13 +324,7 @@ class THoldCascade {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
-      if (attackFaster) {
-        avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay,
-                                   Work, Count, ready);
-      } else {
-        avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack,
-                                    Settings.Decay, Work, Count, ready);
-      }
+      avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
       return;
     }
 #else
@@ -359,11 +349,7 @@ class THoldCascade {
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
     const bool valid =
-        Settings.Attack >= Settings.Decay
-            ? avx2::RunHoldCascade<true>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay,
-                                                  Work, Count, Produce)
-            : avx2::RunHoldCascade<false>(stages, envelope, Settings.Hold, Settings.Attack,
-                                                   Settings.Decay, Work, Count, Produce);
+        avx2::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, Produce);
     if (!valid) return false;
     for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
     FEnvelope = envelope;
@@ -386,6 +372,8 @@ class THoldCascade {
   // spacing of doubles near it is 2^-23, that of floats in [1, 2)), ties to even, as the
   // conversion to float does, but in two additions.
   static constexpr double kFloatRounder = 805306368.0;
+  // The spacing of floats in [1, 2).
+  static constexpr double kFloatStep = 1.0 / 8388608.0;
 
   // The fast path needs all values in [1, 2] (for the rounding above) and coefficients in
   // [0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
@@ -423,38 +411,65 @@ class THoldCascade {
     }
   }
 
+  // Convergence: a smoothing step that rounds to no change while the value still differs from
+  // its input moves the value to the next float towards the input instead, so that every stage
+  // and the envelope reach their input exactly (otherwise each stalls where the step falls
+  // below half a float step, and the gate never closes to its range). Any other step is kept.
+  // This is the plain form, for values anywhere.
+  static double Converged(double Value, double Next, double Input) {
+    if (Next == Value && Input != Value) {
+      return static_cast<double>(std::nextafter(static_cast<float>(Value), static_cast<float>(Input)));
+    }
+    return Next;
+  }
+
   // One hold stage: a rising input is taken at once, a falling one approached by the hold
   // coefficient. With a coefficient in [0, 1] the approached value lies between stage and
-  // input, so the larger of input and approached value is that choice.
+  // input, so the larger of input and approached value is that choice. Within (1, 2] the float
+  // below a stage is the stage less kFloatStep, so no larger value than that makes a falling
+  // step converge (and leaves a rising one to the input).
   template <bool Fast>
   static TPair HoldStage(TPair Stage, TPair Input, TPair Coef) {
     const TPair approached = RoundPair<Fast>(Stage + (Input - Stage) * Coef);
     if constexpr (Fast) {
-      return approached > Input ? approached : Input;
+      const TPair below = Stage - kFloatStep;
+      const TPair moved = approached < below ? approached : below;
+      return moved > Input ? moved : Input;
     } else {
-      return Input >= Stage ? Input : approached;
+      TPair moved;
+      for (int lane = 0; lane < 2; ++lane) moved[lane] = Converged(Stage[lane], approached[lane], Input[lane]);
+      return Input >= Stage ? Input : moved;
     }
   }
 
   // The attack/decay smoother: attack coefficient when the held value is not below the
   // envelope, decay otherwise. The product with the larger (attack faster) or smaller
-  // coefficient is exactly the one of the chosen coefficient.
+  // coefficient is exactly the one of the chosen coefficient. Converging, the result moves at
+  // least one float step towards the held value: within [1, 2] no less than the smaller of
+  // envelope + kFloatStep and the held value, and no more than the larger of envelope -
+  // kFloatStep and the held value (both bounds are the held value itself when it does not lie
+  // that way).
   template <bool Fast, bool AttackFaster>
   static double Smooth(double Held, double Envelope, const TSmootherSettings& Settings) {
     const double step = Held - Envelope;
-    double change;
     if constexpr (Fast) {
       const double attack = step * Settings.Attack;
       const double decay = step * Settings.Decay;
+      double change;
       if constexpr (AttackFaster) {
         change = attack > decay ? attack : decay;
       } else {
         change = attack < decay ? attack : decay;
       }
+      const double up = Envelope + kFloatStep < Held ? Envelope + kFloatStep : Held;
+      const double down = Envelope - kFloatStep > Held ? Envelope - kFloatStep : Held;
+      const double rounded = Round<true>(Envelope + change);
+      const double raised = rounded > up ? rounded : up;
+      return raised < down ? raised : down;
     } else {
-      change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
+      const double change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
+      return Converged(Envelope, Round<false>(Envelope + change), Held);
     }
-    return Round<Fast>(Envelope + change);
   }
 
   // The plain order: each sample through the ten stages and the smoother (fast path).
@@ -464,7 +479,8 @@ class THoldCascade {
       double held = static_cast<double>(Work[i]);
       for (double& stage : FStages) {
         const double approached = Round<true>(stage + (held - stage) * Settings.Hold);
-        stage = approached > held ? approached : held;
+        const double moved = approached < stage - kFloatStep ? approached : stage - kFloatStep;
+        stage = moved > held ? moved : held;
         held = stage;
       }
       FEnvelope = Smooth<true, AttackFaster>(held, FEnvelope, Settings);
