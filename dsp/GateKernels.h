@@ -146,8 +146,39 @@ class TCurveShape {
 // levels above full scale; and the hold-stage inputs (curve gain + 1) of a chunk of keys.
 class TCurveReader {
  public:
-  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape)
-      : FTable(Table), FTableValid(TableValid), FShape(Shape) {}
+  // QuietKey: see QuietKeyLimit; negative while the table is not valid.
+  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape, float QuietKey)
+      : FTable(Table), FTableValid(TableValid), FShape(Shape), FQuietKey(TableValid ? QuietKey : -1.0f) {}
+
+  // The largest key magnitude whose hold-stage input is surely 1.0 (curve gain + 1 rounds to
+  // 1.0), or -1 if there is none: its level lies below the position of the entry before the
+  // first whose gain + 1 is not 1.0, so the lookup interpolates between two entries whose gain
+  // + 1 is 1.0, and so is the result's (the interpolation lies between them, and adding 1 and
+  // rounding keeps the order). The detector's level never exceeds that of the largest key
+  // magnitude (a linked level is a mean), and a NaN or infinite key never passes the test.
+  static float QuietKeyLimit(const float* Table) {
+    std::int32_t quiet = 0;  // leading entries whose gain + 1 is 1.0
+    while (quiet < 40001 && HoldInput(Table[quiet]) == 1.0f) ++quiet;
+    if (quiet < 2) return -1.0f;
+    const auto below = static_cast<float>(quiet - 1);  // positions below this are safe
+    float key = static_cast<float>(static_cast<double>(below) / static_cast<double>(kTableScale));
+    while (key > 0.0f && !(static_cast<float>(static_cast<double>(key) + kKeyOffset) * kTableScale < below)) {
+      key = std::nextafter(key, 0.0f);
+    }
+    return key;
+  }
+
+  // How many leading frames of Count have keys no larger in magnitude than the quiet limit.
+  std::int32_t QuietFrames(const float* Key1, const float* Key2, std::int32_t Count) const {
+    const TQuad limit = Broadcast(FQuietKey);
+    std::int32_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+      const TQuadI quiet = (Abs(LoadQuad(Key1 + i)) <= limit) & (Abs(LoadQuad(Key2 + i)) <= limit);
+      if ((quiet[0] & quiet[1] & quiet[2] & quiet[3]) == 0) break;
+    }
+    while (i < Count && std::fabs(Key1[i]) <= FQuietKey && std::fabs(Key2[i]) <= FQuietKey) ++i;
+    return i;
+  }
 
   float Gain(float x) const {
     if (!FTableValid || x > 1.0f) {
@@ -243,6 +274,7 @@ class TCurveReader {
   const float* FTable;
   bool FTableValid;
   TCurveShape FShape;
+  float FQuietKey;
 };
 
 // Per-block constants of the smoother and of the range/ducking mapping.
@@ -361,6 +393,31 @@ class THoldCascade {
     (void)Produce;
     return false;
 #endif
+  }
+
+  // Settled: every stage and the envelope hold the same value v (once the gate has converged on
+  // a steady key, say digital silence). An input of v then changes nothing: a stage takes an
+  // input that is not below it at once, and the envelope's step (v - v) x attack is zero (for
+  // a finite coefficient), so each such input is its own envelope value.
+  bool IsSettled(const TSmootherSettings& Settings) const {
+    bool settled = std::isfinite(Settings.Attack);
+    for (double stage : FStages) settled = settled && stage == FEnvelope;
+    return settled;
+  }
+
+  float SettledValue() const { return static_cast<float>(FEnvelope); }
+
+  // How many leading inputs of Work[0..Count) equal the settled value; the cascade would leave
+  // them as they are.
+  std::int32_t SettledFrames(const float* Work, std::int32_t Count) const {
+    const auto value = static_cast<float>(FEnvelope);
+    std::int32_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+      const TQuadI differs = LoadQuad(Work + i) != Broadcast(value);
+      if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0) break;
+    }
+    while (i < Count && Work[i] == value) ++i;
+    return i;
   }
 
  private:
@@ -609,6 +666,13 @@ inline void MapGains(float* Work, std::int32_t Count, const TSmootherSettings& S
 inline void ApplyGains(float* Buffer, const float* Gains, std::int32_t Count) {
   for (std::int32_t i = 0; i < Count; ++i) {
     Buffer[i] *= Gains[i];
+  }
+}
+
+// The same for one gain throughout.
+inline void ApplyGain(float* Buffer, float Gain, std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    Buffer[i] *= Gain;
   }
 }
 

@@ -38,9 +38,10 @@ struct TRunCase {
   // Called on both gates before each block (block number, gate).
   std::function<void(int, TDownwardExpanderGate&)> Hook;
   std::function<void(int, TReferenceGate&)> ReferenceHook;
-  // Digital silence on the keys over [kQuietFrom, kQuietTo): the gate closes all the way, settles,
-  // and opens again, entering and leaving the settled state in the middle of blocks.
-  bool QuietStretch = false;
+  // A steady key over [kQuietFrom, kQuietTo) (negative: none), digital silence or a constant
+  // level: the gate converges, settles, and leaves that state when the key changes again, each
+  // in the middle of a block.
+  float SteadyKey = -1.0f;
 };
 
 constexpr int kQuietFrom = 8000;
@@ -74,9 +75,9 @@ TEST_P(GateMatchesReference, BitForBit) {
   std::vector<float> key2 = signal.NoiseWithBursts(kFrames, 3000, 0.7f);
   std::vector<float> out1 = signal.NoiseWithBursts(kFrames, 5000, 1.0f);
   std::vector<float> out2 = signal.NoiseWithBursts(kFrames, 2000, 1.0f);
-  if (c.QuietStretch) {
-    std::fill(key1.begin() + kQuietFrom, key1.begin() + kQuietTo, 0.0f);
-    std::fill(key2.begin() + kQuietFrom, key2.begin() + kQuietTo, 0.0f);
+  if (c.SteadyKey >= 0.0f) {
+    std::fill(key1.begin() + kQuietFrom, key1.begin() + kQuietTo, c.SteadyKey);
+    std::fill(key2.begin() + kQuietFrom, key2.begin() + kQuietTo, -c.SteadyKey);
   }
   if (c.Mode == TMode::SelfKeyed) {
     out1 = key1;
@@ -171,11 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
         TRunCase{"negative_knee_linked", TMode::Linked, false, true, {512, 7, 300}, kNegativeKnee, {}, {}},
         TRunCase{"threshold_glide", TMode::Unlinked, false, false, {1}, kMid, GlideThreshold<TDownwardExpanderGate>,
                  GlideThreshold<TReferenceGate>},
-        TRunCase{"linked_quiet_stretch", TMode::Linked, false, false, {512, 1, 37, 3, 2}, kSteep, {}, {}, true},
-        TRunCase{"unlinked_quiet_stretch", TMode::Unlinked, false, false, {700, 2}, kSteep, {}, {}, true},
-        TRunCase{"mono_ducking_quiet_stretch", TMode::Mono, true, false, {512, 4096, 1}, kSteep, {}, {}, true},
-        TRunCase{"linked_quiet_stretch_link_toggled", TMode::Linked, false, false, {300, 64}, kSteep,
-                 ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, true}),
+        TRunCase{"linked_silent_stretch", TMode::Linked, false, false, {512, 1, 37, 3, 2}, kSteep, {}, {}, 0.0f},
+        TRunCase{"unlinked_silent_stretch", TMode::Unlinked, false, false, {700, 2}, kSteep, {}, {}, 0.0f},
+        TRunCase{"mono_ducking_silent_stretch", TMode::Mono, true, false, {512, 4096, 1}, kSteep, {}, {}, 0.0f},
+        TRunCase{"linked_silent_stretch_link_toggled", TMode::Linked, false, false, {300, 64}, kSteep,
+                 ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, 0.0f},
+        TRunCase{"linked_constant_stretch", TMode::Linked, false, false, {512, 3}, kMid, {}, {}, 0.05f},
+        TRunCase{"unlinked_ducking_constant_stretch", TMode::Unlinked, true, false, {1000}, kMid, {}, {}, 0.05f},
+        TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f}),
     [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
 
 // Gains applied by a gate to buffers of 1.0 (the output is the gain itself).
