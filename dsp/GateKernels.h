@@ -14,6 +14,7 @@
 #error "The gate kernels use the GCC/Clang vector extensions."
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -151,18 +152,31 @@ class TCurveReader {
       : FTable(Table), FTableValid(TableValid), FShape(Shape), FQuietKey(TableValid ? QuietKey : -1.0f) {}
 
   // The largest key magnitude whose hold-stage input is surely 1.0 (curve gain + 1 rounds to
-  // 1.0), or -1 if there is none: its level lies below the position of the entry before the
-  // first whose gain + 1 is not 1.0, so the lookup interpolates between two entries whose gain
-  // + 1 is 1.0, and so is the result's (the interpolation lies between them, and adding 1 and
-  // rounding keeps the order). The detector's level never exceeds that of the largest key
-  // magnitude (a linked level is a mean), and a NaN or infinite key never passes the test.
+  // 1.0), or -1 if there is none. Below the position of the last of the leading entries whose
+  // gain + 1 is 1.0, the lookup interpolates between two such entries, and the result lies
+  // between them (adding 1 and rounding keeps the order). Into the next segment it may go as
+  // far as the interpolated gain stays below half of 2^-24, the largest gain that adds to 1.0:
+  // the margin covers the roundings of the interpolation. The detector's level never exceeds
+  // that of the largest key magnitude (a linked level is a mean); a NaN or infinite key never
+  // passes the comparison.
   static float QuietKeyLimit(const float* Table) {
     std::int32_t quiet = 0;  // leading entries whose gain + 1 is 1.0
     while (quiet < 40001 && HoldInput(Table[quiet]) == 1.0f) ++quiet;
-    if (quiet < 2) return -1.0f;
-    const auto below = static_cast<float>(quiet - 1);  // positions below this are safe
-    float key = static_cast<float>(static_cast<double>(below) / static_cast<double>(kTableScale));
-    while (key > 0.0f && !(static_cast<float>(static_cast<double>(key) + kKeyOffset) * kTableScale < below)) {
+    if (quiet == 0) return -1.0f;
+    const double last = static_cast<double>(Table[quiet - 1]);
+    const double next = static_cast<double>(Table[quiet]);
+    constexpr double kLargestQuietGain = 1.0 / 16777216.0;  // 2^-24
+    // How far into the segment after the last quiet entry; short of it if the next entry is not
+    // finite (the interpolation would multiply it even by a fraction of zero).
+    double into = std::isfinite(next) ? 0.0 : -0.5;
+    if (quiet < 40001 && last >= 0.0 && std::isfinite(next) && next > last) {
+      into = std::min(0.5, 0.5 * (kLargestQuietGain - last) / (next - last));
+    }
+    const double position = static_cast<double>(quiet - 1) + into;
+    if (position < 0.0) return -1.0f;
+    if (position > 39999.0) return -1.0f;  // keep to levels the table covers
+    float key = static_cast<float>(position / static_cast<double>(kTableScale));
+    while (key > 0.0f && static_cast<double>(static_cast<float>(static_cast<double>(key) + kKeyOffset) * kTableScale) > position) {
       key = std::nextafter(key, 0.0f);
     }
     return key;

@@ -93,4 +93,40 @@ TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
   }
 }
 
+// The quiet key limit: every key no larger in magnitude than it gives a hold-stage input of
+// exactly 1.0 through the table lookup, and for the usual shapes it reaches well above the
+// plug-in's key noise (about 1e-9), so a closed gate on a silent track skips the lookup.
+TEST(GateKernels, KeysBelowTheQuietLimitGiveAnInputOfOne) {
+  struct TShape {
+    float Threshold, Ratio, Knee;
+    float AtLeast;  // the limit is at least this (negative: there is no limit)
+  };
+  const TShape shapes[] = {{0.0033f, 3.97f, 3.0f, 1e-7f},   // the factory "Noise Gate"
+                           {1.0f, 4.0f, 3.0f, 1e-7f},       // the defaults
+                           {0.0001f, 10.0f, 1.0f, 1e-7f},   // steep and low
+                           {0.05f, 1.5f, 6.0f, 0.0f},       // gentle: even faint keys open it a little
+                           {0.001f, 1.0f, 3.0f, -1.0f}};    // ratio 1: no entry gives 1.0
+  std::vector<float> table(40002);
+  for (const TShape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.Threshold << " / " << shape.Ratio << " / " << shape.Knee);
+    const auto exponent = static_cast<float>(6.02 / static_cast<double>(shape.Knee));
+    for (int i = 0; i < 40002; ++i) {
+      table[static_cast<std::size_t>(i)] =
+          gate_test::CurveFormula(shape.Threshold, shape.Ratio, exponent, gate_test::EntryLevel(i));
+    }
+    const float limit = gate_kernels::TCurveReader::QuietKeyLimit(table.data());
+    if (shape.AtLeast < 0.0f) {
+      EXPECT_LT(limit, 0.0f);
+      continue;
+    }
+    EXPECT_GT(limit, shape.AtLeast);
+    const auto lookup = [&table](int n) { return table[static_cast<std::size_t>(n)]; };
+    for (int step = 0; step <= 4096; ++step) {
+      const float key = step == 4096 ? limit : limit * static_cast<float>(step) / 4096.0f;
+      const auto level = static_cast<float>(static_cast<double>(key) + 1e-20);
+      ASSERT_EQ(gate_test::Interpolate(lookup, level) + 1.0f, 1.0f) << "key " << key;
+    }
+  }
+}
+
 }  // namespace

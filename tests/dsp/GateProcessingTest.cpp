@@ -42,6 +42,9 @@ struct TRunCase {
   // level: the gate converges, settles, and leaves that state when the key changes again, each
   // in the middle of a block.
   float SteadyKey = -1.0f;
+  // Instead a faint noise of this peak over the same frames (0: none), as the plug-in's key
+  // noise after silence: around the level below which a closed gate skips the curve lookup.
+  float FaintNoise = 0.0f;
 };
 
 constexpr int kQuietFrom = 8000;
@@ -78,6 +81,12 @@ TEST_P(GateMatchesReference, BitForBit) {
   if (c.SteadyKey >= 0.0f) {
     std::fill(key1.begin() + kQuietFrom, key1.begin() + kQuietTo, c.SteadyKey);
     std::fill(key2.begin() + kQuietFrom, key2.begin() + kQuietTo, -c.SteadyKey);
+  }
+  if (c.FaintNoise > 0.0f) {
+    for (int i = kQuietFrom; i < kQuietTo; ++i) {
+      key1[static_cast<std::size_t>(i)] = c.FaintNoise * signal.Uniform();
+      key2[static_cast<std::size_t>(i)] = c.FaintNoise * signal.Uniform();
+    }
   }
   if (c.Mode == TMode::SelfKeyed) {
     out1 = key1;
@@ -151,6 +160,8 @@ void GlideThreshold(int Block, TGate& g) {
 }
 
 const TSettings kSteep = {0.0001f, 10.0f, 1.0f, 0.0001f, 0.00001f, 0.01f, 0.005f};
+// The factory "Noise Gate" curve, with a short hold and decay.
+const TSettings kNoiseGate = {0.0033f, 3.97f, 3.0f, 0.01f, 0.0001f, 0.01f, 0.005f};
 const TSettings kSlow = {0.05f, 2.0f, 6.0f, 1.0f, 1.0f, 2.5f, 5.0f};
 const TSettings kMid = {0.1f, 4.0f, 3.0f, 0.001f, 0.001f, 0.05f, 0.05f};
 // Outside the supported ranges: a negative knee gives curve gains above 1.
@@ -179,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                  ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, 0.0f},
         TRunCase{"linked_constant_stretch", TMode::Linked, false, false, {512, 3}, kMid, {}, {}, 0.05f},
         TRunCase{"unlinked_ducking_constant_stretch", TMode::Unlinked, true, false, {1000}, kMid, {}, {}, 0.05f},
-        TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f}),
+        TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f},
+        TRunCase{"linked_faint_noise", TMode::Linked, false, true, {512, 3}, kNoiseGate, {}, {}, -1.0f, 3e-6f},
+        TRunCase{"unlinked_faint_noise", TMode::Unlinked, false, true, {512}, kNoiseGate, {}, {}, -1.0f, 3e-6f}),
     [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
 
 // Gains applied by a gate to buffers of 1.0 (the output is the gain itself).
