@@ -34,17 +34,22 @@ inline bool IsSupported() { return dsp_cpu::HasAvx2Fma(); }
 // near the sum is 2^-23, that of floats in [1, 2), and the tie goes to even as in the
 // conversion to float.
 constexpr double kFloatRounder = 805306368.0;
+// One float step in [1, 2), which is also one double step near the biased values; so a biased
+// value less or more this is the float below or above it.
+constexpr double kFloatStep = 1.0 / 8388608.0;
 constexpr int kStages = 10;
 constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11 are spare
 constexpr int kLag = kStages - 1;
 
-// Rising input taken at once, falling input approached by Coef (see the portable version);
-// stage and input biased. The comparison picks the input off the chain of the smoothing step.
+// Rising input taken at once, falling input approached by Coef and at least one float step
+// (see the portable version); stage and input biased. The comparison picks the input off the
+// chain of the smoothing step.
 ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
   const __m256d rounder = _mm256_set1_pd(kFloatRounder);
   const __m256d step = _mm256_sub_pd(Input, Stage);
+  const __m256d below = _mm256_sub_pd(Stage, _mm256_set1_pd(kFloatStep));
   const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(step, Coef, _mm256_sub_pd(Stage, rounder)), rounder);
-  return _mm256_blendv_pd(approached, Input, _mm256_cmp_pd(Input, Stage, _CMP_GE_OQ));
+  return _mm256_blendv_pd(_mm256_min_pd(approached, below), Input, _mm256_cmp_pd(Input, Stage, _CMP_GE_OQ));
 }
 
 // Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
@@ -81,17 +86,21 @@ ZUL5_TARGET_AVX2 inline __m128d LastStage(const __m256d* Stages) {
   return _mm_unpackhi_pd(upper, upper);
 }
 
-// The envelope (biased, as the held value): attack coefficient when the held value is not below it, decay otherwise; the
-// larger (attack faster) or smaller of the two results is exactly the chosen one.
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack,
-                                       __m128d Decay) {
+// The envelope (biased, as the held value): attack coefficient when the held value is not below
+// it, decay otherwise, chosen by a comparison off the chain. Converging (see the portable
+// version), a rise goes at least to the smaller of envelope + one float step and the held value,
+// a fall at least to envelope - one float step; both bounds are formed off the chain too.
+ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack, __m128d Decay) {
   const __m128d rounder = _mm_set_sd(kFloatRounder);
+  const __m128d floatStep = _mm_set_sd(kFloatStep);
   const __m128d step = _mm_sub_sd(Held, Envelope);
   const __m128d unbiased = _mm_sub_sd(Envelope, rounder);
-  const __m128d attacked = _mm_fmadd_sd(step, Attack, unbiased);
-  const __m128d decayed = _mm_fmadd_sd(step, Decay, unbiased);
-  return _mm_add_sd(AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed), rounder);
+  const __m128d rising = _mm_cmpge_sd(Held, Envelope);
+  const __m128d up = _mm_sub_sd(_mm_min_sd(_mm_add_sd(Envelope, floatStep), Held), rounder);
+  const __m128d down = _mm_sub_sd(unbiased, floatStep);
+  const __m128d attacked = _mm_max_sd(_mm_fmadd_sd(step, Attack, unbiased), up);
+  const __m128d decayed = _mm_min_sd(_mm_fmadd_sd(step, Decay, unbiased), down);
+  return _mm_add_sd(_mm_blendv_pd(decayed, attacked, rising), rounder);
 }
 
 // Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
@@ -100,7 +109,7 @@ ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d A
 // lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
 // that does nothing and answers true runs the cascade on inputs already in Work.) Answers
 // whether every input was in range; when not, the results are not valid.
-template <bool AttackFaster, typename TProduce>
+template <typename TProduce>
 ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                               double AttackCoef, double DecayCoef, float* Work,
                                               std::int32_t Count, TProduce&& Produce) {
@@ -130,12 +139,12 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay);
     Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay);
     Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
 
@@ -153,13 +162,13 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
 // The plain order for blocks of a few samples: each sample through the ten stages and the
 // smoother, all values biased (the chain from one stage to the next is one subtraction, one
 // fused multiply-add, one addition and one comparison).
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
+ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                     double AttackCoef, double DecayCoef, float* Work, std::int32_t Count) {
   const __m128d bias = _mm_set_sd(kFloatRounder);
   const __m128d coef = _mm_set_sd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
+  const __m128d floatStep = _mm_set_sd(kFloatStep);
   __m128d stages[kStages];
   for (int s = 0; s < kStages; ++s) stages[s] = _mm_add_sd(_mm_set_sd(StageValues[s]), bias);
   __m128d envelope = _mm_add_sd(_mm_set_sd(EnvelopeValue), bias);
@@ -168,10 +177,10 @@ ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, 
     for (__m128d& stage : stages) {
       const __m128d step = _mm_sub_sd(held, stage);
       const __m128d approached = _mm_add_sd(_mm_fmadd_sd(step, coef, _mm_sub_sd(stage, bias)), bias);
-      stage = _mm_max_sd(approached, held);
+      stage = _mm_max_sd(_mm_min_sd(approached, _mm_sub_sd(stage, floatStep)), held);
       held = stage;
     }
-    envelope = Smooth<AttackFaster>(held, envelope, attack, decay);
+    envelope = Smooth(held, envelope, attack, decay);
     Work[i] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
   }
   for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;
