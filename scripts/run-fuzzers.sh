@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs each file-reader fuzzer of a clang build for a bounded time.
+# Runs each fuzzer of a clang build (the file readers, setChunk and processEvents) for a bounded
+# time.
 #
 #   scripts/run-fuzzers.sh BUILD_DIR [SECONDS]     (SECONDS per target, default 30)
 #
@@ -17,7 +18,7 @@ seconds=${2:-30}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 status=0
 
-for target in program_reader bank_reader assignment_reader; do
+for target in program_reader bank_reader assignment_reader chunk_loader event_delivery; do
   fuzzer="$build_dir/tests/fuzz/zul5_fuzz_$target"
   if [[ ! -x $fuzzer ]]; then
     echo "missing $fuzzer: configure BUILD_DIR with clang and build the target zul5_fuzzers" >&2

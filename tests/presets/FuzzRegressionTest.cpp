@@ -1,5 +1,6 @@
 // Replays every stored fuzzer input (seeds/<target>/ and the crash cases kept in
-// corpus/<target>/) through the real readers and checks the rules the fuzzers check.
+// corpus/<target>/) through the real readers and plug-in operations and checks the rules the
+// fuzzers check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "PresetTestSupport.h"
 #include "fuzz/FuzzTargets.h"
+#include "fuzz/PluginFuzzTargets.h"
 
 using namespace testsupport;
 
@@ -35,10 +37,12 @@ TEST_P(TFuzzRegressionTest, StoredInputsKeepTheReaderRules) {
   EXPECT_GT(replayed, 0) << "every target has at least its seeds";
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, TFuzzRegressionTest,
+INSTANTIATE_TEST_SUITE_P(Targets, TFuzzRegressionTest,
                          ::testing::Values(TFuzzTarget{"program_reader", fuzz::RunProgramReader},
                                            TFuzzTarget{"bank_reader", fuzz::RunBankReader},
-                                           TFuzzTarget{"assignment_reader", fuzz::RunAssignmentReader}),
+                                           TFuzzTarget{"assignment_reader", fuzz::RunAssignmentReader},
+                                           TFuzzTarget{"chunk_loader", fuzz::RunChunkLoader},
+                                           TFuzzTarget{"event_delivery", fuzz::RunEventDelivery}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
