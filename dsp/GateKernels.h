@@ -356,7 +356,11 @@ class THoldCascade {
       // cost more than the samples themselves.
 #if defined(ZUL5_GATE_KERNELS_AVX2)
       if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
-        avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
+        if (attackFaster) {
+          avx2::RunSequential<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
+        } else {
+          avx2::RunSequential<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
+        }
         return;
       }
 #endif
@@ -370,7 +374,13 @@ class THoldCascade {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
-      avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
+      if (attackFaster) {
+        avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
+                                   ready);
+      } else {
+        avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
+                                    ready);
+      }
       return;
     }
 #else
@@ -395,7 +405,11 @@ class THoldCascade {
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
     const bool valid =
-        avx2::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, Produce);
+        Settings.Attack >= Settings.Decay
+            ? avx2::RunHoldCascade<true>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
+                                         Produce)
+            : avx2::RunHoldCascade<false>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work,
+                                          Count, Produce);
     if (!valid) return false;
     for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
     FEnvelope = envelope;

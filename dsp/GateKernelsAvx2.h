@@ -42,14 +42,15 @@ constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11
 constexpr int kLag = kStages - 1;
 
 // Rising input taken at once, falling input approached by Coef and at least one float step
-// (see the portable version); stage and input biased. The comparison picks the input off the
-// chain of the smoothing step.
+// (see the portable version); stage and input biased. The larger of input and the converging
+// step is that choice, as there.
 ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
   const __m256d rounder = _mm256_set1_pd(kFloatRounder);
   const __m256d step = _mm256_sub_pd(Input, Stage);
-  const __m256d below = _mm256_sub_pd(Stage, _mm256_set1_pd(kFloatStep));
+  // Exact, and as a fused multiply-add it runs beside the additions of the chain.
+  const __m256d below = _mm256_fmadd_pd(Stage, _mm256_set1_pd(1.0), _mm256_set1_pd(-kFloatStep));
   const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(step, Coef, _mm256_sub_pd(Stage, rounder)), rounder);
-  return _mm256_blendv_pd(_mm256_min_pd(approached, below), Input, _mm256_cmp_pd(Input, Stage, _CMP_GE_OQ));
+  return _mm256_max_pd(_mm256_min_pd(approached, below), Input);
 }
 
 // Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
@@ -82,25 +83,42 @@ ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, __m25
 }
 
 ZUL5_TARGET_AVX2 inline __m128d LastStage(const __m256d* Stages) {
-  const __m128d upper = _mm256_extractf128_pd(Stages[0], 1);
-  return _mm_unpackhi_pd(upper, upper);
+  return _mm256_castpd256_pd128(_mm256_permute4x64_pd(Stages[0], _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// The envelope (biased, as the held value): attack coefficient when the held value is not below
-// it, decay otherwise, chosen by a comparison off the chain. Converging (see the portable
-// version), a rise goes at least to the smaller of envelope + one float step and the held value,
-// a fall at least to envelope - one float step; both bounds are formed off the chain too.
-ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack, __m128d Decay) {
-  const __m128d rounder = _mm_set_sd(kFloatRounder);
+// The envelope, biased as the held value and also unbiased (the output, and the addend of the
+// next step).
+struct TEnvelope {
+  __m128d Biased;
+  __m128d Unbiased;
+};
+
+ZUL5_TARGET_AVX2 inline TEnvelope MakeEnvelope(__m128d Biased) {
+  return {Biased, _mm_sub_sd(Biased, _mm_set_sd(kFloatRounder))};
+}
+
+// Attack coefficient when the held value is not below the envelope, decay otherwise; the larger
+// (attack faster) or smaller of the two results is exactly the chosen one. Converging (see the
+// portable version), the result is at least the smaller of envelope + one float step and the
+// held value, and at most the larger of envelope - one float step and the held value; those
+// bounds are formed off the chain.
+template <bool AttackFaster>
+ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d Decay) {
   const __m128d floatStep = _mm_set_sd(kFloatStep);
-  const __m128d step = _mm_sub_sd(Held, Envelope);
-  const __m128d unbiased = _mm_sub_sd(Envelope, rounder);
-  const __m128d rising = _mm_cmpge_sd(Held, Envelope);
-  const __m128d up = _mm_sub_sd(_mm_min_sd(_mm_add_sd(Envelope, floatStep), Held), rounder);
-  const __m128d down = _mm_sub_sd(unbiased, floatStep);
-  const __m128d attacked = _mm_max_sd(_mm_fmadd_sd(step, Attack, unbiased), up);
-  const __m128d decayed = _mm_min_sd(_mm_fmadd_sd(step, Decay, unbiased), down);
-  return _mm_add_sd(_mm_blendv_pd(decayed, attacked, rising), rounder);
+  const __m128d step = _mm_sub_sd(Held, Envelope.Biased);
+  const __m128d one = _mm_set_sd(1.0);
+  const __m128d up = _mm_min_sd(_mm_fmadd_sd(Envelope.Biased, one, floatStep), Held);
+  const __m128d down = _mm_max_sd(_mm_fmsub_sd(Envelope.Biased, one, floatStep), Held);
+  const __m128d attacked = _mm_fmadd_sd(step, Attack, Envelope.Unbiased);
+  const __m128d decayed = _mm_fmadd_sd(step, Decay, Envelope.Unbiased);
+  const __m128d chosen = AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed);
+  const __m128d rounded = _mm_add_sd(chosen, _mm_set_sd(kFloatRounder));
+  return MakeEnvelope(_mm_min_sd(_mm_max_sd(rounded, up), down));
+}
+
+// The output of one step: the envelope value as a float.
+ZUL5_TARGET_AVX2 inline float Output(const TEnvelope& Envelope) {
+  return static_cast<float>(_mm_cvtsd_f64(Envelope.Unbiased));
 }
 
 // Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
@@ -109,7 +127,7 @@ ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d A
 // lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
 // that does nothing and answers true runs the cascade on inputs already in Work.) Answers
 // whether every input was in range; when not, the results are not valid.
-template <typename TProduce>
+template <bool AttackFaster, typename TProduce>
 ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                               double AttackCoef, double DecayCoef, float* Work,
                                               std::int32_t Count, TProduce&& Produce) {
@@ -125,7 +143,7 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   const __m256d coef = _mm256_set1_pd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
-  __m128d envelope = _mm_set_sd(EnvelopeValue + kFloatRounder);
+  TEnvelope envelope = MakeEnvelope(_mm_set_sd(EnvelopeValue + kFloatRounder));
 
   std::int32_t step = 0;
   for (; step < kLag; ++step) {
@@ -139,13 +157,13 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    Work[step - kLag] = Output(envelope);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    Work[step - kLag] = Output(envelope);
   }
 
   double lanes[kRegisters][4];
@@ -155,14 +173,15 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   for (int stage = 0; stage < kStages; ++stage) {
     StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];
   }
-  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
+  EnvelopeValue = _mm_cvtsd_f64(envelope.Unbiased);
   return inRange;
 }
 
 // The plain order for blocks of a few samples: each sample through the ten stages and the
 // smoother, all values biased (the chain from one stage to the next is one subtraction, one
 // fused multiply-add, one addition and one comparison).
-ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
+template <bool AttackFaster>
+ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                     double AttackCoef, double DecayCoef, float* Work, std::int32_t Count) {
   const __m128d bias = _mm_set_sd(kFloatRounder);
   const __m128d coef = _mm_set_sd(HoldCoef);
@@ -171,7 +190,7 @@ ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& Envelope
   const __m128d floatStep = _mm_set_sd(kFloatStep);
   __m128d stages[kStages];
   for (int s = 0; s < kStages; ++s) stages[s] = _mm_add_sd(_mm_set_sd(StageValues[s]), bias);
-  __m128d envelope = _mm_add_sd(_mm_set_sd(EnvelopeValue), bias);
+  TEnvelope envelope = MakeEnvelope(_mm_add_sd(_mm_set_sd(EnvelopeValue), bias));
   for (std::int32_t i = 0; i < Count; ++i) {
     __m128d held = _mm_add_sd(_mm_set_sd(static_cast<double>(Work[i])), bias);
     for (__m128d& stage : stages) {
@@ -180,11 +199,11 @@ ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& Envelope
       stage = _mm_max_sd(_mm_min_sd(approached, _mm_sub_sd(stage, floatStep)), held);
       held = stage;
     }
-    envelope = Smooth(held, envelope, attack, decay);
-    Work[i] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth<AttackFaster>(held, envelope, attack, decay);
+    Work[i] = Output(envelope);
   }
   for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;
-  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
+  EnvelopeValue = _mm_cvtsd_f64(envelope.Unbiased);
 }
 
 }  // namespace gate_kernels::avx2
