@@ -356,11 +356,7 @@ class THoldCascade {
       // cost more than the samples themselves.
 #if defined(ZUL5_GATE_KERNELS_AVX2)
       if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
-        if (attackFaster) {
-          avx2::RunSequential<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        } else {
-          avx2::RunSequential<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        }
+        avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
         return;
       }
 #endif
@@ -374,13 +370,7 @@ class THoldCascade {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
-      if (attackFaster) {
-        avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
-                                   ready);
-      } else {
-        avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
-                                    ready);
-      }
+      avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
       return;
     }
 #else
@@ -405,11 +395,7 @@ class THoldCascade {
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
     const bool valid =
-        Settings.Attack >= Settings.Decay
-            ? avx2::RunHoldCascade<true>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count,
-                                         Produce)
-            : avx2::RunHoldCascade<false>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work,
-                                          Count, Produce);
+        avx2::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, Produce);
     if (!valid) return false;
     for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
     FEnvelope = envelope;
@@ -465,8 +451,8 @@ class THoldCascade {
   // selections by max and min below exact. Time constants of any positive length give such
   // coefficients.
   bool IsFastPathValid(const TSmootherSettings& Settings) const {
-    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) &&
-                 IsUnit(Settings.Attack, 0.0) && IsUnit(Settings.Decay, 0.0);
+    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) &&
+                 IsUnit(Settings.Decay, 0.0) && Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
     for (double stage : FStages) {
       valid = valid && IsUnit(stage, 1.0);
     }

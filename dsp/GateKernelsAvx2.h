@@ -37,20 +37,30 @@ constexpr double kFloatRounder = 805306368.0;
 // One float step in [1, 2), which is also one double step near the biased values; so a biased
 // value less or more this is the float below or above it.
 constexpr double kFloatStep = 1.0 / 8388608.0;
+// The smallest step a smoothing step with Coef (> 0) takes once converging: one float step
+// over Coef, so that the product is one float step (to within the rounding of this quotient,
+// which the rounding of the sum to float removes).
+inline double ConvergingStep(double Coef) { return kFloatStep / Coef; }
+
 constexpr int kStages = 10;
 constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11 are spare
 constexpr int kLag = kStages - 1;
 
+// The hold coefficient, and the least fall of a stage before it (see ConvergingStep).
+struct THoldStep {
+  __m256d Coef;
+  __m256d Fall;
+};
+
 // Rising input taken at once, falling input approached by Coef and at least one float step
-// (see the portable version); stage and input biased. The larger of input and the converging
-// step is that choice, as there.
-ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
+// (see the portable version); stage and input biased. A fall shorter than Step.Fall becomes that
+// long, which makes the product one float step; a rising or equal input then gives less than
+// the stage, and the larger of it and the input is the input, as it must be.
+ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, const THoldStep& Step) {
   const __m256d rounder = _mm256_set1_pd(kFloatRounder);
-  const __m256d step = _mm256_sub_pd(Input, Stage);
-  // Exact, and as a fused multiply-add it runs beside the additions of the chain.
-  const __m256d below = _mm256_fmadd_pd(Stage, _mm256_set1_pd(1.0), _mm256_set1_pd(-kFloatStep));
-  const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(step, Coef, _mm256_sub_pd(Stage, rounder)), rounder);
-  return _mm256_max_pd(_mm256_min_pd(approached, below), Input);
+  const __m256d fall = _mm256_min_pd(_mm256_sub_pd(Input, Stage), Step.Fall);
+  const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(fall, Step.Coef, _mm256_sub_pd(Stage, rounder)), rounder);
+  return _mm256_max_pd(approached, Input);
 }
 
 // Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
@@ -59,7 +69,7 @@ ZUL5_TARGET_AVX2 inline __m256d FirstInputs(__m256d Last, double Sample) {
   return _mm256_blend_pd(rotated, _mm256_set1_pd(Sample), 0x1);
 }
 
-ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, __m256d Coef) {
+ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, const THoldStep& Coef) {
   const __m256d first = FirstInputs(Stages[2], Sample);
   Stages[2] = HoldStage(Stages[2], Stages[1], Coef);
   Stages[1] = HoldStage(Stages[1], Stages[0], Coef);
@@ -67,7 +77,7 @@ ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, __m256d Coe
 }
 
 // Advances only the stages whose sample (step - stage) lies within the block.
-ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, __m256d Coef,
+ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, const THoldStep& Coef,
                                            std::int32_t Step, std::int32_t Count) {
   const __m256d newest = _mm256_set1_pd(static_cast<double>(Step));
   const __m256d oldest = _mm256_set1_pd(static_cast<double>(Step) - static_cast<double>(Count));
@@ -97,23 +107,23 @@ ZUL5_TARGET_AVX2 inline TEnvelope MakeEnvelope(__m128d Biased) {
   return {Biased, _mm_sub_sd(Biased, _mm_set_sd(kFloatRounder))};
 }
 
-// Attack coefficient when the held value is not below the envelope, decay otherwise; the larger
-// (attack faster) or smaller of the two results is exactly the chosen one. Converging (see the
-// portable version), the result is at least the smaller of envelope + one float step and the
-// held value, and at most the larger of envelope - one float step and the held value; those
-// bounds are formed off the chain.
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d Decay) {
-  const __m128d floatStep = _mm_set_sd(kFloatStep);
+// Attack coefficient when the held value is above the envelope, decay otherwise (an equal held
+// value leaves the envelope as it is either way). Converging (see the portable version): a rise
+// is at least AttackStep and a fall at least DecayStep before the coefficient, so that the
+// product is at least one float step where it would be less. (The product of a longer step is
+// at least about one float step and rounds as it did.) Only the distance passes one more
+// operation on the chain; the choices are formed beside it.
+ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d Decay,
+                                         __m128d AttackStep, __m128d DecayStep) {
   const __m128d step = _mm_sub_sd(Held, Envelope.Biased);
-  const __m128d one = _mm_set_sd(1.0);
-  const __m128d up = _mm_min_sd(_mm_fmadd_sd(Envelope.Biased, one, floatStep), Held);
-  const __m128d down = _mm_max_sd(_mm_fmsub_sd(Envelope.Biased, one, floatStep), Held);
-  const __m128d attacked = _mm_fmadd_sd(step, Attack, Envelope.Unbiased);
-  const __m128d decayed = _mm_fmadd_sd(step, Decay, Envelope.Unbiased);
-  const __m128d chosen = AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed);
-  const __m128d rounded = _mm_add_sd(chosen, _mm_set_sd(kFloatRounder));
-  return MakeEnvelope(_mm_min_sd(_mm_max_sd(rounded, up), down));
+  const __m128d rising = _mm_cmpgt_sd(Held, Envelope.Biased);
+  const __m128d differs = _mm_cmpneq_sd(Held, Envelope.Biased);
+  const __m128d attacked = _mm_fmadd_sd(_mm_max_sd(step, AttackStep), Attack, Envelope.Unbiased);
+  const __m128d decayed =
+      _mm_fmadd_sd(_mm_min_sd(step, _mm_and_pd(_mm_xor_pd(DecayStep, _mm_set_sd(-0.0)), differs)), Decay,
+                   Envelope.Unbiased);
+  const __m128d chosen = _mm_blendv_pd(decayed, attacked, rising);
+  return MakeEnvelope(_mm_add_sd(chosen, _mm_set_sd(kFloatRounder)));
 }
 
 // The output of one step: the envelope value as a float.
@@ -127,7 +137,7 @@ ZUL5_TARGET_AVX2 inline float Output(const TEnvelope& Envelope) {
 // lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
 // that does nothing and answers true runs the cascade on inputs already in Work.) Answers
 // whether every input was in range; when not, the results are not valid.
-template <bool AttackFaster, typename TProduce>
+template <typename TProduce>
 ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                               double AttackCoef, double DecayCoef, float* Work,
                                               std::int32_t Count, TProduce&& Produce) {
@@ -140,9 +150,11 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   __m256d stages[kRegisters] = {_mm256_add_pd(_mm256_set_pd(s[9], s[6], s[3], s[0]), bias),
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[7], s[4], s[1]), bias),
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[8], s[5], s[2]), bias)};
-  const __m256d coef = _mm256_set1_pd(HoldCoef);
+  const THoldStep coef = {_mm256_set1_pd(HoldCoef), _mm256_set1_pd(-ConvergingStep(HoldCoef))};
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
+  const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
+  const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
   TEnvelope envelope = MakeEnvelope(_mm_set_sd(EnvelopeValue + kFloatRounder));
 
   std::int32_t step = 0;
@@ -157,12 +169,12 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
     Work[step - kLag] = Output(envelope);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
     Work[step - kLag] = Output(envelope);
   }
 
@@ -180,26 +192,27 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
 // The plain order for blocks of a few samples: each sample through the ten stages and the
 // smoother, all values biased (the chain from one stage to the next is one subtraction, one
 // fused multiply-add, one addition and one comparison).
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
+ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                     double AttackCoef, double DecayCoef, float* Work, std::int32_t Count) {
   const __m128d bias = _mm_set_sd(kFloatRounder);
   const __m128d coef = _mm_set_sd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
-  const __m128d floatStep = _mm_set_sd(kFloatStep);
+  const __m128d holdFall = _mm_set_sd(-ConvergingStep(HoldCoef));
+  const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
+  const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
   __m128d stages[kStages];
   for (int s = 0; s < kStages; ++s) stages[s] = _mm_add_sd(_mm_set_sd(StageValues[s]), bias);
   TEnvelope envelope = MakeEnvelope(_mm_add_sd(_mm_set_sd(EnvelopeValue), bias));
   for (std::int32_t i = 0; i < Count; ++i) {
     __m128d held = _mm_add_sd(_mm_set_sd(static_cast<double>(Work[i])), bias);
     for (__m128d& stage : stages) {
-      const __m128d step = _mm_sub_sd(held, stage);
-      const __m128d approached = _mm_add_sd(_mm_fmadd_sd(step, coef, _mm_sub_sd(stage, bias)), bias);
-      stage = _mm_max_sd(_mm_min_sd(approached, _mm_sub_sd(stage, floatStep)), held);
+      const __m128d fall = _mm_min_sd(_mm_sub_sd(held, stage), holdFall);
+      const __m128d approached = _mm_add_sd(_mm_fmadd_sd(fall, coef, _mm_sub_sd(stage, bias)), bias);
+      stage = _mm_max_sd(approached, held);
       held = stage;
     }
-    envelope = Smooth<AttackFaster>(held, envelope, attack, decay);
+    envelope = Smooth(held, envelope, attack, decay, attackStep, decayStep);
     Work[i] = Output(envelope);
   }
   for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;
