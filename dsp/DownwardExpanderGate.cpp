@@ -24,7 +24,7 @@ constexpr std::int32_t kLastCurveEntry = TDownwardExpanderGate::kCurveSize - 1;
 // Samples per chunk of the block loop; the key levels of one chunk are held on the stack.
 constexpr std::int32_t kChunkFrames = 512;
 // Frames of a settled channel whose inputs are computed and compared at a time.
-constexpr std::int32_t kSettledProbe = 32;
+constexpr std::int32_t kSettledProbe = 8;
 
 float SmoothingCoef(float Time, float SampleRate) {
   return static_cast<float>(
@@ -65,6 +65,8 @@ template <typename TInputs, typename TQuietFrames>
 bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float* Work, std::int32_t Count,
                  const TInputs& Inputs, const TQuietFrames& QuietFrames) {
   std::int32_t first = 0;  // leading frames that the settled state covers
+  std::int32_t ready = 0;  // inputs from there on already in Work (from the last probe)
+  bool readyInRange = true;
   if (Channel.IsSettled(Settings)) {
     // The leading inputs equal to the settled value are their own envelope values; the cascade
     // takes over at the first that differs. Closed on silence, the inputs of quiet keys are
@@ -76,21 +78,31 @@ bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float
     std::fill(Work, Work + first, value);
     while (first < Count) {
       const std::int32_t probe = std::min(kSettledProbe, Count - first);
-      Inputs(first, Work + first, probe);
+      readyInRange = Inputs(first, Work + first, probe);
       const std::int32_t equal = Channel.SettledFrames(Work + first, probe);
       first += equal;
+      ready = probe - equal;
       if (equal < probe) break;
     }
     if (first == Count) return true;
   }
   float* rest = Work + first;
   const std::int32_t count = Count - first;
-  const auto produce = [&Inputs, rest, first](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
-    return Inputs(first + First, rest + First, Frames);
-  };
-  if (!Channel.RunProducing(Settings, rest, count, produce)) {
-    Channel.Run(Settings, rest, count, Inputs(first, rest, count));
+  bool done = false;
+  if (ready == 0) {
+    const auto produce = [&Inputs, rest, first](std::int32_t First, std::int32_t Frames)
+                             __attribute__((always_inline)) { return Inputs(first + First, rest + First, Frames); };
+    done = Channel.RunProducing(Settings, rest, count, produce);
+  } else if (readyInRange) {
+    // The inputs the probe computed are not computed again.
+    const auto produce = [&Inputs, rest, first, ready](std::int32_t First, std::int32_t Frames) {
+      const std::int32_t from = First > ready ? First : ready;
+      const std::int32_t end = First + Frames;
+      return from >= end || Inputs(first + from, rest + from, end - from);
+    };
+    done = Channel.RunProducing(Settings, rest, count, produce);
   }
+  if (!done) Channel.Run(Settings, rest, count, Inputs(first, rest, count));
   return false;
 }
 
