@@ -23,6 +23,8 @@ using gate_kernels::TSmootherSettings;
 constexpr std::int32_t kLastCurveEntry = TDownwardExpanderGate::kCurveSize - 1;
 // Samples per chunk of the block loop; the key levels of one chunk are held on the stack.
 constexpr std::int32_t kChunkFrames = 512;
+// Frames of a settled channel whose inputs are computed and compared at a time.
+constexpr std::int32_t kSettledProbe = 8;
 
 float SmoothingCoef(float Time, float SampleRate) {
   return static_cast<float>(
@@ -62,26 +64,45 @@ bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
 template <typename TInputs, typename TQuietFrames>
 bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float* Work, std::int32_t Count,
                  const TInputs& Inputs, const TQuietFrames& QuietFrames) {
+  std::int32_t first = 0;  // leading frames that the settled state covers
+  std::int32_t ready = 0;  // inputs from there on already in Work (from the last probe)
+  bool readyInRange = true;
   if (Channel.IsSettled(Settings)) {
     // The leading inputs equal to the settled value are their own envelope values; the cascade
     // takes over at the first that differs. Closed on silence, the inputs of quiet keys are
-    // known to be that value without computing them.
+    // known to be that value without computing them. The rest is looked at a few frames at a
+    // time, so that a chunk that leaves the state early still runs the detector inside the
+    // cascade's loop.
     const float value = Channel.SettledValue();
-    std::int32_t settled = value == 1.0f ? QuietFrames(Count) : 0;
-    std::fill(Work, Work + settled, value);
-    if (settled == Count) return true;
-    const bool inRange = Inputs(settled, Work + settled, Count - settled);
-    settled += Channel.SettledFrames(Work + settled, Count - settled);
-    if (settled == Count) return true;
-    Channel.Run(Settings, Work + settled, Count - settled, inRange);
-    return false;
+    first = value == 1.0f ? QuietFrames(Count) : 0;
+    std::fill(Work, Work + first, value);
+    while (first < Count) {
+      const std::int32_t probe = std::min(kSettledProbe, Count - first);
+      readyInRange = Inputs(first, Work + first, probe);
+      const std::int32_t equal = Channel.SettledFrames(Work + first, probe);
+      first += equal;
+      ready = probe - equal;
+      if (equal < probe) break;
+    }
+    if (first == Count) return true;
   }
-  const auto produce = [&Inputs, Work](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
-    return Inputs(First, Work + First, Frames);
-  };
-  if (!Channel.RunProducing(Settings, Work, Count, produce)) {
-    Channel.Run(Settings, Work, Count, Inputs(0, Work, Count));
+  float* rest = Work + first;
+  const std::int32_t count = Count - first;
+  bool done = false;
+  if (ready == 0) {
+    const auto produce = [&Inputs, rest, first](std::int32_t First, std::int32_t Frames)
+                             __attribute__((always_inline)) { return Inputs(first + First, rest + First, Frames); };
+    done = Channel.RunProducing(Settings, rest, count, produce);
+  } else if (readyInRange) {
+    // The inputs the probe computed are not computed again.
+    const auto produce = [&Inputs, rest, first, ready](std::int32_t First, std::int32_t Frames) {
+      const std::int32_t from = First > ready ? First : ready;
+      const std::int32_t end = First + Frames;
+      return from >= end || Inputs(first + from, rest + from, end - from);
+    };
+    done = Channel.RunProducing(Settings, rest, count, produce);
   }
+  if (!done) Channel.Run(Settings, rest, count, Inputs(first, rest, count));
   return false;
 }
 

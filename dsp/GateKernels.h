@@ -451,8 +451,8 @@ class THoldCascade {
   // selections by max and min below exact. Time constants of any positive length give such
   // coefficients.
   bool IsFastPathValid(const TSmootherSettings& Settings) const {
-    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) &&
-                 IsUnit(Settings.Attack, 0.0) && IsUnit(Settings.Decay, 0.0);
+    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) &&
+                 IsUnit(Settings.Decay, 0.0) && Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
     for (double stage : FStages) {
       valid = valid && IsUnit(stage, 1.0);
     }
