@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build with all tests, the unit and host
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
-# ThreadSanitizer, the file-reader fuzzers for a bounded time, and the 32-bit Windows
-# cross-build of the three plug-ins, and a fresh clone that runs the main job, this command (its
-# quick variant) and the install in that order. Installs what it needs first.
+# ThreadSanitizer, the fuzzers (file readers, setChunk, processEvents) for a bounded time, the
+# 32-bit Windows cross-build of the three plug-ins, and a fresh clone that runs the main job,
+# this command (its quick variant) and the install in that order. Installs what it needs first.
 #   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
 set -Eeuo pipefail
 
@@ -98,7 +98,7 @@ cmake --build "$build/tsan" -j "$jobs" --target concurrency_tests
 run_ctest "$build/tsan" -L tsan
 
 if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
-  step "Fuzzing the file readers (${fuzz_seconds} s each)"
+  step "Fuzzing the file readers, setChunk and processEvents (${fuzz_seconds} s each)"
   configure "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
   set +e
