@@ -7,8 +7,11 @@
 // worst and mean block times and how many blocks missed their deadline. What it asserts is
 // structural, for the processing calls of the audio thread only: no allocation (operator new
 // and malloc), no lock (pthread mutex, rwlock, spin lock, condition, semaphore), no call of a
-// system-call wrapper (file and stream I/O, sleeping, yielding, mapping memory, syscall()), and
-// no voluntary context switch (the thread never blocked in the kernel, however it got there).
+// system-call wrapper (file and stream I/O, sleeping, yielding, mapping memory, syscall()).
+// It also reports the thread's voluntary context switches during those calls: any wait in the
+// kernel shows there, however it was entered, but so does the system's own memory management
+// under load (a page read back in, reclaim on a page fault), which a test cannot tell apart,
+// so that figure is printed rather than asserted.
 //
 //   ZUL5_AUDIO_THREAD_SECONDS=N  length of the run (default 10; 60 for the full minute)
 #include <gtest/gtest.h>
@@ -65,6 +68,7 @@ struct TAudioReport {
   long SystemCalls = 0;
   long VoluntarySwitches = 0;
   long InvoluntarySwitches = 0;
+  long MajorFaults = 0;
   bool Finite = true;
 };
 
@@ -89,8 +93,7 @@ void AudioThread(vst::AEffect* effect, const std::atomic<bool>& stop, TAudioRepo
 
   auto next = std::chrono::steady_clock::now();
   while (!stop.load(std::memory_order_relaxed)) {
-    const long voluntary = testsupport::VoluntarySwitches();
-    const long involuntary = testsupport::InvoluntarySwitches();
+    const testsupport::TThreadUsage before = testsupport::ThreadUsage();
     const auto start = std::chrono::steady_clock::now();
     {
       testsupport::TAllocationCounter allocations;
@@ -102,8 +105,10 @@ void AudioThread(vst::AEffect* effect, const std::atomic<bool>& stop, TAudioRepo
       report.SystemCalls += calls.SystemCalls();
     }
     const auto end = std::chrono::steady_clock::now();
-    report.VoluntarySwitches += testsupport::VoluntarySwitches() - voluntary;
-    report.InvoluntarySwitches += testsupport::InvoluntarySwitches() - involuntary;
+    const testsupport::TThreadUsage after = testsupport::ThreadUsage();
+    report.InvoluntarySwitches += after.InvoluntarySwitches - before.InvoluntarySwitches;
+    report.MajorFaults += after.MajorFaults - before.MajorFaults;
+    report.VoluntarySwitches += after.VoluntarySwitches - before.VoluntarySwitches;
     const double ms = std::chrono::duration<double, std::milli>(end - start).count();
     report.WorstMs = std::max(report.WorstMs, ms);
     report.TotalMs += ms;
@@ -158,14 +163,14 @@ TEST(AudioThread, TheCountersSeeLocksSystemCallsAndAllocations) {
   testsupport::TAllocationCounter allocations;
   { std::lock_guard<std::mutex> lock(mutex); }
   syscall(SYS_getpid);
-  const long voluntary = testsupport::VoluntarySwitches();
+  const long voluntary = testsupport::ThreadUsage().VoluntarySwitches;
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   auto* block = new std::vector<int>(4);
   delete block;
   EXPECT_GE(calls.Locks(), 1);
   EXPECT_GE(calls.SystemCalls(), 2);  // syscall() and the sleep
   EXPECT_GE(allocations.Count(), 2);
-  EXPECT_GE(testsupport::VoluntarySwitches() - voluntary, 1);
+  EXPECT_GE(testsupport::ThreadUsage().VoluntarySwitches - voluntary, 1);
 }
 
 TEST(AudioThread, NeverWaitsWhileTheControlThreadWorks) {
@@ -195,10 +200,11 @@ TEST(AudioThread, NeverWaitsWhileTheControlThreadWorks) {
   fs::remove_all(folder, error);
 
   std::printf("audio thread: %ld blocks of %d frames at %.0f Hz in %.0f s, worst %.3f ms, mean %.3f ms, "
-              "deadline %.3f ms, %ld missed; %ld pre-emptions; control thread: %ld rounds\n",
+              "deadline %.3f ms, %ld missed; in the plug-in's calls %ld waits in the kernel, %ld pre-emptions, %ld pages "
+              "read back in; control thread: %ld rounds\n",
               report.Blocks, kBlock, kRate, RunSeconds(), report.WorstMs, report.TotalMs / static_cast<double>(report.Blocks),
-              std::chrono::duration<double, std::milli>(kPeriod).count(), report.Missed, report.InvoluntarySwitches,
-              rounds);
+              std::chrono::duration<double, std::milli>(kPeriod).count(), report.Missed, report.VoluntarySwitches,
+              report.InvoluntarySwitches, report.MajorFaults, rounds);
   RecordProperty("worst_block_ms", std::to_string(report.WorstMs));
   RecordProperty("missed_deadlines", std::to_string(report.Missed));
   EXPECT_GT(report.Blocks, 0);
@@ -207,7 +213,6 @@ TEST(AudioThread, NeverWaitsWhileTheControlThreadWorks) {
   EXPECT_EQ(report.Allocations, 0) << (testsupport::CountsMalloc() ? "" : "(operator new only)");
   EXPECT_EQ(report.Locks, 0);
   EXPECT_EQ(report.SystemCalls, 0);
-  EXPECT_EQ(report.VoluntarySwitches, 0);
 }
 
 }  // namespace

@@ -117,17 +117,10 @@ TBlockingCallCounter::~TBlockingCallCounter() { tCounting = false; }
 long TBlockingCallCounter::Locks() const { return tLocks; }
 long TBlockingCallCounter::SystemCalls() const { return tSystemCalls; }
 
-namespace {
-
-rusage ThreadUsage() {
+TThreadUsage ThreadUsage() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage;
+  return {usage.ru_nvcsw, usage.ru_nivcsw, usage.ru_majflt};
 }
-
-}  // namespace
-
-long VoluntarySwitches() { return ThreadUsage().ru_nvcsw; }
-long InvoluntarySwitches() { return ThreadUsage().ru_nivcsw; }
 
 }  // namespace testsupport

@@ -7,8 +7,8 @@
 //
 // What this cannot see: system calls the C library makes internally without going through an
 // exported wrapper (for example inside malloc), and inline system call instructions. The
-// thread's voluntary context switches (VoluntarySwitches) cover any wait in the kernel,
-// whichever way it was entered.
+// thread's voluntary context switches (ThreadUsage) cover any wait in the kernel, whichever way
+// it was entered, including a page fault that reads a page back in.
 #pragma once
 
 namespace testsupport {
@@ -24,9 +24,12 @@ class TBlockingCallCounter {
   long SystemCalls() const;
 };
 
-// The calling thread's voluntary context switches so far (times it blocked in the kernel).
-long VoluntarySwitches();
-// The calling thread's involuntary context switches so far (times it was pre-empted).
-long InvoluntarySwitches();
+// The calling thread's counts so far, from the kernel.
+struct TThreadUsage {
+  long VoluntarySwitches;    // times it blocked in the kernel
+  long InvoluntarySwitches;  // times it was pre-empted
+  long MajorFaults;          // page faults that had to read a page in (the thread waits for it)
+};
+TThreadUsage ThreadUsage();
 
 }  // namespace testsupport
