@@ -59,7 +59,21 @@ class TFuzzInstance {
 
   static constexpr vst::Int32 kBlock = 512;
 
+  // Back to the state after start-up: factory bank, program 0, gate and filters reset. Chunks
+  // leave nothing else behind, so one instance serves every chunk input.
+  void Restore() {
+    if (FFactoryBank.empty()) {
+      void* data = nullptr;
+      const vst::IntPtr size = Dispatch(vst::effGetChunk, 0, 0, &data);
+      FFactoryBank.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
+    Dispatch(vst::effSetChunk, 0, static_cast<vst::IntPtr>(FFactoryBank.size()), FFactoryBank.data());
+    Dispatch(vst::effMainsChanged, 0, 0);
+    Dispatch(vst::effMainsChanged, 0, 1);
+  }
+
  private:
+  std::vector<std::uint8_t> FFactoryBank;
   vst::AEffect* FEffect = nullptr;
   std::vector<float> FIn[4], FOut[2];
 };
@@ -72,13 +86,15 @@ std::vector<std::uint8_t> Compressed(const std::uint8_t* data, std::size_t size)
   return stream;
 }
 
-// The plain chunk a stream inflates to, when it inflates to exactly `expected` bytes.
+// The plain chunk a stream inflates to, when the stream is one whole zlib stream with nothing
+// after it that inflates to exactly `expected` bytes.
 bool InflatesTo(const std::vector<std::uint8_t>& stream, std::size_t expected, std::vector<std::uint8_t>& plain) {
   plain.assign(expected + 1, 0);
   uLongf length = static_cast<uLongf>(plain.size());
-  if (uncompress(plain.data(), &length, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) return false;
+  uLong consumed = static_cast<uLong>(stream.size());
+  if (uncompress2(plain.data(), &length, stream.data(), &consumed) != Z_OK) return false;
   plain.resize(length);
-  return length == expected;
+  return length == expected && consumed == stream.size();
 }
 
 // The 19 values of each record of two plain chunks agree bit for bit.
@@ -101,7 +117,8 @@ std::string RunChunkLoader(const std::uint8_t* Data, std::size_t Size) {
   std::vector<std::uint8_t> plain;
   const bool valid = InflatesTo(stream, expected, plain);
 
-  TFuzzInstance plugin;
+  static TFuzzInstance plugin;
+  plugin.Restore();
   std::vector<std::uint8_t> handed(stream);
   const vst::IntPtr answer =
       plugin.Dispatch(vst::effSetChunk, program ? 1 : 0, static_cast<vst::IntPtr>(handed.size()),

@@ -4,8 +4,9 @@
 // - RunChunkLoader: effSetChunk with program or bank data. The first input byte chooses the
 //   kind (bit 0: program) and whether the rest is handed over as it stands or first compressed
 //   the way the plug-in stores chunks (bit 1), so that both the stream checks and the loaded
-//   contents are explored. A chunk is accepted exactly when it inflates to the chunk size; an
-//   accepted chunk's values come back from getChunk unchanged; processing stays finite.
+//   contents are explored. A chunk is accepted exactly when it is one zlib stream, with nothing
+//   after it, that inflates to the chunk size; an accepted chunk's values come back from
+//   getChunk unchanged; processing stays finite.
 // - RunEventDelivery: effProcessEvents with arbitrary event lists (any count, type, byte size,
 //   delta frames, MIDI bytes; null entries) interleaved with blocks of any length; every output
 //   sample stays finite.
