@@ -95,7 +95,8 @@ bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float
     done = Channel.RunProducing(Settings, rest, count, produce);
   } else if (readyInRange) {
     // The inputs the probe computed are not computed again.
-    const auto produce = [&Inputs, rest, first, ready](std::int32_t First, std::int32_t Frames) {
+    const auto produce = [&Inputs, rest, first, ready](std::int32_t First, std::int32_t Frames)
+                             __attribute__((always_inline)) {
       const std::int32_t from = First > ready ? First : ready;
       const std::int32_t end = First + Frames;
       return from >= end || Inputs(first + from, rest + from, end - from);

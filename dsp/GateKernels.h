@@ -176,9 +176,10 @@ class TCurveReader {
     if (position < 0.0) return -1.0f;
     if (position > 39999.0) return -1.0f;  // keep to levels the table covers
     float key = static_cast<float>(position / static_cast<double>(kTableScale));
-    while (key > 0.0f && static_cast<double>(static_cast<float>(static_cast<double>(key) + kKeyOffset) * kTableScale) > position) {
-      key = std::nextafter(key, 0.0f);
-    }
+    const auto keyPosition = [](float Key) {
+      return static_cast<double>(static_cast<float>(static_cast<double>(Key) + kKeyOffset) * kTableScale);
+    };
+    while (key > 0.0f && keyPosition(key) > position) key = std::nextafter(key, 0.0f);
     return key;
   }
 
@@ -447,9 +448,9 @@ class THoldCascade {
   static constexpr double kFloatStep = 1.0 / 8388608.0;
 
   // The fast path needs all values in [1, 2] (for the rounding above) and coefficients in
-  // [0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
-  // selections by max and min below exact. Time constants of any positive length give such
-  // coefficients.
+  // (0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
+  // selections by max and min below exact; the AVX2 kernels' converging steps divide by them.
+  // Time constants of any positive, finite length give such coefficients.
   bool IsFastPathValid(const TSmootherSettings& Settings) const {
     bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) &&
                  IsUnit(Settings.Decay, 0.0) && Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
