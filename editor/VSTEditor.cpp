@@ -1,15 +1,15 @@
 #include "VSTEditor.h"
 
-#include "midi/CustomMidiHandler.h"
-#include "shell/VSTMidiPlugin.h"
+#include "midi/MidiHandler.h"
 
-TVSTEditor::TVSTEditor(TVSTMidiPlugin* Plugin) : AEffEditor(Plugin), FPlugin(Plugin) {
-  FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
+    : AEffEditor(Effect), FPlugin(Plugin) {
+  FPlugin->SetEditorOpen(false);
 }
 
 TVSTEditor::~TVSTEditor() {
-  if (FPlugin->FEditorOpen.load(std::memory_order_relaxed)) {
-    FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+  if (FPlugin->EditorOpen()) {
+    FPlugin->SetEditorOpen(false);
     FSystemWindow = nullptr;
   }
 }
@@ -22,25 +22,25 @@ bool TVSTEditor::getRect(vst::ERect** rect) {
 
 bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
-  if (FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return true;
-  FPlugin->FEditorOpen.store(true, std::memory_order_relaxed);
+  if (FPlugin->EditorOpen()) return true;
+  FPlugin->SetEditorOpen(true);
   RequestRefresh(3);
   return true;
 }
 
 void TVSTEditor::close() {
-  if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
-  if (FPlugin->MidiHandler() != nullptr) {
-    FPlugin->MidiHandler()->SetLearnState(0);
-    FPlugin->MidiHandler()->FlushAssignmentWrites();
+  if (!FPlugin->EditorOpen()) return;
+  if (FPlugin->LearnHandler() != nullptr) {
+    FPlugin->LearnHandler()->SetLearnState(0);
+    FPlugin->LearnHandler()->FlushAssignmentWrites();
   }
-  FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+  FPlugin->SetEditorOpen(false);
 }
 
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
-  if (FPlugin->MidiHandler() != nullptr) FPlugin->MidiHandler()->FlushAssignmentWrites();
-  if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
+  if (FPlugin->LearnHandler() != nullptr) FPlugin->LearnHandler()->FlushAssignmentWrites();
+  if (!FPlugin->EditorOpen()) return;
   if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) {
     // The panel is refreshed from the current program here once it exists.
   }

@@ -5,16 +5,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/EditorPluginInterface.h"
 #include "platform/vst/AEffEditor.h"
-
-class TVSTMidiPlugin;
 
 class TVSTEditor : public vst::AEffEditor {
  public:
   static constexpr std::int16_t kWidth = 514;
   static constexpr std::int16_t kHeight = 414;
 
-  explicit TVSTEditor(TVSTMidiPlugin* Plugin);
+  // Effect is the plug-in object as the host layer knows it, Plugin the same object as the
+  // editor sees it; neither is owned.
+  TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin);
   ~TVSTEditor() override;
 
   bool getRect(vst::ERect** rect) override;
@@ -30,7 +31,7 @@ class TVSTEditor : public vst::AEffEditor {
   float MeterRight() const { return FMeterRight; }
 
  private:
-  TVSTMidiPlugin* FPlugin;
+  TEditorPluginInterface* FPlugin;
   std::atomic<std::int32_t> FUpdateLevel{0};
   vst::ERect FRect{};
   float FMeterLeft = 0.0f;
