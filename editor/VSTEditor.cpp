@@ -1,5 +1,6 @@
 #include "VSTEditor.h"
 
+#include "editor/PluginGUI.h"
 #include "midi/MidiHandler.h"
 
 TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
@@ -8,8 +9,9 @@ TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
 }
 
 TVSTEditor::~TVSTEditor() {
-  if (FPlugin->EditorOpen()) {
+  if (FPanel != nullptr || FPlugin->EditorOpen()) {
     FPlugin->SetEditorOpen(false);
+    FPanel.reset();
     FSystemWindow = nullptr;
   }
 }
@@ -24,27 +26,48 @@ bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
   if (FPlugin->EditorOpen()) return true;
   FPlugin->SetEditorOpen(true);
+  FPanel = std::make_unique<TPluginGUI>(ArtSource());
+  FPanel->OwnerWindow = parentWindow;
+  FPanel->FPlugin = FPlugin;
+  FLastIdle = std::chrono::steady_clock::now();
   RequestRefresh(3);
   return true;
 }
 
 void TVSTEditor::close() {
   if (!FPlugin->EditorOpen()) return;
-  if (FPlugin->LearnHandler() != nullptr) {
-    FPlugin->LearnHandler()->SetLearnState(0);
-    FPlugin->LearnHandler()->FlushAssignmentWrites();
+  if (TMidiHandler* handler = FPlugin->LearnHandler()) {
+    handler->SetLearnState(TMidiHandler::LearnOff);
+    handler->FlushAssignmentWrites();
   }
   FPlugin->SetEditorOpen(false);
+  FPanel.reset();
 }
 
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
-  if (FPlugin->LearnHandler() != nullptr) FPlugin->LearnHandler()->FlushAssignmentWrites();
-  if (!FPlugin->EditorOpen()) return;
-  if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) {
-    // The panel is refreshed from the current program here once it exists.
-  }
+  if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
+  if (!FPlugin->EditorOpen() || FPanel == nullptr) return;
+  if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();
   FPlugin->GetGainMeters(FMeterLeft, FMeterRight);
+  FPanel->GainMeterLeft->SetPosition(FMeterLeft);
+  FPanel->GainMeterRight->SetPosition(FMeterRight);
+  AdvancePanelTime();
+}
+
+void TVSTEditor::RefreshPanel() {
+  TProgramRecord record;
+  FPlugin->GetCurrentProgram(record);
+  for (int i = 0; i < kNumParams; ++i) FPanel->FHostValues[i] = record.Values[i];
+  FPanel->updateStandardControls();
+}
+
+void TVSTEditor::AdvancePanelTime() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - FLastIdle);
+  if (elapsed.count() <= 0) return;
+  FLastIdle += elapsed;
+  FPanel->Form().AdvanceTime(static_cast<int>(elapsed.count()));
 }
 
 void TVSTEditor::RequestRefresh(int Level) {

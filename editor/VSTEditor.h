@@ -1,12 +1,19 @@
 // The editor object the host talks to through the editor opcodes: the fixed editor size, the
-// open/close state, the refresh requests and the idle call that feeds the panel.
+// open/close state with the panel it creates, the refresh requests and the idle call that
+// feeds the panel.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "editor/EditorPluginInterface.h"
+#include "editor/PanelArt.h"
 #include "platform/vst/AEffEditor.h"
+
+class TPluginGUI;
 
 class TVSTEditor : public vst::AEffEditor {
  public:
@@ -29,11 +36,22 @@ class TVSTEditor : public vst::AEffEditor {
   // The gain-meter values shown by the last idle call.
   float MeterLeft() const { return FMeterLeft; }
   float MeterRight() const { return FMeterRight; }
+  // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
+  // test hands in pictures of its own.
+  std::function<TPanelArt()> ArtSource = AcquirePanelArt;
+  // The open panel, null while the editor is closed.
+  TPluginGUI* Panel() const { return FPanel.get(); }
 
  private:
+  void RefreshPanel();
+  // Hands the time since the last idle call to the panel's timers.
+  void AdvancePanelTime();
+
   TEditorPluginInterface* FPlugin;
   std::atomic<std::int32_t> FUpdateLevel{0};
   vst::ERect FRect{};
+  std::unique_ptr<TPluginGUI> FPanel;
   float FMeterLeft = 0.0f;
   float FMeterRight = 0.0f;
+  std::chrono::steady_clock::time_point FLastIdle{};
 };
