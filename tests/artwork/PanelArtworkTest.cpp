@@ -288,7 +288,7 @@ TEST(PanelFontsTest, AtlasesHaveTheCharactersOfValueAndNoteTexts) {
 // text fits the 31-pixel text area of a key selector in the regular one.
 TEST(PanelFontsTest, WidestTextsFitTheirFields) {
   const auto narrow = AcquirePanelFont(TPanelFont::ArialNarrow10);
-  for (const char* text : {"-88.8 dB", "-100 dB", "20000 Hz", "1000 ms", "20.00 dB", "10.0 "}) {
+  for (const char* text : {"-80.0 dB", "88.8 dB", "5000 ms", "4000 Hz", "20.0 kHz", "0.20 kHz", "10.0 "}) {
     EXPECT_LE(narrow->TextWidth64(text), 37 * 64) << text;
   }
   const auto regular = AcquirePanelFont(TPanelFont::Arial10);

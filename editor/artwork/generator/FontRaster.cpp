@@ -36,7 +36,7 @@ TRasterFont RasteriseFont(const std::string& fontFile, int pixels) {
   font.LineHeight = font.Ascent + font.Descent;
   for (int c = kFirstChar; c <= kLastChar; ++c) {
     // Light hinting keeps the letter shapes and lines the stems up with the pixel rows.
-    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0) {
       throw std::runtime_error("cannot render a glyph");
     }
     const FT_GlyphSlot slot = face->glyph;

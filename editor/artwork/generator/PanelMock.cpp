@@ -166,8 +166,8 @@ void WritePanelMocks(const std::vector<TGeneratedPicture>& pictures, const std::
                           {60, 12, 30, 45, 20, 85, 50, 40, 75},
                           {2, 0, 2, 0},
                           {0, 0, 1, 0, 0, 0, 0},
-                          {"-32.0 dB", "1.05 ms", "40.0 ms", "120 ms", "80.0 Hz", "12.5 k", "5.50 ", "6.00 dB",
-                           "-60.0 dB"}};
+                          {"-32.0 dB", "1.05 ms", "0.40 s", "120 ms", "80.0 Hz", "12.5 kHz", "5.50 ", "3.50 dB",
+                           "-40.0 dB"}};
   TMockState strip = normal;
   strip.MidiStrip = true;
   strip.SwitchFrames[1] = 1;
