@@ -241,10 +241,34 @@ void DrawSideChainPrint(cairo_t* cr, const TFonts& fonts) {
            "MIDI", TAlign::Center);
 }
 
+// A small print of the transfer curve beside the curve section's title: unity above the
+// threshold, a steeper slope below it, joined by a soft knee.
+void DrawCurveSketch(cairo_t* cr, double x, double y, double size) {
+  SetColour(cr, palette::kDimLabel, 0.7);
+  cairo_set_line_width(cr, 1);
+  cairo_move_to(cr, x + 0.5, y);
+  cairo_line_to(cr, x + 0.5, y + size - 0.5);
+  cairo_line_to(cr, x + size, y + size - 0.5);
+  cairo_stroke(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+  cairo_move_to(cr, x + 1, y + size - 1);
+  cairo_line_to(cr, x + size, y);
+  cairo_stroke(cr);
+  SetColour(cr, palette::kAmber, 0.9);
+  cairo_set_line_width(cr, 1.4);
+  const double knee = 0.45;
+  cairo_move_to(cr, x + size * 0.22, y + size - 1);
+  cairo_curve_to(cr, x + size * (knee - 0.04), y + size * (1 - knee + 0.14), x + size * knee,
+                 y + size * (1 - knee), x + size * (knee + 0.1), y + size * (1 - knee - 0.1));
+  cairo_line_to(cr, x + size, y);
+  cairo_stroke(cr);
+}
+
 void DrawSectionTitles(cairo_t* cr, const TFonts& fonts) {
   DrawText(cr, fonts, kTitle, kGateSection.Left + 10, kGateSection.Top + 16, "GATE", TAlign::Left);
   DrawText(cr, fonts, kTitle, kSideChainSection.Left + 10, kSideChainSection.Top + 16, "SIDE-CHAIN", TAlign::Left);
   DrawText(cr, fonts, kTitle, kCurveSection.Left + 10, kCurveSection.Top + 16, "CURVE", TAlign::Left);
+  DrawCurveSketch(cr, kCurveSection.Right() - 40, kCurveSection.Top + 8, 28);
 }
 
 }  // namespace
@@ -265,8 +289,8 @@ void DrawPanel(TCanvas& canvas, const TFonts& fonts) {
   DrawSwitchLabels(cr, fonts);
   DrawMeterPrint(cr, fonts);
   DrawSideChainPrint(cr, fonts);
-  Screw(cr, 9, kPanelHeight - 9, 1.2);
-  Screw(cr, kPanelWidth - 9, kPanelHeight - 9, 0.3);
+  Screw(cr, 9, kPanelHeight - 7, 1.2);
+  Screw(cr, kPanelWidth - 9, kPanelHeight - 7, 0.3);
 }
 
 void DrawMidiStrip(TCanvas& canvas, const TFonts& fonts) {

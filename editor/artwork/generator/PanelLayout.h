@@ -88,7 +88,7 @@ constexpr TBox kGainMeterRight = {151, 153, 10, 70};
 constexpr TBox kHeader = {0, 0, kPanelWidth, kStripTop};
 constexpr TBox kCommandRow = {0, kStripTop, kPanelWidth, kStripHeight};
 constexpr TBox kGateSection = {6, 91, 502, 158};
-constexpr TBox kSideChainSection = {6, 253, 284, 155};
-constexpr TBox kCurveSection = {293, 253, 215, 155};
+constexpr TBox kSideChainSection = {6, 253, 284, 147};
+constexpr TBox kCurveSection = {293, 253, 215, 147};
 
 }  // namespace layout
