@@ -188,6 +188,33 @@ TEST_F(PanelPicturesTest, SwitchFramesLightTheirLampWhenOn) {
   }
 }
 
+// Opaque buttons carry the piece of their container's picture they cover, so no seam shows
+// around them: their corner pixels are the container's pixels.
+TEST_F(PanelPicturesTest, OpaqueButtonsMatchTheContainerAroundThem) {
+  const struct {
+    int Index, Container, Left, Top, Frames;
+  } places[] = {
+      {6, 0, 3, 65, 4},    {7, 0, 59, 65, 4},   {8, 0, 115, 65, 4},  {9, 0, 203, 65, 4},
+      {10, 0, 259, 65, 4}, {11, 0, 347, 65, 4}, {12, 0, 403, 65, 4}, {18, 0, 491, 65, 4},
+      {13, 5, 240, 3, 4},  {14, 5, 296, 3, 4},  {15, 5, 352, 3, 4},
+  };
+  for (const auto& place : places) {
+    const TPicture& picture = Picture(place.Index);
+    const TPicture& container = Picture(place.Container);
+    SCOPED_TRACE(picture.Name);
+    const int w = picture.Width / place.Frames, h = picture.Height;
+    auto under = [&](int x, int y) {
+      return container.Pixels[static_cast<std::size_t>((place.Top + y) * container.Width + place.Left + x)];
+    };
+    for (int frame = 0; frame < place.Frames; ++frame) {
+      const std::vector<uint32_t> pixels = Frame(picture, place.Frames, frame);
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}}) {
+        EXPECT_EQ(pixels[static_cast<std::size_t>(y * w + x)], under(x, y)) << "frame " << frame << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 // The A/B button lights the letter of the selected slot, so its off and on frames differ.
 TEST_F(PanelPicturesTest, ABButtonShowsTheSelectedSlot) {
   const TPicture& picture = Picture(6);
