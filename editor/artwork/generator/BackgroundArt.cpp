@@ -264,10 +264,28 @@ void DrawCurveSketch(cairo_t* cr, double x, double y, double size) {
   cairo_stroke(cr);
 }
 
+// An etched rule: a dark line with a light line under it.
+void EtchedRule(cairo_t* cr, double x0, double x1, double y) {
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+  cairo_rectangle(cr, x0, y, x1 - x0, 1);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
+  cairo_rectangle(cr, x0, y + 1, x1 - x0, 1);
+  cairo_fill(cr);
+}
+
+// A section's title in its top left corner, followed by a rule up to `ruleEnd`.
+void SectionTitle(cairo_t* cr, const TFonts& fonts, TBox section, const char* title, double ruleEnd) {
+  const double x = section.Left + 10, baseline = section.Top + 16;
+  DrawText(cr, fonts, kTitle, x, baseline, title, TAlign::Left);
+  const double ruleStart = x + TextWidth(cr, fonts, kTitle, title) + 8;
+  if (ruleEnd > ruleStart) EtchedRule(cr, ruleStart, ruleEnd, baseline - 4);
+}
+
 void DrawSectionTitles(cairo_t* cr, const TFonts& fonts) {
-  DrawText(cr, fonts, kTitle, kGateSection.Left + 10, kGateSection.Top + 16, "GATE", TAlign::Left);
-  DrawText(cr, fonts, kTitle, kSideChainSection.Left + 10, kSideChainSection.Top + 16, "SIDE-CHAIN", TAlign::Left);
-  DrawText(cr, fonts, kTitle, kCurveSection.Left + 10, kCurveSection.Top + 16, "CURVE", TAlign::Left);
+  SectionTitle(cr, fonts, kGateSection, "GATE", kSwitches[0].Box.Left);
+  SectionTitle(cr, fonts, kSideChainSection, "SIDE-CHAIN", kSwitches[3].Box.Left - 40);
+  SectionTitle(cr, fonts, kCurveSection, "CURVE", kCurveSection.Right() - 50);
   DrawCurveSketch(cr, kCurveSection.Right() - 40, kCurveSection.Top + 8, 28);
 }
 
