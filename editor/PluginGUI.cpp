@@ -40,6 +40,14 @@ void TPluginGUI::FormCreate() {
   }
 }
 
+TDIBControl* TPluginGUI::FindComponent(const std::string& Name) const {
+  TDIBControl* found = nullptr;
+  FForm.ForEachControl([&](TDIBControl& control) {
+    if (control.Name == Name) found = &control;
+  });
+  return found;
+}
+
 void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, kWidth, kHeight}); }
 
 // ---------------------------------------------------------------------------------------------

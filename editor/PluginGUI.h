@@ -50,6 +50,8 @@ class TPluginGUI {
   float SlotValue(int Slot, int Index) const { return FSlotValues[Slot][Index]; }
   TDIBControl* BoundControl(int Index) const { return FControls[Index]; }
   TDIBLabel* ValueLabel(int Index) const { return FValueLabels[Index]; }
+  // The control of that component name, or null.
+  TDIBControl* FindComponent(const std::string& Name) const;
 
   // Handlers and operations of the form.
   void FormCreate();

@@ -51,6 +51,7 @@ class TDIBControl {
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
 
+  std::string Name;  // the component name the form knows the control by
   int Tag = 0;
   std::string Hint;
   bool ShowHint = false;
