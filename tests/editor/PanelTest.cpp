@@ -11,6 +11,7 @@
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
+#include "editor/artwork/PanelArtwork.h"
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -331,6 +332,24 @@ TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
   EXPECT_EQ(Panel->RatioKnob->Position(), 900);
   EXPECT_EQ(Panel->RatioLabel->Caption(), "10.0 ");
   EXPECT_EQ(Panel->LoCutLabel->Caption(), "20.0 Hz");
+}
+
+TEST(PanelArtworkLifetime, ThePicturesAreSharedByOpenEditorsAndFreedWhenTheLastCloses) {
+  testsupport::TTempFolder folder;
+  testsupport::TIsolatedSettings settings(folder.Path());
+  TCustomVSTMidiPlugin first(&RecordingHost);
+  TCustomVSTMidiPlugin second(&RecordingHost);
+  first.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  second.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  std::weak_ptr<const std::vector<TPicture>> pictures = AcquirePanelPictures();
+  ASSERT_FALSE(pictures.expired());
+  const TPluginGUI& panel = *static_cast<TVSTEditor*>(second.getEditor())->Panel();
+  EXPECT_EQ(panel.Art().Images.Image(0)->Pixels, pictures.lock()->at(0).Pixels.data());
+  EXPECT_EQ(panel.Art().Images.Count(), TPanelArt::kPictureCount);
+  first.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  EXPECT_FALSE(pictures.expired());
+  second.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  EXPECT_TRUE(pictures.expired());
 }
 
 }  // namespace
