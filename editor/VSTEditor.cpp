@@ -3,8 +3,7 @@
 #include "editor/PluginGUI.h"
 #include "midi/MidiHandler.h"
 
-TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
-    : AEffEditor(Effect), FPlugin(Plugin) {
+TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) : AEffEditor(Effect), FPlugin(Plugin) {
   FPlugin->SetEditorOpen(false);
 }
 

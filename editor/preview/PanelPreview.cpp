@@ -103,7 +103,7 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
 }
 
 // A point of Control that takes a press, in form coordinates.
-std::pair<int, int> PressPoint(const TDIBControl& Control) {
+std::pair<int, int> PressPoint(const TCustomDIBControl& Control) {
   int x = Control.Width() / 2;
   int y = Control.Height() / 2;
   if (const auto* button = dynamic_cast<const TQVDIBButton*>(&Control)) {
@@ -114,12 +114,12 @@ std::pair<int, int> PressPoint(const TDIBControl& Control) {
   return {container.Left + Control.Left() + x, container.Top + Control.Top() + y};
 }
 
-void Press(TPluginGUI& Panel, const TDIBControl& Control) {
+void Press(TPluginGUI& Panel, const TCustomDIBControl& Control) {
   const auto [x, y] = PressPoint(Control);
   Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
 }
 
-void Click(TPluginGUI& Panel, const TDIBControl& Control) {
+void Click(TPluginGUI& Panel, const TCustomDIBControl& Control) {
   const auto [x, y] = PressPoint(Control);
   Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
   Panel.Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   }
   if (options.MidiStrip) Click(panel, *panel.MidiSetupButton);
   if (!options.Press.empty()) {
-    const TDIBControl* control = panel.FindComponent(options.Press);
+    const TCustomDIBControl* control = panel.FindComponent(options.Press);
     if (control == nullptr) {
       std::fprintf(stderr, "zul5-panel-preview: the panel has no control %s\n", options.Press.c_str());
       return 2;

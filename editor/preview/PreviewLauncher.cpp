@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   }
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path program = (error ? std::filesystem::path(argv[0]) : self).parent_path() /
-                                        ("zul5-panel-preview-" + build);
+  const std::filesystem::path program =
+      (error ? std::filesystem::path(argv[0]) : self).parent_path() / ("zul5-panel-preview-" + build);
   std::vector<char*> arguments(argv, argv + argc);
   arguments.push_back(nullptr);
   execv(program.c_str(), arguments.data());

@@ -2,7 +2,6 @@
 // must show over the panel's own pictures: a knob the frame of its position, a switch that is on
 // its lit frame, a value field its text, a meter the rows of its level, the MIDI strip in front.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdint>
@@ -101,8 +100,9 @@ class PanelPreviewTest : public ::testing::Test {
 };
 
 TEST_F(PanelPreviewTest, KnobsSwitchesValueFieldsAndMetersShowTheirValues) {
-  const auto panel = Render("--build Stereo_SC --set Thrshold=0.5 --set Effect=1 --set Ducking=0 --set Range=1 "
-                            "--set SideChn=1 --meters 0.25,1");
+  const auto panel = Render(
+      "--build Stereo_SC --set Thrshold=0.5 --set Effect=1 --set Ducking=0 --set Range=1 "
+      "--set SideChn=1 --meters 0.25,1");
   // Threshold 0.5: position 400 of 800, frame 50; range 1: frame 100; side-chain source 2: frame 2.
   // (The range knob is the last of its row; the ones before it lose two columns to their neighbour.)
   EXPECT_EQ(FrameMismatches(panel, 29, 136, 84, 84, kPictureBigKnob, 50), 0);

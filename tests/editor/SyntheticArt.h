@@ -23,8 +23,8 @@ struct TPictureSpec {
 // An opaque pixel that encodes a picture number and a position, so that every pixel of every
 // picture differs: red = Tag, green = X mod 256, blue = Y mod 256.
 inline std::uint32_t Coded(int Tag, int X, int Y) {
-  return 0xFF000000u | (static_cast<std::uint32_t>(Tag & 0xFF) << 16) |
-         (static_cast<std::uint32_t>(X & 0xFF) << 8) | static_cast<std::uint32_t>(Y & 0xFF);
+  return 0xFF000000u | (static_cast<std::uint32_t>(Tag & 0xFF) << 16) | (static_cast<std::uint32_t>(X & 0xFF) << 8) |
+         static_cast<std::uint32_t>(Y & 0xFF);
 }
 
 inline TDIBImageList MakeImageList(const std::vector<TPictureSpec>& Specs) {
@@ -36,7 +36,8 @@ inline TDIBImageList MakeImageList(const std::vector<TPictureSpec>& Specs) {
       for (int x = 0; x < spec.Width; ++x) pixels[static_cast<std::size_t>(y) * spec.Width + x] = spec.Rule(x, y);
     storage->push_back(std::move(pixels));
   }
-  for (std::size_t i = 0; i < Specs.size(); ++i) images.push_back({Specs[i].Width, Specs[i].Height, (*storage)[i].data()});
+  for (std::size_t i = 0; i < Specs.size(); ++i)
+    images.push_back({Specs[i].Width, Specs[i].Height, (*storage)[i].data()});
   return TDIBImageList(std::move(images), {}, storage);
 }
 

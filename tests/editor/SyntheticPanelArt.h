@@ -19,8 +19,8 @@ constexpr TListedSize kPanelPictureSizes[TPanelArt::kPictureCount] = {
 inline TPanelArt MakePanelArt() {
   std::vector<TPictureSpec> specs;
   for (int i = 0; i < TPanelArt::kPictureCount; ++i) {
-    specs.push_back({kPanelPictureSizes[i].Width, kPanelPictureSizes[i].Height,
-                     [i](int x, int y) { return Coded(i, x, y); }});
+    specs.push_back(
+        {kPanelPictureSizes[i].Width, kPanelPictureSizes[i].Height, [i](int x, int y) { return Coded(i, x, y); }});
   }
   return {MakeImageList(specs), MakeBlockFont(3, 10), MakeBlockFont(4, 10)};
 }
