@@ -14,7 +14,7 @@ namespace {
 using synthetic::Coded;
 
 // Four frames of W x H side by side; frame k coded with tag k + 1.
-synthetic::TPictureSpec ButtonStrip(int W, int H) {
+synthetic::TPictureRecipe ButtonStrip(int W, int H) {
   return {4 * W, H, [=](int x, int y) { return Coded(x / W + 1, x % W, y); }};
 }
 

@@ -14,9 +14,9 @@ constexpr int kBackgroundTag = 0;
 
 class TControlBench {
  public:
-  // Pictures are added after the background, so picture i of Specs has index i + 1.
-  TControlBench(int Width, int Height, std::vector<synthetic::TPictureSpec> Specs)
-      : Images(MakeList(Width, Height, std::move(Specs))),
+  // Pictures are added after the background, so picture i of Recipes has index i + 1.
+  TControlBench(int Width, int Height, std::vector<synthetic::TPictureRecipe> Recipes)
+      : Images(MakeList(Width, Height, std::move(Recipes))),
         Form(Width, Height, 0x000000),
         Container(Form.AddContainer()) {
     Container.IndexMain.Assign(&Images, 0);
@@ -48,8 +48,8 @@ class TControlBench {
   TDIBImageContainer& Container;
 
  private:
-  static TDIBImageList MakeList(int Width, int Height, std::vector<synthetic::TPictureSpec> Specs) {
-    Specs.insert(Specs.begin(), {Width, Height, [](int x, int y) { return synthetic::Coded(kBackgroundTag, x, y); }});
-    return synthetic::MakeImageList(Specs);
+  static TDIBImageList MakeList(int Width, int Height, std::vector<synthetic::TPictureRecipe> Recipes) {
+    Recipes.insert(Recipes.begin(), {Width, Height, [](int x, int y) { return synthetic::Coded(kBackgroundTag, x, y); }});
+    return synthetic::MakeImageList(Recipes);
   }
 };

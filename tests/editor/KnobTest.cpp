@@ -12,7 +12,7 @@ namespace {
 using synthetic::Coded;
 
 // A strip of Frames frames of Size x Size, frame k coded with tag k + 1 and the position within it.
-synthetic::TPictureSpec KnobStrip(int Frames, int Size, bool Vertical = false) {
+synthetic::TPictureRecipe KnobStrip(int Frames, int Size, bool Vertical = false) {
   if (Vertical) return {Size, Size * Frames, [=](int x, int y) { return Coded(y / Size + 1, x, y % Size); }};
   return {Size * Frames, Size, [=](int x, int y) { return Coded(x / Size + 1, x % Size, y); }};
 }
