@@ -23,6 +23,8 @@ using gate_kernels::TSmootherSettings;
 constexpr std::int32_t kLastCurveEntry = TDownwardExpanderGate::kCurveSize - 1;
 // Samples per chunk of the block loop; the key levels of one chunk are held on the stack.
 constexpr std::int32_t kChunkFrames = 512;
+// Frames of a settled channel whose inputs are computed and compared at a time.
+constexpr std::int32_t kSettledProbe = 8;
 
 float SmoothingCoef(float Time, float SampleRate) {
   return static_cast<float>(
@@ -56,22 +58,79 @@ bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
 // Fills Work[0..Count) with a channel's envelope values. Inputs(First, Out, Frames) writes the
 // hold-stage inputs of frames First .. First + Frames to Out and answers whether they lie in
 // [1, 2]; it runs inside the cascade's loop where that kernel applies, before it otherwise.
-template <typename TInputs>
-void RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float* Work, std::int32_t Count,
-                 const TInputs& Inputs) {
-  const auto produce = [&Inputs, Work](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
-    return Inputs(First, Work + First, Frames);
-  };
-  if (!Channel.RunProducing(Settings, Work, Count, produce)) {
-    Channel.Run(Settings, Work, Count, Inputs(0, Work, Count));
+// QuietFrames(Frames) counts the leading frames whose keys are quiet enough to give an input of
+// 1.0 without a curve lookup. Answers whether the channel stayed settled throughout (all
+// envelope values the same).
+template <typename TInputs, typename TQuietFrames>
+bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float* Work, std::int32_t Count,
+                 const TInputs& Inputs, const TQuietFrames& QuietFrames) {
+  std::int32_t first = 0;  // leading frames that the settled state covers
+  std::int32_t ready = 0;  // inputs from there on already in Work (from the last probe)
+  bool readyInRange = true;
+  if (Channel.IsSettled(Settings)) {
+    // The leading inputs equal to the settled value are their own envelope values; the cascade
+    // takes over at the first that differs. Closed on silence, the inputs of quiet keys are
+    // known to be that value without computing them. The rest is looked at a few frames at a
+    // time, so that a chunk that leaves the state early still runs the detector inside the
+    // cascade's loop.
+    const float value = Channel.SettledValue();
+    first = value == 1.0f ? QuietFrames(Count) : 0;
+    std::fill(Work, Work + first, value);
+    while (first < Count) {
+      const std::int32_t probe = std::min(kSettledProbe, Count - first);
+      readyInRange = Inputs(first, Work + first, probe);
+      const std::int32_t equal = Channel.SettledFrames(Work + first, probe);
+      first += equal;
+      ready = probe - equal;
+      if (equal < probe) break;
+    }
+    if (first == Count) return true;
   }
+  float* rest = Work + first;
+  const std::int32_t count = Count - first;
+  bool done = false;
+  if (ready == 0) {
+    const auto produce = [&Inputs, rest, first](std::int32_t First, std::int32_t Frames)
+                             __attribute__((always_inline)) { return Inputs(first + First, rest + First, Frames); };
+    done = Channel.RunProducing(Settings, rest, count, produce);
+  } else if (readyInRange) {
+    // The inputs the probe computed are not computed again.
+    const auto produce = [&Inputs, rest, first, ready](std::int32_t First, std::int32_t Frames)
+                             __attribute__((always_inline)) {
+      const std::int32_t from = First > ready ? First : ready;
+      const std::int32_t end = First + Frames;
+      return from >= end || Inputs(first + from, rest + from, end - from);
+    };
+    done = Channel.RunProducing(Settings, rest, count, produce);
+  }
+  if (!done) Channel.Run(Settings, rest, count, Inputs(first, rest, count));
+  return false;
 }
 
-// The inputs of a channel keyed by Key alone.
+// Range, ducking and meter for a chunk's envelope values, and the multiplication of the
+// buffers (Buffer2 may be null). A settled chunk has one gain throughout, mapped once.
+void ApplyChunk(float* Work, bool Settled, std::int32_t Count, const TSmootherSettings& Settings,
+                float& Extreme, float* Buffer1, float* Buffer2) {
+  if (Settled) {
+    gate_kernels::MapGains(Work, 1, Settings, Extreme);
+    gate_kernels::ApplyGain(Buffer1, Work[0], Count);
+    if (Buffer2 != nullptr) gate_kernels::ApplyGain(Buffer2, Work[0], Count);
+    return;
+  }
+  gate_kernels::MapGains(Work, Count, Settings, Extreme);
+  gate_kernels::ApplyGains(Buffer1, Work, Count);
+  if (Buffer2 != nullptr) gate_kernels::ApplyGains(Buffer2, Work, Count);
+}
+
+// The inputs of a channel keyed by Key alone, and how many leading frames of it are quiet.
 auto SelfKeyedInputs(const TCurveReader& Curve, const float* Key) {
   return [&Curve, Key](std::int32_t First, float* Out, std::int32_t Frames) __attribute__((always_inline)) {
     return Curve.HoldInputs(Key + First, Out, Frames);
   };
+}
+
+auto QuietFramesOf(const TCurveReader& Curve, const float* Key1, const float* Key2) {
+  return [&Curve, Key1, Key2](std::int32_t Frames) { return Curve.QuietFrames(Key1, Key2, Frames); };
 }
 
 static_assert(std::atomic<float>::is_always_lock_free, "meters must be lock-free");
@@ -99,6 +158,7 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FThresholdTerm(TCurveShape::ThresholdTerm(1.0f, 4.0f)),
       FGainMeter{0.0f, 0.0f},
       FCurve{},
+      FQuietKey(-1.0f),
       FCurveDirty(false),
       FCurveIndex(-1),
       FCurveComputed(0) {
@@ -187,6 +247,7 @@ void TDownwardExpanderGate::BuildCurve(std::int32_t Count) {
     FCurveIndex = -1;
     FCurveComputed = 0;
     FCurveDirty = false;
+    FQuietKey = TCurveReader::QuietKeyLimit(FCurve);
   }
 }
 
@@ -199,7 +260,7 @@ void TDownwardExpanderGate::ComputeCurveEntries() {
 }
 
 gate_kernels::TCurveReader TDownwardExpanderGate::CurveReader() const {
-  return TCurveReader(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent));
+  return TCurveReader(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent), FQuietKey);
 }
 
 gate_kernels::TCurveReader TDownwardExpanderGate::BlockCurve(std::int32_t SampleFrames) {
@@ -238,14 +299,13 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
       const float* key1 = Key1 + offset;
       const float* key2 = Key2 + offset;
-      RunDetector(channel1, settings, work, count,
-                  [&curve, key1, key2](std::int32_t First, float* Out, std::int32_t Frames)
-                      __attribute__((always_inline)) {
-                        return curve.LinkedHoldInputs(key1 + First, key2 + First, Out, Frames);
-                      });
-      gate_kernels::MapGains(work, count, settings, extreme1);
-      gate_kernels::ApplyGains(Buffer1 + offset, work, count);
-      gate_kernels::ApplyGains(Buffer2 + offset, work, count);
+      const bool settled = RunDetector(channel1, settings, work, count,
+                                       [&curve, key1, key2](std::int32_t First, float* Out, std::int32_t Frames)
+                                           __attribute__((always_inline)) {
+                                             return curve.LinkedHoldInputs(key1 + First, key2 + First, Out, Frames);
+                                           },
+                                       QuietFramesOf(curve, key1, key2));
+      ApplyChunk(work, settled, count, settings, extreme1, Buffer1 + offset, Buffer2 + offset);
     }
   } else {
     THoldCascade channel2(FEnvelope[1], FHoldStages[1]);
@@ -256,12 +316,14 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
       // Both keys of the chunk are read before either buffer is written, so any buffer may
       // also serve as a key.
-      RunDetector(channel2, settings, work2, count, SelfKeyedInputs(curve, Key2 + offset));
-      RunDetector(channel1, settings, work1, count, SelfKeyedInputs(curve, Key1 + offset));
-      gate_kernels::MapGains(work2, count, settings, extreme2);
-      gate_kernels::MapGains(work1, count, settings, extreme1);
-      gate_kernels::ApplyGains(Buffer1 + offset, work1, count);
-      gate_kernels::ApplyGains(Buffer2 + offset, work2, count);
+      const float* key1 = Key1 + offset;
+      const float* key2 = Key2 + offset;
+      const bool settled2 =
+          RunDetector(channel2, settings, work2, count, SelfKeyedInputs(curve, key2), QuietFramesOf(curve, key2, key2));
+      const bool settled1 =
+          RunDetector(channel1, settings, work1, count, SelfKeyedInputs(curve, key1), QuietFramesOf(curve, key1, key1));
+      ApplyChunk(work2, settled2, count, settings, extreme2, Buffer2 + offset, nullptr);
+      ApplyChunk(work1, settled1, count, settings, extreme1, Buffer1 + offset, nullptr);
     }
     channel2.Store(FEnvelope[1], FHoldStages[1]);
     MergeMeter(FGainMeter[1], extreme2, ducking);
@@ -284,9 +346,10 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   float work[kChunkFrames];
   for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {
     const std::int32_t count = std::min(kChunkFrames, SampleFrames - offset);
-    RunDetector(channel, settings, work, count, SelfKeyedInputs(curve, Key + offset));
-    gate_kernels::MapGains(work, count, settings, extreme);
-    gate_kernels::ApplyGains(Buffer + offset, work, count);
+    const float* key = Key + offset;
+    const bool settled =
+        RunDetector(channel, settings, work, count, SelfKeyedInputs(curve, key), QuietFramesOf(curve, key, key));
+    ApplyChunk(work, settled, count, settings, extreme, Buffer + offset, nullptr);
   }
   channel.Store(FEnvelope[0], FHoldStages[0]);
   // The single channel drives both meters.

@@ -101,6 +101,8 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   double FThresholdTerm;
   std::atomic<float> FGainMeter[2];
   float FCurve[kCurveSize];
+  // Keys no larger in magnitude than this give a hold-stage input of 1.0 (see the curve reader).
+  float FQuietKey;
   bool FCurveDirty;
   // Last entry of the rebuild under way (-1: none), and how many entries are computed.
   std::int32_t FCurveIndex;

@@ -14,6 +14,7 @@
 #error "The gate kernels use the GCC/Clang vector extensions."
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -146,8 +147,53 @@ class TCurveShape {
 // levels above full scale; and the hold-stage inputs (curve gain + 1) of a chunk of keys.
 class TCurveReader {
  public:
-  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape)
-      : FTable(Table), FTableValid(TableValid), FShape(Shape) {}
+  // QuietKey: see QuietKeyLimit; negative while the table is not valid.
+  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape, float QuietKey)
+      : FTable(Table), FTableValid(TableValid), FShape(Shape), FQuietKey(TableValid ? QuietKey : -1.0f) {}
+
+  // The largest key magnitude whose hold-stage input is surely 1.0 (curve gain + 1 rounds to
+  // 1.0), or -1 if there is none. Below the position of the last of the leading entries whose
+  // gain + 1 is 1.0, the lookup interpolates between two such entries, and the result lies
+  // between them (adding 1 and rounding keeps the order). Into the next segment it may go as
+  // far as the interpolated gain stays below half of 2^-24, the largest gain that adds to 1.0:
+  // the margin covers the roundings of the interpolation. The detector's level never exceeds
+  // that of the largest key magnitude (a linked level is a mean); a NaN or infinite key never
+  // passes the comparison.
+  static float QuietKeyLimit(const float* Table) {
+    std::int32_t quiet = 0;  // leading entries whose gain + 1 is 1.0
+    while (quiet < 40001 && HoldInput(Table[quiet]) == 1.0f) ++quiet;
+    if (quiet == 0) return -1.0f;
+    const double last = static_cast<double>(Table[quiet - 1]);
+    const double next = static_cast<double>(Table[quiet]);
+    constexpr double kLargestQuietGain = 1.0 / 16777216.0;  // 2^-24
+    // How far into the segment after the last quiet entry; short of it if the next entry is not
+    // finite (the interpolation would multiply it even by a fraction of zero).
+    double into = std::isfinite(next) ? 0.0 : -0.5;
+    if (quiet < 40001 && last >= 0.0 && std::isfinite(next) && next > last) {
+      into = std::min(0.5, 0.5 * (kLargestQuietGain - last) / (next - last));
+    }
+    const double position = static_cast<double>(quiet - 1) + into;
+    if (position < 0.0) return -1.0f;
+    if (position > 39999.0) return -1.0f;  // keep to levels the table covers
+    float key = static_cast<float>(position / static_cast<double>(kTableScale));
+    const auto keyPosition = [](float Key) {
+      return static_cast<double>(static_cast<float>(static_cast<double>(Key) + kKeyOffset) * kTableScale);
+    };
+    while (key > 0.0f && keyPosition(key) > position) key = std::nextafter(key, 0.0f);
+    return key;
+  }
+
+  // How many leading frames of Count have keys no larger in magnitude than the quiet limit.
+  std::int32_t QuietFrames(const float* Key1, const float* Key2, std::int32_t Count) const {
+    const TQuad limit = Broadcast(FQuietKey);
+    std::int32_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+      const TQuadI quiet = (Abs(LoadQuad(Key1 + i)) <= limit) & (Abs(LoadQuad(Key2 + i)) <= limit);
+      if ((quiet[0] & quiet[1] & quiet[2] & quiet[3]) == 0) break;
+    }
+    while (i < Count && std::fabs(Key1[i]) <= FQuietKey && std::fabs(Key2[i]) <= FQuietKey) ++i;
+    return i;
+  }
 
   float Gain(float x) const {
     if (!FTableValid || x > 1.0f) {
@@ -243,6 +289,7 @@ class TCurveReader {
   const float* FTable;
   bool FTableValid;
   TCurveShape FShape;
+  float FQuietKey;
 };
 
 // Per-block constants of the smoother and of the range/ducking mapping.
@@ -296,8 +343,8 @@ class THoldCascade {
   }
 
   // Turns Work[0..Count) from hold-stage inputs into envelope values (gain + 1). InputsInRange
-  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set
-  // (for tests of that version on any machine).
+  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set,
+  // as on a processor without AVX2 (for tests of those versions on any machine).
   void Run(const TSmootherSettings& Settings, float* Work, std::int32_t Count, bool InputsInRange,
            TKernel Kernel = TKernel::Automatic) {
     if (!(InputsInRange && IsFastPathValid(Settings))) [[unlikely]] {
@@ -305,16 +352,12 @@ class THoldCascade {
       return;
     }
     const bool attackFaster = Settings.Attack >= Settings.Decay;
-    if (Kernel == TKernel::Automatic && Count <= kSequentialFrames) {
+    if (Count <= kSequentialFrames) {
       // One-sample blocks (while a parameter glides): the wavefront's start and end would
       // cost more than the samples themselves.
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-      if (avx2::IsSupported()) {
-        if (attackFaster) {
-          avx2::RunSequential<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        } else {
-          avx2::RunSequential<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        }
+      if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+        avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
         return;
       }
 #endif
@@ -328,13 +371,7 @@ class THoldCascade {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
     if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
-      if (attackFaster) {
-        avx2::RunHoldCascade<true>(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay,
-                                   Work, Count, ready);
-      } else {
-        avx2::RunHoldCascade<false>(FStages, FEnvelope, Settings.Hold, Settings.Attack,
-                                    Settings.Decay, Work, Count, ready);
-      }
+      avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
       return;
     }
 #else
@@ -359,11 +396,7 @@ class THoldCascade {
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
     const bool valid =
-        Settings.Attack >= Settings.Decay
-            ? avx2::RunHoldCascade<true>(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay,
-                                                  Work, Count, Produce)
-            : avx2::RunHoldCascade<false>(stages, envelope, Settings.Hold, Settings.Attack,
-                                                   Settings.Decay, Work, Count, Produce);
+        avx2::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, Produce);
     if (!valid) return false;
     for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
     FEnvelope = envelope;
@@ -377,6 +410,31 @@ class THoldCascade {
 #endif
   }
 
+  // Settled: every stage and the envelope hold the same value v (once the gate has converged on
+  // a steady key, say digital silence). An input of v then changes nothing: a stage takes an
+  // input that is not below it at once, and the envelope's step (v - v) x attack is zero (for
+  // a finite coefficient), so each such input is its own envelope value.
+  bool IsSettled(const TSmootherSettings& Settings) const {
+    bool settled = std::isfinite(Settings.Attack);
+    for (double stage : FStages) settled = settled && stage == FEnvelope;
+    return settled;
+  }
+
+  float SettledValue() const { return static_cast<float>(FEnvelope); }
+
+  // How many leading inputs of Work[0..Count) equal the settled value; the cascade would leave
+  // them as they are.
+  std::int32_t SettledFrames(const float* Work, std::int32_t Count) const {
+    const auto value = static_cast<float>(FEnvelope);
+    std::int32_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+      const TQuadI differs = LoadQuad(Work + i) != Broadcast(value);
+      if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0) break;
+    }
+    while (i < Count && Work[i] == value) ++i;
+    return i;
+  }
+
  private:
   static constexpr int kRegisters = kHoldStages / 2;
   // Blocks up to this length run sample by sample, stage after stage.
@@ -386,14 +444,16 @@ class THoldCascade {
   // spacing of doubles near it is 2^-23, that of floats in [1, 2)), ties to even, as the
   // conversion to float does, but in two additions.
   static constexpr double kFloatRounder = 805306368.0;
+  // The spacing of floats in [1, 2).
+  static constexpr double kFloatStep = 1.0 / 8388608.0;
 
   // The fast path needs all values in [1, 2] (for the rounding above) and coefficients in
-  // [0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
-  // selections by max and min below exact. Time constants of any positive length give such
-  // coefficients.
+  // (0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
+  // selections by max and min below exact; the AVX2 kernels' converging steps divide by them.
+  // Time constants of any positive, finite length give such coefficients.
   bool IsFastPathValid(const TSmootherSettings& Settings) const {
-    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) &&
-                 IsUnit(Settings.Attack, 0.0) && IsUnit(Settings.Decay, 0.0);
+    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) &&
+                 IsUnit(Settings.Decay, 0.0) && Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
     for (double stage : FStages) {
       valid = valid && IsUnit(stage, 1.0);
     }
@@ -423,38 +483,65 @@ class THoldCascade {
     }
   }
 
+  // Convergence: a smoothing step that rounds to no change while the value still differs from
+  // its input moves the value to the next float towards the input instead, so that every stage
+  // and the envelope reach their input exactly (otherwise each stalls where the step falls
+  // below half a float step, and the gate never closes to its range). Any other step is kept.
+  // This is the plain form, for values anywhere.
+  static double Converged(double Value, double Next, double Input) {
+    if (Next == Value && Input != Value) {
+      return static_cast<double>(std::nextafter(static_cast<float>(Value), static_cast<float>(Input)));
+    }
+    return Next;
+  }
+
   // One hold stage: a rising input is taken at once, a falling one approached by the hold
   // coefficient. With a coefficient in [0, 1] the approached value lies between stage and
-  // input, so the larger of input and approached value is that choice.
+  // input, so the larger of input and approached value is that choice. Within (1, 2] the float
+  // below a stage is the stage less kFloatStep, so no larger value than that makes a falling
+  // step converge (and leaves a rising one to the input).
   template <bool Fast>
   static TPair HoldStage(TPair Stage, TPair Input, TPair Coef) {
     const TPair approached = RoundPair<Fast>(Stage + (Input - Stage) * Coef);
     if constexpr (Fast) {
-      return approached > Input ? approached : Input;
+      const TPair below = Stage - kFloatStep;
+      const TPair moved = approached < below ? approached : below;
+      return moved > Input ? moved : Input;
     } else {
-      return Input >= Stage ? Input : approached;
+      TPair moved;
+      for (int lane = 0; lane < 2; ++lane) moved[lane] = Converged(Stage[lane], approached[lane], Input[lane]);
+      return Input >= Stage ? Input : moved;
     }
   }
 
   // The attack/decay smoother: attack coefficient when the held value is not below the
   // envelope, decay otherwise. The product with the larger (attack faster) or smaller
-  // coefficient is exactly the one of the chosen coefficient.
+  // coefficient is exactly the one of the chosen coefficient. Converging, the result moves at
+  // least one float step towards the held value: within [1, 2] no less than the smaller of
+  // envelope + kFloatStep and the held value, and no more than the larger of envelope -
+  // kFloatStep and the held value (both bounds are the held value itself when it does not lie
+  // that way).
   template <bool Fast, bool AttackFaster>
   static double Smooth(double Held, double Envelope, const TSmootherSettings& Settings) {
     const double step = Held - Envelope;
-    double change;
     if constexpr (Fast) {
       const double attack = step * Settings.Attack;
       const double decay = step * Settings.Decay;
+      double change;
       if constexpr (AttackFaster) {
         change = attack > decay ? attack : decay;
       } else {
         change = attack < decay ? attack : decay;
       }
+      const double up = Envelope + kFloatStep < Held ? Envelope + kFloatStep : Held;
+      const double down = Envelope - kFloatStep > Held ? Envelope - kFloatStep : Held;
+      const double rounded = Round<true>(Envelope + change);
+      const double raised = rounded > up ? rounded : up;
+      return raised < down ? raised : down;
     } else {
-      change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
+      const double change = step * (Held >= Envelope ? Settings.Attack : Settings.Decay);
+      return Converged(Envelope, Round<false>(Envelope + change), Held);
     }
-    return Round<Fast>(Envelope + change);
   }
 
   // The plain order: each sample through the ten stages and the smoother (fast path).
@@ -464,7 +551,8 @@ class THoldCascade {
       double held = static_cast<double>(Work[i]);
       for (double& stage : FStages) {
         const double approached = Round<true>(stage + (held - stage) * Settings.Hold);
-        stage = approached > held ? approached : held;
+        const double moved = approached < stage - kFloatStep ? approached : stage - kFloatStep;
+        stage = moved > held ? moved : held;
         held = stage;
       }
       FEnvelope = Smooth<true, AttackFaster>(held, FEnvelope, Settings);
@@ -593,6 +681,13 @@ inline void MapGains(float* Work, std::int32_t Count, const TSmootherSettings& S
 inline void ApplyGains(float* Buffer, const float* Gains, std::int32_t Count) {
   for (std::int32_t i = 0; i < Count; ++i) {
     Buffer[i] *= Gains[i];
+  }
+}
+
+// The same for one gain throughout.
+inline void ApplyGain(float* Buffer, float Gain, std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    Buffer[i] *= Gain;
   }
 }
 

@@ -34,17 +34,33 @@ inline bool IsSupported() { return dsp_cpu::HasAvx2Fma(); }
 // near the sum is 2^-23, that of floats in [1, 2), and the tie goes to even as in the
 // conversion to float.
 constexpr double kFloatRounder = 805306368.0;
+// One float step in [1, 2), which is also one double step near the biased values; so a biased
+// value less or more this is the float below or above it.
+constexpr double kFloatStep = 1.0 / 8388608.0;
+// The smallest step a smoothing step with Coef (> 0) takes once converging: one float step
+// over Coef, so that the product is one float step (to within the rounding of this quotient,
+// which the rounding of the sum to float removes).
+inline double ConvergingStep(double Coef) { return kFloatStep / Coef; }
+
 constexpr int kStages = 10;
 constexpr int kRegisters = 3;  // lanes j, j + 3, j + 6, j + 9; stages 10 and 11 are spare
 constexpr int kLag = kStages - 1;
 
-// Rising input taken at once, falling input approached by Coef (see the portable version);
-// stage and input biased. The comparison picks the input off the chain of the smoothing step.
-ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, __m256d Coef) {
+// The hold coefficient, and the least fall of a stage before it (see ConvergingStep).
+struct THoldStep {
+  __m256d Coef;
+  __m256d Fall;
+};
+
+// Rising input taken at once, falling input approached by Coef and at least one float step
+// (see the portable version); stage and input biased. A fall shorter than Step.Fall becomes that
+// long, which makes the product one float step; a rising or equal input then gives less than
+// the stage, and the larger of it and the input is the input, as it must be.
+ZUL5_TARGET_AVX2 inline __m256d HoldStage(__m256d Stage, __m256d Input, const THoldStep& Step) {
   const __m256d rounder = _mm256_set1_pd(kFloatRounder);
-  const __m256d step = _mm256_sub_pd(Input, Stage);
-  const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(step, Coef, _mm256_sub_pd(Stage, rounder)), rounder);
-  return _mm256_blendv_pd(approached, Input, _mm256_cmp_pd(Input, Stage, _CMP_GE_OQ));
+  const __m256d fall = _mm256_min_pd(_mm256_sub_pd(Input, Stage), Step.Fall);
+  const __m256d approached = _mm256_add_pd(_mm256_fmadd_pd(fall, Step.Coef, _mm256_sub_pd(Stage, rounder)), rounder);
+  return _mm256_max_pd(approached, Input);
 }
 
 // Stage 3l of register 0 takes stage 3l - 1, lane l - 1 of register 2; lane 0 the new sample.
@@ -53,7 +69,7 @@ ZUL5_TARGET_AVX2 inline __m256d FirstInputs(__m256d Last, double Sample) {
   return _mm256_blend_pd(rotated, _mm256_set1_pd(Sample), 0x1);
 }
 
-ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, __m256d Coef) {
+ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, const THoldStep& Coef) {
   const __m256d first = FirstInputs(Stages[2], Sample);
   Stages[2] = HoldStage(Stages[2], Stages[1], Coef);
   Stages[1] = HoldStage(Stages[1], Stages[0], Coef);
@@ -61,7 +77,7 @@ ZUL5_TARGET_AVX2 inline void Advance(__m256d* Stages, double Sample, __m256d Coe
 }
 
 // Advances only the stages whose sample (step - stage) lies within the block.
-ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, __m256d Coef,
+ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, const THoldStep& Coef,
                                            std::int32_t Step, std::int32_t Count) {
   const __m256d newest = _mm256_set1_pd(static_cast<double>(Step));
   const __m256d oldest = _mm256_set1_pd(static_cast<double>(Step) - static_cast<double>(Count));
@@ -77,21 +93,42 @@ ZUL5_TARGET_AVX2 inline void AdvanceMasked(__m256d* Stages, double Sample, __m25
 }
 
 ZUL5_TARGET_AVX2 inline __m128d LastStage(const __m256d* Stages) {
-  const __m128d upper = _mm256_extractf128_pd(Stages[0], 1);
-  return _mm_unpackhi_pd(upper, upper);
+  return _mm256_castpd256_pd128(_mm256_permute4x64_pd(Stages[0], _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// The envelope (biased, as the held value): attack coefficient when the held value is not below it, decay otherwise; the
-// larger (attack faster) or smaller of the two results is exactly the chosen one.
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d Attack,
-                                       __m128d Decay) {
-  const __m128d rounder = _mm_set_sd(kFloatRounder);
-  const __m128d step = _mm_sub_sd(Held, Envelope);
-  const __m128d unbiased = _mm_sub_sd(Envelope, rounder);
-  const __m128d attacked = _mm_fmadd_sd(step, Attack, unbiased);
-  const __m128d decayed = _mm_fmadd_sd(step, Decay, unbiased);
-  return _mm_add_sd(AttackFaster ? _mm_max_sd(attacked, decayed) : _mm_min_sd(attacked, decayed), rounder);
+// The envelope, biased as the held value and also unbiased (the output, and the addend of the
+// next step).
+struct TEnvelope {
+  __m128d Biased;
+  __m128d Unbiased;
+};
+
+ZUL5_TARGET_AVX2 inline TEnvelope MakeEnvelope(__m128d Biased) {
+  return {Biased, _mm_sub_sd(Biased, _mm_set_sd(kFloatRounder))};
+}
+
+// Attack coefficient when the held value is above the envelope, decay otherwise (an equal held
+// value leaves the envelope as it is either way). Converging (see the portable version): a rise
+// is at least AttackStep and a fall at least DecayStep before the coefficient, so that the
+// product is at least one float step where it would be less. (The product of a longer step is
+// at least about one float step and rounds as it did.) Only the distance passes one more
+// operation on the chain; the choices are formed beside it.
+ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d Decay,
+                                         __m128d AttackStep, __m128d DecayStep) {
+  const __m128d step = _mm_sub_sd(Held, Envelope.Biased);
+  const __m128d rising = _mm_cmpgt_sd(Held, Envelope.Biased);
+  const __m128d differs = _mm_cmpneq_sd(Held, Envelope.Biased);
+  const __m128d attacked = _mm_fmadd_sd(_mm_max_sd(step, AttackStep), Attack, Envelope.Unbiased);
+  const __m128d decayed =
+      _mm_fmadd_sd(_mm_min_sd(step, _mm_and_pd(_mm_xor_pd(DecayStep, _mm_set_sd(-0.0)), differs)), Decay,
+                   Envelope.Unbiased);
+  const __m128d chosen = _mm_blendv_pd(decayed, attacked, rising);
+  return MakeEnvelope(_mm_add_sd(chosen, _mm_set_sd(kFloatRounder)));
+}
+
+// The output of one step: the envelope value as a float.
+ZUL5_TARGET_AVX2 inline float Output(const TEnvelope& Envelope) {
+  return static_cast<float>(_mm_cvtsd_f64(Envelope.Unbiased));
 }
 
 // Work[0..Count): hold-stage inputs in, envelope values out. Stages: the ten stage values.
@@ -100,7 +137,7 @@ ZUL5_TARGET_AVX2 inline __m128d Smooth(__m128d Held, __m128d Envelope, __m128d A
 // lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
 // that does nothing and answers true runs the cascade on inputs already in Work.) Answers
 // whether every input was in range; when not, the results are not valid.
-template <bool AttackFaster, typename TProduce>
+template <typename TProduce>
 ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                               double AttackCoef, double DecayCoef, float* Work,
                                               std::int32_t Count, TProduce&& Produce) {
@@ -113,10 +150,12 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   __m256d stages[kRegisters] = {_mm256_add_pd(_mm256_set_pd(s[9], s[6], s[3], s[0]), bias),
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[7], s[4], s[1]), bias),
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[8], s[5], s[2]), bias)};
-  const __m256d coef = _mm256_set1_pd(HoldCoef);
+  const THoldStep coef = {_mm256_set1_pd(HoldCoef), _mm256_set1_pd(-ConvergingStep(HoldCoef))};
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
-  __m128d envelope = _mm_set_sd(EnvelopeValue + kFloatRounder);
+  const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
+  const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
+  TEnvelope envelope = MakeEnvelope(_mm_set_sd(EnvelopeValue + kFloatRounder));
 
   std::int32_t step = 0;
   for (; step < kLag; ++step) {
@@ -130,13 +169,13 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
+    Work[step - kLag] = Output(envelope);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth<AttackFaster>(LastStage(stages), envelope, attack, decay);
-    Work[step - kLag] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
+    Work[step - kLag] = Output(envelope);
   }
 
   double lanes[kRegisters][4];
@@ -146,36 +185,38 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
   for (int stage = 0; stage < kStages; ++stage) {
     StageValues[stage] = lanes[stage % kRegisters][stage / kRegisters];
   }
-  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
+  EnvelopeValue = _mm_cvtsd_f64(envelope.Unbiased);
   return inRange;
 }
 
 // The plain order for blocks of a few samples: each sample through the ten stages and the
 // smoother, all values biased (the chain from one stage to the next is one subtraction, one
 // fused multiply-add, one addition and one comparison).
-template <bool AttackFaster>
-ZUL5_TARGET_AVX2 void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
+ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                     double AttackCoef, double DecayCoef, float* Work, std::int32_t Count) {
   const __m128d bias = _mm_set_sd(kFloatRounder);
   const __m128d coef = _mm_set_sd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
   const __m128d decay = _mm_set_sd(DecayCoef);
+  const __m128d holdFall = _mm_set_sd(-ConvergingStep(HoldCoef));
+  const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
+  const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
   __m128d stages[kStages];
   for (int s = 0; s < kStages; ++s) stages[s] = _mm_add_sd(_mm_set_sd(StageValues[s]), bias);
-  __m128d envelope = _mm_add_sd(_mm_set_sd(EnvelopeValue), bias);
+  TEnvelope envelope = MakeEnvelope(_mm_add_sd(_mm_set_sd(EnvelopeValue), bias));
   for (std::int32_t i = 0; i < Count; ++i) {
     __m128d held = _mm_add_sd(_mm_set_sd(static_cast<double>(Work[i])), bias);
     for (__m128d& stage : stages) {
-      const __m128d step = _mm_sub_sd(held, stage);
-      const __m128d approached = _mm_add_sd(_mm_fmadd_sd(step, coef, _mm_sub_sd(stage, bias)), bias);
+      const __m128d fall = _mm_min_sd(_mm_sub_sd(held, stage), holdFall);
+      const __m128d approached = _mm_add_sd(_mm_fmadd_sd(fall, coef, _mm_sub_sd(stage, bias)), bias);
       stage = _mm_max_sd(approached, held);
       held = stage;
     }
-    envelope = Smooth<AttackFaster>(held, envelope, attack, decay);
-    Work[i] = static_cast<float>(_mm_cvtsd_f64(envelope) - kFloatRounder);
+    envelope = Smooth(held, envelope, attack, decay, attackStep, decayStep);
+    Work[i] = Output(envelope);
   }
   for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;
-  EnvelopeValue = _mm_cvtsd_f64(envelope) - kFloatRounder;
+  EnvelopeValue = _mm_cvtsd_f64(envelope.Unbiased);
 }
 
 }  // namespace gate_kernels::avx2

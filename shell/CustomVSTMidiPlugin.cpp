@@ -142,7 +142,7 @@ void TCustomVSTMidiPlugin::ApplyParameter(int Index) {
     case kParamRatio: FGate->SetRatio(value); break;
     case kParamStereoLink: FGate->SetStereoLink(value >= 0.5f); break;
     case kParamSideChain: {
-      // Stored values are not clamped, so the source is kept within the three that exist.
+      // The mapped value lies in 0..2; rounding picks one of the three sources.
       const int source = RoundClamped(value, 0, 2);
       FKeySource.store(source, std::memory_order_relaxed);
       FListenActive.store(CurrentValue(kParamListen) >= 0.5f && source != 2, std::memory_order_relaxed);

@@ -61,6 +61,11 @@ float MapValue(float Curve, float Min, float Max, float Value) {
   }
 }
 
+float UsableValue(int index, float stored) {
+  if (std::isnan(stored)) return ParameterInfo[index].Default;
+  return stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
+}
+
 int RoundClamped(float value, int low, int high) {
   if (!(value >= static_cast<float>(low))) return low;  // also NaN
   if (value >= static_cast<float>(high)) return high;

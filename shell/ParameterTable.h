@@ -50,6 +50,12 @@ extern const TParameterInfo ParameterInfo[kNumParams];
 // Maps a normalised value through one of the curves; an unknown curve gives 0.
 float MapValue(float Curve, float Min, float Max, float Value);
 
+// The normalised value the processing takes for a stored one. Programs keep whatever a chunk or
+// a file brought, but a value outside 0..1 is taken as the nearest end and NaN as the
+// parameter's default, so a damaged program can never drive the gate, the filters, the routing
+// or the MIDI handler outside their ranges.
+float UsableValue(int index, float stored);
+
 // The host's display text for a stored normalised value: "ON"/"OFF" for switches, otherwise the
 // display mapping in fixed notation with "." as decimal separator. Writes at most 8 characters
 // and a terminating zero into text.

@@ -25,12 +25,10 @@ bool ValidIndex(Int32 index, int count) { return index >= 0 && index < count; }
 // A ramp re-armed by the control thread while the audio thread advances it starts from a value
 // read a moment earlier, so it can overshoot. An attack, threshold or knee pushed past its range
 // would leave the gate's state non-finite, so ramping values stay within the parameter's
-// processing range (or its target, for a stored value beyond the range).
-float KeepWithinRamp(int index, float value, float target) {
+// processing range, where every target lies.
+float KeepWithinRamp(int index, float value) {
   const TParameterInfo& info = ParameterInfo[index];
-  const float low = std::min({info.DspMin, info.DspMax, target});
-  const float high = std::max({info.DspMin, info.DspMax, target});
-  return std::clamp(value, low, high);
+  return std::clamp(value, std::min(info.DspMin, info.DspMax), std::max(info.DspMin, info.DspMax));
 }
 
 }  // namespace
@@ -151,7 +149,9 @@ void TVSTMidiPlugin::getParameterName(Int32 index, char* text) {
 
 void TVSTMidiPlugin::ComputeTarget(int Index) {
   const TParameterInfo& info = ParameterInfo[Index];
-  const float target = MapValue(info.DspCurve, info.DspMin, info.DspMax, LoadValue(CurrentRecord(), Index));
+  // Every stored value reaches the processing through here, and only as a usable one.
+  const float usable = UsableValue(Index, LoadValue(CurrentRecord(), Index));
+  const float target = MapValue(info.DspCurve, info.DspMin, info.DspMax, usable);
   const Int32 length = FRampLength.load(std::memory_order_relaxed);
   FTarget[Index].store(target, std::memory_order_relaxed);
   FCountdown[Index].store(info.Ramped != 0.0f ? length : 1, std::memory_order_relaxed);
@@ -168,8 +168,7 @@ void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
     if (countdown - SampleFrames > 1) {
       const double current = FCurrent[i].load(std::memory_order_relaxed);
       const double step = FStep[i].load(std::memory_order_relaxed);
-      const float target = FTarget[i].load(std::memory_order_relaxed);
-      FCurrent[i].store(KeepWithinRamp(i, static_cast<float>(current + SampleFrames * step), target),
+      FCurrent[i].store(KeepWithinRamp(i, static_cast<float>(current + SampleFrames * step)),
                         std::memory_order_relaxed);
     } else {
       FCurrent[i].store(FTarget[i].load(std::memory_order_relaxed), std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 // made of a noise floor with bursts. Each benchmark reports "time/frame".
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -75,6 +76,28 @@ void BM_GateStereo(benchmark::State& State, bool Linked) {
 }
 BENCHMARK_CAPTURE(BM_GateStereo, Linked, true);
 BENCHMARK_CAPTURE(BM_GateStereo, Unlinked, false);
+
+// Digital silence after a burst, once the gate has closed all the way (30 s of silence first).
+void BM_GateStereoSilence(benchmark::State& State, bool Linked) {
+  auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
+  gate->SetThreshold(0.05f);
+  gate->SetStereoLink(Linked);
+  std::vector<float> audio1(kBlock), audio2(kBlock);
+  const std::vector<float> loud(kBlock, 0.5f), silent(kBlock, 0.0f);
+  for (int block = 0; block < 44100 * 31 / kBlock; ++block) {
+    const std::vector<float>& key = block < 40 ? loud : silent;
+    gate->ProcessStereo(audio1.data(), audio2.data(), key.data(), key.data(), kBlock);
+  }
+  for (auto _ : State) {
+    std::fill(audio1.begin(), audio1.end(), 0.25f);
+    std::fill(audio2.begin(), audio2.end(), 0.25f);
+    gate->ProcessStereo(audio1.data(), audio2.data(), silent.data(), silent.data(), kBlock);
+    benchmark::DoNotOptimize(audio1.data());
+  }
+  ReportPerFrame(State);
+}
+BENCHMARK_CAPTURE(BM_GateStereoSilence, Linked, true);
+BENCHMARK_CAPTURE(BM_GateStereoSilence, Unlinked, false);
 
 void BM_GateMonoTable(benchmark::State& State) {
   auto gate = std::make_unique<TDownwardExpanderGate>(kRate);

@@ -26,19 +26,42 @@ std::vector<float> RealisticSignal(unsigned seed) {
   return signal;
 }
 
-enum class TAutomation { None, Threshold, LowCut };
+// Noise floor, half a second at about -6 dBFS, then digital silence: the gate opens once and
+// closes.
+std::vector<float> BurstThenSilence(unsigned seed) {
+  std::vector<float> signal = RealisticSignal(seed);
+  for (int i = 0; i < kSignalFrames; ++i) {
+    if (i >= 44100) signal[static_cast<std::size_t>(i)] = 0.0f;
+  }
+  return signal;
+}
+
+enum class TAutomation { None, Threshold, LowCut, Silence };
 
 void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
   testhost::TPluginLibrary library(testhost::PluginPath(build));
   testhost::TPluginInstance plugin(library);
   plugin.Start(44100.0f, kBlock);
   std::vector<std::vector<float>> in;
-  for (int c = 0; c < inputs; ++c) in.push_back(RealisticSignal(static_cast<unsigned>(c + 1)));
+  for (int c = 0; c < inputs; ++c) {
+    const auto seed = static_cast<unsigned>(c + 1);
+    in.push_back(automation == TAutomation::Silence ? BurstThenSilence(seed) : RealisticSignal(seed));
+  }
   std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(kBlock));
   std::vector<float*> inPointers(static_cast<std::size_t>(inputs)), outPointers(static_cast<std::size_t>(outputs));
   for (int c = 0; c < outputs; ++c) outPointers[static_cast<std::size_t>(c)] = out[static_cast<std::size_t>(c)].data();
   vst::AEffect* effect = plugin.Effect();
   int position = 0;
+  if (automation == TAutomation::Silence) {
+    // The burst, then 30 s of silence for the gate to close all the way before timing starts;
+    // the timed blocks are silence alone.
+    for (int frame = 0; frame < 44100 * 31; frame += kBlock) {
+      const int offset = frame < kSignalFrames - kBlock ? frame : kSignalFrames - kBlock;
+      for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + offset;
+      effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
+    }
+    position = kSignalFrames - kBlock;
+  }
   int block = 0;
   for (auto _ : state) {
     for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + position;
@@ -50,7 +73,7 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
     effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
     benchmark::DoNotOptimize(out[0][0]);
     position += kBlock;
-    if (position + kBlock > kSignalFrames) position = 0;
+    if (position + kBlock > kSignalFrames) position = automation == TAutomation::Silence ? kSignalFrames - kBlock : 0;
     ++block;
   }
   state.counters["ns/frame"] =
@@ -64,7 +87,8 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
   BENCHMARK_CAPTURE(ProcessBuild, build##_steady, #build, inputs, outputs, TAutomation::None);    \
   BENCHMARK_CAPTURE(ProcessBuild, build##_threshold_automated, #build, inputs, outputs,          \
                     TAutomation::Threshold);                                                     \
-  BENCHMARK_CAPTURE(ProcessBuild, build##_locut_automated, #build, inputs, outputs, TAutomation::LowCut)
+  BENCHMARK_CAPTURE(ProcessBuild, build##_locut_automated, #build, inputs, outputs, TAutomation::LowCut); \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_silence_after_burst, #build, inputs, outputs, TAutomation::Silence)
 
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo_SC, 4, 2);

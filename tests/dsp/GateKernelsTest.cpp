@@ -1,8 +1,9 @@
 // The hold cascade's vector kernels: the one chosen for this processor and the portable one
 // must give the same bits for every block length and coefficient order, including the first
-// and last steps of a block where only some stages are busy.
+// and last steps of a block where only some stages are busy, and the steps that converge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dsp/GateKernels.h"
@@ -44,6 +45,86 @@ TEST(GateKernels, PortableAndAutomaticCascadesAgree) {
       portable.Store(envP, stagesP);
       ASSERT_EQ(envA, envP);
       for (int s = 0; s < 10; ++s) ASSERT_EQ(stagesA[s], stagesP[s]) << "stage " << s;
+    }
+  }
+}
+
+// Long constant inputs with small coefficients: nearly every step ends below half a float step
+// and must move one float step instead, in every kernel alike (wavefront and stage after stage,
+// AVX2 and portable), until stages and envelope equal the input.
+TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
+  struct TCoefs {
+    float Hold, Attack, Decay;
+  };
+  const TCoefs coefs[] = {{gate_test::Coef(2.5f * 0.125f, 96000.0f), gate_test::Coef(1.0f, 96000.0f),
+                           gate_test::Coef(5.0f, 96000.0f)},
+                          {gate_test::Coef(0.01f * 0.125f, 44100.0f), gate_test::Coef(0.00001f, 44100.0f),
+                           gate_test::Coef(0.005f, 44100.0f)}};
+  const int blockSizes[] = {512, 1, 3, 37, 2, 4096};
+  for (const TCoefs& c : coefs) {
+    SCOPED_TRACE(testing::Message() << "hold coefficient " << c.Hold);
+    const TSmootherSettings settings(c.Hold, c.Attack, c.Decay, 0.01f, false);
+    float startStages[10];
+    for (float& s : startStages) s = 2.0f;
+    THoldCascade automatic(2.0f, startStages), portable(2.0f, startStages);
+    // Falling to 1.0 (closing), rising to 1.75 (an attack to settle), falling to 1.5.
+    for (const float input : {1.0f, 1.75f, 1.5f}) {
+      SCOPED_TRACE(input);
+      // Enough for 1.25 x hold + 15 x decay + 0.5 s.
+      const int frames = c.Hold < 1e-3f ? 96000 * 80 : 44100;
+      for (int done = 0, block = 0; done < frames; ++block) {
+        const int count = std::min(blockSizes[block % 6], frames - done);
+        std::vector<float> a(static_cast<std::size_t>(count), input), p = a;
+        automatic.Run(settings, a.data(), count, true);
+        portable.Run(settings, p.data(), count, true, THoldCascade::TKernel::Portable);
+        ASSERT_EQ(a, p) << "frame " << done;
+        done += count;
+      }
+      float envA, envP, stagesA[10], stagesP[10];
+      automatic.Store(envA, stagesA);
+      portable.Store(envP, stagesP);
+      EXPECT_EQ(envA, envP);
+      EXPECT_EQ(envA, input);
+      for (int s = 0; s < 10; ++s) {
+        EXPECT_EQ(stagesA[s], stagesP[s]) << "stage " << s;
+        EXPECT_EQ(stagesA[s], input) << "stage " << s;
+      }
+    }
+  }
+}
+
+// The quiet key limit: every key no larger in magnitude than it gives a hold-stage input of
+// exactly 1.0 through the table lookup, and for the usual shapes it reaches well above the
+// plug-in's key noise (about 1e-9), so a closed gate on a silent track skips the lookup.
+TEST(GateKernels, KeysBelowTheQuietLimitGiveAnInputOfOne) {
+  struct TShape {
+    float Threshold, Ratio, Knee;
+    float AtLeast;  // the limit is at least this (negative: there is no limit)
+  };
+  const TShape shapes[] = {{0.0033f, 3.97f, 3.0f, 1e-7f},   // the factory "Noise Gate"
+                           {1.0f, 4.0f, 3.0f, 1e-7f},       // the defaults
+                           {0.0001f, 10.0f, 1.0f, 1e-7f},   // steep and low
+                           {0.05f, 1.5f, 6.0f, 0.0f},       // gentle: even faint keys open it a little
+                           {0.001f, 1.0f, 3.0f, -1.0f}};    // ratio 1: no entry gives 1.0
+  std::vector<float> table(40002);
+  for (const TShape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.Threshold << " / " << shape.Ratio << " / " << shape.Knee);
+    const auto exponent = static_cast<float>(6.02 / static_cast<double>(shape.Knee));
+    for (int i = 0; i < 40002; ++i) {
+      table[static_cast<std::size_t>(i)] =
+          gate_test::CurveFormula(shape.Threshold, shape.Ratio, exponent, gate_test::EntryLevel(i));
+    }
+    const float limit = gate_kernels::TCurveReader::QuietKeyLimit(table.data());
+    if (shape.AtLeast < 0.0f) {
+      EXPECT_LT(limit, 0.0f);
+      continue;
+    }
+    EXPECT_GT(limit, shape.AtLeast);
+    const auto lookup = [&table](int n) { return table[static_cast<std::size_t>(n)]; };
+    for (int step = 0; step <= 4096; ++step) {
+      const float key = step == 4096 ? limit : limit * static_cast<float>(step) / 4096.0f;
+      const auto level = static_cast<float>(static_cast<double>(key) + 1e-20);
+      ASSERT_EQ(gate_test::Interpolate(lookup, level) + 1.0f, 1.0f) << "key " << key;
     }
   }
 }

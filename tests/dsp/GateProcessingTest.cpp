@@ -38,7 +38,17 @@ struct TRunCase {
   // Called on both gates before each block (block number, gate).
   std::function<void(int, TDownwardExpanderGate&)> Hook;
   std::function<void(int, TReferenceGate&)> ReferenceHook;
+  // A steady key over [kQuietFrom, kQuietTo) (negative: none), digital silence or a constant
+  // level: the gate converges, settles, and leaves that state when the key changes again, each
+  // in the middle of a block.
+  float SteadyKey = -1.0f;
+  // Instead a faint noise of this peak over the same frames (0: none), as the plug-in's key
+  // noise after silence: around the level below which a closed gate skips the curve lookup.
+  float FaintNoise = 0.0f;
 };
+
+constexpr int kQuietFrom = 8000;
+constexpr int kQuietTo = 40000;
 
 void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -64,10 +74,20 @@ TEST_P(GateMatchesReference, BitForBit) {
   const TRunCase& c = GetParam();
   constexpr int kFrames = 48000;
   TSignal signal(11);
-  const std::vector<float> key1 = signal.NoiseWithBursts(kFrames, 4410, 1.3f);
-  const std::vector<float> key2 = signal.NoiseWithBursts(kFrames, 3000, 0.7f);
+  std::vector<float> key1 = signal.NoiseWithBursts(kFrames, 4410, 1.3f);
+  std::vector<float> key2 = signal.NoiseWithBursts(kFrames, 3000, 0.7f);
   std::vector<float> out1 = signal.NoiseWithBursts(kFrames, 5000, 1.0f);
   std::vector<float> out2 = signal.NoiseWithBursts(kFrames, 2000, 1.0f);
+  if (c.SteadyKey >= 0.0f) {
+    std::fill(key1.begin() + kQuietFrom, key1.begin() + kQuietTo, c.SteadyKey);
+    std::fill(key2.begin() + kQuietFrom, key2.begin() + kQuietTo, -c.SteadyKey);
+  }
+  if (c.FaintNoise > 0.0f) {
+    for (int i = kQuietFrom; i < kQuietTo; ++i) {
+      key1[static_cast<std::size_t>(i)] = c.FaintNoise * signal.Uniform();
+      key2[static_cast<std::size_t>(i)] = c.FaintNoise * signal.Uniform();
+    }
+  }
   if (c.Mode == TMode::SelfKeyed) {
     out1 = key1;
     out2 = key2;
@@ -140,6 +160,8 @@ void GlideThreshold(int Block, TGate& g) {
 }
 
 const TSettings kSteep = {0.0001f, 10.0f, 1.0f, 0.0001f, 0.00001f, 0.01f, 0.005f};
+// The factory "Noise Gate" curve, with a short hold and decay.
+const TSettings kNoiseGate = {0.0033f, 3.97f, 3.0f, 0.01f, 0.0001f, 0.01f, 0.005f};
 const TSettings kSlow = {0.05f, 2.0f, 6.0f, 1.0f, 1.0f, 2.5f, 5.0f};
 const TSettings kMid = {0.1f, 4.0f, 3.0f, 0.001f, 0.001f, 0.05f, 0.05f};
 // Outside the supported ranges: a negative knee gives curve gains above 1.
@@ -160,7 +182,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Linked, the out-of-range gains turn up while the cascade is already running.
         TRunCase{"negative_knee_linked", TMode::Linked, false, true, {512, 7, 300}, kNegativeKnee, {}, {}},
         TRunCase{"threshold_glide", TMode::Unlinked, false, false, {1}, kMid, GlideThreshold<TDownwardExpanderGate>,
-                 GlideThreshold<TReferenceGate>}),
+                 GlideThreshold<TReferenceGate>},
+        TRunCase{"linked_silent_stretch", TMode::Linked, false, false, {512, 1, 37, 3, 2}, kSteep, {}, {}, 0.0f},
+        TRunCase{"unlinked_silent_stretch", TMode::Unlinked, false, false, {700, 2}, kSteep, {}, {}, 0.0f},
+        TRunCase{"mono_ducking_silent_stretch", TMode::Mono, true, false, {512, 4096, 1}, kSteep, {}, {}, 0.0f},
+        TRunCase{"linked_silent_stretch_link_toggled", TMode::Linked, false, false, {300, 64}, kSteep,
+                 ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, 0.0f},
+        TRunCase{"linked_constant_stretch", TMode::Linked, false, false, {512, 3}, kMid, {}, {}, 0.05f},
+        TRunCase{"unlinked_ducking_constant_stretch", TMode::Unlinked, true, false, {1000}, kMid, {}, {}, 0.05f},
+        TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f},
+        TRunCase{"linked_faint_noise", TMode::Linked, false, true, {512, 3}, kNoiseGate, {}, {}, -1.0f, 3e-6f},
+        TRunCase{"unlinked_faint_noise", TMode::Unlinked, false, true, {512}, kNoiseGate, {}, {}, -1.0f, 3e-6f}),
     [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
 
 // Gains applied by a gate to buffers of 1.0 (the output is the gain itself).
@@ -184,12 +216,100 @@ TEST(GateTiming, DefaultHoldAndDecayAfterTheKeyStops) {
   MonoGains(gate, std::vector<float>(22050, 0.5f));
   const std::vector<float> gains = MonoGains(gate, std::vector<float>(44100, 0.0f));
   ASSERT_GT(gains.front(), 0.9999f);
-  EXPECT_GE(FirstTimeBelow(gains, 0.99f), 0.13);
+  // About 0.13 s above 0.99: the later hold stages, whose first steps are below half a float
+  // step, move one float step per sample from the start instead of waiting, which brings this
+  // point forward by a quarter of a millisecond (0.13014 s without that rule, 0.12986 s with it).
+  EXPECT_NEAR(FirstTimeBelow(gains, 0.99f), 0.13, 0.001);
   EXPECT_NEAR(FirstTimeBelow(gains, 0.5f), 0.30, 0.015);
   EXPECT_NEAR(FirstTimeBelow(gains, 0.1f), 0.45, 0.02);
-  // Settles near the range; each float hold stage stops a few rounding steps short of its input
-  // (the step (h - stage) * coef falls below half an ulp), which leaves about 0.08 % of gain.
+  // Settles at the range: every stage and the envelope reach their input exactly.
   EXPECT_NEAR(gains.back(), 0.01f, 0.001f);
+}
+
+// After a loud burst and then silence, the applied gain reaches the range (within 0.5 dB) within
+// 3 x hold + 15 x decay + 0.5 s and stays there, and the gain meter shows no more than that.
+// About 1.25 x hold is when the ten hold stages let the gain fall (their mean delay); to fall
+// to -80 dB they take about 2.8 x hold, the last part one float step per sample.
+struct TClosingCase {
+  float Hold, Decay, Range, Rate;
+};
+
+TEST(GateConvergence, ClosesToTheRangeAndStaysThere) {
+  constexpr int kBlock = 512;
+  const double tolerance = std::pow(10.0, 0.5 / 20.0);
+  std::vector<TClosingCase> cases;
+  for (float rate : {44100.0f, 96000.0f})
+    for (float hold : {0.01f, 0.25f, 2.5f})
+      for (float decay : {0.005f, 5.0f})
+        for (float range : {0.1f, 0.001f, 0.0001f}) cases.push_back({hold, decay, range, rate});
+  for (const TClosingCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hold " << c.Hold << " s, decay " << c.Decay << " s, range " << c.Range
+                                    << ", " << c.Rate << " Hz");
+    auto gate = std::make_unique<TDownwardExpanderGate>(c.Rate);
+    gate->SetThreshold(0.01f);
+    gate->SetHold(c.Hold);
+    gate->SetDecay(c.Decay);
+    gate->SetRange(c.Range);
+    const std::vector<float> loud(kBlock, 0.5f), silent(kBlock, 0.0f);
+    std::vector<float> gains(kBlock);
+    for (int frame = 0; frame < static_cast<int>(c.Rate) / 2; frame += kBlock) {
+      std::fill(gains.begin(), gains.end(), 1.0f);
+      gate->ProcessMono(gains.data(), loud.data(), kBlock);
+    }
+    ASSERT_GT(gains.back(), 0.99f);
+    const double limit = 3.0 * static_cast<double>(c.Hold) + 15.0 * static_cast<double>(c.Decay) + 0.5;
+    const auto deadline = static_cast<int>(limit * static_cast<double>(c.Rate));
+    const auto end = deadline + static_cast<int>(c.Rate);
+    const double highest = static_cast<double>(c.Range) * tolerance;
+    const double lowest = static_cast<double>(c.Range) / tolerance;
+    int reached = -1;
+    float meters[2];
+    for (int frame = 0; frame < end; frame += kBlock) {
+      if (frame >= deadline && frame - kBlock < deadline) gate->ReadGainMeters(meters);
+      std::fill(gains.begin(), gains.end(), 1.0f);
+      gate->ProcessMono(gains.data(), silent.data(), kBlock);
+      for (int i = 0; i < kBlock; ++i) {
+        const double gain = gains[static_cast<std::size_t>(i)];
+        const bool within = gain <= highest && gain >= lowest;
+        if (within && reached < 0) reached = frame + i;
+        if (reached >= 0) {
+          ASSERT_TRUE(within) << "left the range at frame " << frame + i << ": " << gain;
+        }
+      }
+    }
+    ASSERT_GE(reached, 0) << "last gain " << gains.back();
+    EXPECT_LE(reached, deadline);
+    gate->ReadGainMeters(meters);
+    EXPECT_LE(meters[0], highest);
+    EXPECT_GE(meters[0], lowest);
+    // Every stage and the envelope reached their input (gain 0, stored as 1) exactly.
+    EXPECT_EQ(gate->Envelope(0), 1.0f);
+    for (int s = 0; s < 10; ++s) EXPECT_EQ(gate->HoldStage(0, s), 1.0f) << "stage " << s;
+  }
+}
+
+// Ducking with a slow attack: a loud key pulls the gain all the way down to the range, and once
+// the key is silent again the gain returns all the way to unity.
+TEST(GateConvergence, DuckedGainReachesTheRangeAndReturnsToUnity) {
+  TDownwardExpanderGate gate(kRate);
+  gate.SetThreshold(0.01f);
+  gate.SetDucking(true);
+  gate.SetAttack(1.0f);
+  gate.SetHold(0.25f);
+  gate.SetDecay(0.5f);
+  gate.SetRange(0.0001f);
+  float meters[2];
+  gate.ReadGainMeters(meters);  // from here on the smallest gains since the last read
+  const std::vector<float> ducked = MonoGains(gate, std::vector<float>(44100 * 17, 0.5f));
+  EXPECT_EQ(ducked.back(), 0.0001f);
+  gate.ReadGainMeters(meters);
+  EXPECT_EQ(meters[0], 0.0001f);
+  const std::vector<float> released = MonoGains(gate, std::vector<float>(44100 * 9, 0.0f));
+  EXPECT_EQ(released.back(), 1.0f);
+  gate.ReadGainMeters(meters);
+  MonoGains(gate, std::vector<float>(1000, 0.0f));
+  gate.ReadGainMeters(meters);
+  EXPECT_EQ(meters[0], 1.0f);  // the smallest gain since the last read
 }
 
 TEST(GateTiming, AttackCoversAFifthOfTheDistancePerSample) {

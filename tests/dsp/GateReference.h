@@ -1,7 +1,7 @@
-// A plain, sample-by-sample model of the gate, written straight from the defining steps
-// (curve formula, slice rebuild, detector, hold cascade, smoother, range, ducking, meters),
-// with no attempt at speed. The tests drive it next to the real gate and demand identical
-// results to the last bit. Also: deterministic test signals.
+// A plain, sample-by-sample model of the gate, written straight from the defining steps (curve
+// formula, slice rebuild, detector, hold cascade and smoother with the step that converges,
+// range, ducking, meters), with no attempt at speed. The tests drive it next to the real gate
+// and demand identical results to the last bit. Also: deterministic test signals.
 #pragma once
 
 #include <cmath>
@@ -149,17 +149,23 @@ class TReferenceGate {
     return static_cast<float>(static_cast<double>(From) +
                               (static_cast<double>(To) - static_cast<double>(From)) * static_cast<double>(Coef));
   }
+  // One smoothing step; where it would round to no change short of its target, the next float
+  // towards the target instead.
+  static float Step(float From, float To, float Coef) {
+    const float next = Blend(From, To, Coef);
+    return next == From && To != From ? std::nextafter(From, To) : next;
+  }
   float Smooth(int c, float g) {
     float h = static_cast<float>(static_cast<double>(g) + 1.0);
     for (float& stage : FHold_[c]) {
       if (h >= stage) {
         stage = h;
       } else {
-        stage = Blend(stage, h, FHoldCoef);
+        stage = Step(stage, h, FHoldCoef);
       }
       h = stage;
     }
-    FEnvelope[c] = Blend(FEnvelope[c], h, h >= FEnvelope[c] ? FAttackCoef : FDecayCoef);
+    FEnvelope[c] = Step(FEnvelope[c], h, h >= FEnvelope[c] ? FAttackCoef : FDecayCoef);
     return static_cast<float>(static_cast<double>(FEnvelope[c]) - 1.0);
   }
   float Apply(int c, float g, bool BothMeters) {

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "presets/PresetTestSupport.h"
+#include "presets/PresetsFileManager.h"
 #include "shell/ParameterTable.h"
 #include "support/PluginHost.h"
 
@@ -16,6 +21,7 @@ namespace {
 using testhost::TPluginInstance;
 using testhost::TPluginLibrary;
 using TBytes = std::vector<std::uint8_t>;
+using testsupport::TTempFolder;
 
 TBytes GetChunk(TPluginInstance& plugin, bool program) {
   void* data = nullptr;
@@ -205,6 +211,122 @@ TEST_F(Programs, GetChunkBufferStaysValidUntilTheNextCall) {
   plugin.SetParameter(kParamThreshold, 0.2f);  // other calls in between leave it alone
   plugin.Dispatch(vst::effSetProgram, 0, 2);
   EXPECT_EQ(TBytes(static_cast<std::uint8_t*>(first), static_cast<std::uint8_t*>(first) + size), copy);
+}
+
+// Damaged programs: a value outside 0..1, NaN or an infinity in a loaded program is kept as
+// loaded (getParameter, getChunk), but the processing takes it as the nearest end of 0..1 or,
+// for NaN, as the parameter's default: the output stays finite and the gate still follows its
+// key. Every parameter and damaged value, loaded three ways, in all three builds.
+enum class TLoadRoute { ProgramChunk, BankChunk, ProgramFile };
+
+struct TBuildPins {
+  const char* Name;
+  int Inputs, Outputs;
+};
+
+void PutValue(TBytes& bytes, std::size_t offset, float value) { std::memcpy(bytes.data() + offset, &value, 4); }
+
+// The current program with a -40 dB gate keyed by the main input, effect on, listen off.
+TBytes PlainGateProgram(TPluginInstance& plugin) {
+  TBytes record = Inflate(GetChunk(plugin, true));
+  const float values[kNumParams] = {1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f,
+                                    0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 60.0f / 127.0f, 61.0f / 127.0f, 0.5f, 0.5f};
+  for (int i = 0; i < kNumParams; ++i) PutValue(record, 4 * static_cast<std::size_t>(i), values[i]);
+  return record;
+}
+
+// Loads Record, with one value damaged, into the current program slot by Route.
+void LoadDamaged(TPluginInstance& plugin, const TBytes& record, TLoadRoute route, const TTempFolder& folder) {
+  switch (route) {
+    case TLoadRoute::ProgramChunk:
+      ASSERT_EQ(SetChunk(plugin, Deflate(record), true), 1);
+      break;
+    case TLoadRoute::BankChunk: {
+      TBytes bank = Inflate(GetChunk(plugin, false));
+      constexpr std::int32_t kSlot = 3;
+      std::memcpy(bank.data() + kSlot * record.size(), record.data(), record.size());
+      std::memcpy(bank.data() + 3396, &kSlot, 4);
+      ASSERT_EQ(SetChunk(plugin, Deflate(bank), false), 1);
+      ASSERT_EQ(plugin.Dispatch(vst::effGetProgram), kSlot);
+      break;
+    }
+    case TLoadRoute::ProgramFile: {
+      std::uint8_t bytes[TPresetsFileManager::kProgramSize];
+      std::memcpy(bytes, record.data(), sizeof bytes);
+      std::string file = folder.File("damaged.qvp");
+      std::filesystem::remove(file);  // a new file each time, so no question to overwrite
+      ASSERT_TRUE(TPresetsFileManager().WriteProgramFile(file, bytes));
+      ASSERT_EQ(plugin.Dispatch(vst::effVendorSpecific, vst::FourCC('Q', 'v', 'L', 'd'), 0, file.data()), 1);
+      break;
+    }
+  }
+}
+
+// 1.5 s of a 1 kHz tone at -1 dBFS on every input, the two MIDI key notes held: the ratio of
+// output to input over its last 0.1 s; -1 if any output sample is not finite.
+double GainOnALoudKey(TPluginInstance& plugin, const TBuildPins& build) {
+  constexpr int kBlock = 512, kFrames = 44100 * 3 / 2, kTail = 4410;
+  plugin.SendMidi({{0, 0x90, 60, 127}, {0, 0x90, 61, 127}});
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(build.Inputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(build.Outputs), std::vector<float>(kBlock));
+  double inSum = 0.0, outSum = 0.0;
+  for (int offset = 0; offset < kFrames; offset += kBlock) {
+    for (int i = 0; i < kBlock; ++i) {
+      const auto tone = static_cast<float>(0.9 * std::sin(2.0 * 3.14159265358979 * 1000.0 * (offset + i) / 44100.0));
+      for (auto& channel : in) channel[static_cast<std::size_t>(i)] = tone;
+    }
+    plugin.ProcessReplacing(in, out, kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+      for (const auto& channel : out) {
+        if (!std::isfinite(channel[static_cast<std::size_t>(i)])) return -1.0;
+      }
+      if (offset + i >= kFrames - kTail) {
+        inSum += std::fabs(static_cast<double>(in[0][static_cast<std::size_t>(i)]));
+        outSum += std::fabs(static_cast<double>(out[0][static_cast<std::size_t>(i)]));
+      }
+    }
+  }
+  return outSum / inSum;
+}
+
+TEST(DamagedPrograms, ValuesOutOfRangeNeverReachTheSignalPath) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float damagedValues[] = {-4.6e33f, -1.0f, 2.0f, 2048.0f, std::numeric_limits<float>::quiet_NaN(), kInf, -kInf};
+  const TBuildPins builds[] = {{"ZUL5_Stereo", 2, 2}, {"ZUL5_Stereo_SC", 4, 2}, {"ZUL5_Mono_SC", 2, 1}};
+  const TLoadRoute routes[] = {TLoadRoute::ProgramChunk, TLoadRoute::BankChunk, TLoadRoute::ProgramFile};
+  const char* const routeNames[] = {"program chunk", "bank chunk", ".qvp file"};
+  TTempFolder folder;
+  for (const TBuildPins& build : builds) {
+    TPluginLibrary library(testhost::PluginPath(build.Name));
+    TPluginInstance plugin(library);
+    plugin.Start();
+    const TBytes plain = PlainGateProgram(plugin);
+    for (int index = 0; index < kNumParams; ++index) {
+      for (const float damaged : damagedValues) {
+        for (const TLoadRoute route : routes) {
+          SCOPED_TRACE(testing::Message() << build.Name << ", " << ParameterNames[index] << " = " << damaged << ", "
+                                          << routeNames[static_cast<int>(route)]);
+          TBytes record = plain;
+          PutValue(record, 4 * static_cast<std::size_t>(index), damaged);
+          LoadDamaged(plugin, record, route, folder);
+          // What is stored stays as loaded.
+          const float stored = plugin.GetParameter(index);
+          ASSERT_EQ(std::memcmp(&stored, &damaged, 4), 0);
+          ASSERT_EQ(Inflate(GetChunk(plugin, true)), record);
+
+          const double gain = GainOnALoudKey(plugin, build);
+          ASSERT_GE(gain, 0.0) << "output not finite";
+          // Ducking taken as on turns the gate round: the loud key pulls the gain down to the range.
+          const bool duckingOn = index == kParamDucking && damaged > 0.5f;
+          if (duckingOn) {
+            EXPECT_LT(gain, 0.1);
+          } else {
+            EXPECT_GT(gain, 0.25);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -110,6 +110,18 @@ TEST(MapValue, EachCurveFollowsItsFormula) {
   EXPECT_FLOAT_EQ(MapValue(0.6f, 20.0f, 4000.0f, 0.5f), MapValue(1.0f, 20.0f, 4000.0f, 0.5f));
 }
 
+TEST(UsableValue, OutOfRangeIsTheNearestEndNaNTheDefaultTheRestUnchanged) {
+  const float inf = INFINITY;
+  const struct {
+    float Stored, Usable;
+  } cases[] = {{-4.6e33f, 0.0f}, {-1.0f, 0.0f}, {-inf, 0.0f}, {-0.0f, -0.0f}, {0.0f, 0.0f},
+               {0.37f, 0.37f},   {1.0f, 1.0f},  {2.0f, 1.0f}, {2048.0f, 1.0f}, {inf, 1.0f}};
+  for (int index = 0; index < kNumParams; ++index) {
+    for (const auto& c : cases) EXPECT_EQ(UsableValue(index, c.Stored), c.Usable) << index << ": " << c.Stored;
+    EXPECT_EQ(UsableValue(index, NAN), ParameterInfo[index].Default) << index;
+  }
+}
+
 TEST(RoundClamped, RoundsTiesToEvenAndKeepsTheRange) {
   EXPECT_EQ(RoundClamped(0.5f, 0, 2), 0);
   EXPECT_EQ(RoundClamped(1.5f, 0, 2), 2);
