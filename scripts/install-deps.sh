@@ -6,7 +6,8 @@ set -euo pipefail
 purpose="${1:-test}"
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils)
 if [[ "$purpose" == "test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev
+    g++-mingw-w64-x86-64 wine64 xvfb xauth)
 fi
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build with all tests, the unit and host
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
-# ThreadSanitizer, the file-reader fuzzers for a bounded time, and the 32-bit Windows
-# cross-build of the three plug-ins. Installs what it needs first.
+# ThreadSanitizer, the file-reader fuzzers for a bounded time, the 32-bit Windows cross-build of
+# the three plug-ins, and the 64-bit Windows build run under Wine (scripts/run-windows-tests.sh).
+# Installs what it needs first.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -79,6 +80,13 @@ configure "$build/mingw" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$roo
   -DZUL5_BUILD_TESTS=OFF -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
 if cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
   "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
+step "64-bit Windows build, run under Wine"
+if "$root/scripts/run-windows-tests.sh" "$build/release" "$build/mingw64"; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))

@@ -189,7 +189,9 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   }
   FTempPath = pattern;
   RegisterPending(FTempPath);
+#ifndef _WIN32
   fchmod(descriptor, 0644);
+#endif
   SF_INFO info{};
   info.samplerate = format.SampleRate;
   info.channels = format.Channels;
