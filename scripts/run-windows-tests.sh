@@ -17,9 +17,11 @@ build="${2:-$root/build/mingw64}"
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 jobs=$(nproc)
-# The plug-ins compute with the C library's exp and log: msvcrt's and glibc's may differ in the
-# last bit, which the gate's smoothing carries on to a few output samples. Differences are
-# reported; beyond this bound (2^-20, a few units in the last place at full scale) they fail.
+# Renders need not be bit-identical: the key noise (of the order of 1e-9) is seeded from the
+# clock, so two renders of one build can differ where the key sits right at the threshold (seen:
+# one sample in 4.4e-11), and the plug-ins' exp and log come from msvcrt on Windows and glibc on
+# Linux, which may differ in the last bit. Every difference is reported; beyond this bound (about
+# 2^-20, a few units in the last place at full scale) it fails.
 tolerance=1e-6
 
 "$root/scripts/install-deps.sh" test
@@ -67,6 +69,18 @@ if ! diff -u "$work/linux/transcript.txt" "$work/windows/transcript.txt"; then
   echo "the Windows DLLs tell a host something else than the Linux libraries" >&2
   status=1
 fi
+
+echo "--- the example registry file imports into the values the plug-ins read"
+settings_key='HKLM\Software\Quelvorn Audio\ZUL-5'
+"$wine" regedit /S "$(winpath "$root/docs/windows/ZUL-5.reg")" || status=1
+for value in InstallFolder PresetDir Manual; do
+  if ! "$wine" reg query "$settings_key" /v "$value" | grep -q "REG_SZ"; then
+    echo "docs/windows/ZUL-5.reg does not set $value" >&2
+    status=1
+  fi
+done
+"$wine" reg delete 'HKLM\Software\Quelvorn Audio' /f >/dev/null || status=1
+"$wine" reg delete 'HKLM\Software\WOW6432Node\Quelvorn Audio' /f >/dev/null || status=1
 
 echo "--- renders: every program of each plug-in, Linux and Windows"
 "$linux/bin/zul5-render-compare" inputs "$work/inputs"
