@@ -37,7 +37,8 @@ cmake --build "$linux" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Ster
 export WINEPREFIX="$build/wine-prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
+# A program that hangs (a dialog nobody answers) must not stop the test command.
+wine=(timeout 300 /usr/lib/wine/wine64)
 # Z: is the whole Linux file system in every Wine prefix.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -63,7 +64,7 @@ mkdir -p "$work/linux" "$work/windows" "$work/inputs"
 
 echo "--- host check through the entry point (Linux, then Windows under Wine)"
 "$linux/bin/zul5-host-check" "$work/linux/transcript.txt" "$work/linux/scratch" || status=1
-"$wine" "$build/bin/zul5-host-check.exe" "$(winpath "$work/windows/transcript.txt")" \
+"${wine[@]}" "$build/bin/zul5-host-check.exe" "$(winpath "$work/windows/transcript.txt")" \
   "$(winpath "$work/windows/scratch")" --dialogs || status=1
 if ! diff -u "$work/linux/transcript.txt" "$work/windows/transcript.txt"; then
   echo "the Windows DLLs tell a host something else than the Linux libraries" >&2
@@ -72,15 +73,15 @@ fi
 
 echo "--- the example registry file imports into the values the plug-ins read"
 settings_key='HKLM\Software\Quelvorn Audio\ZUL-5'
-"$wine" regedit /S "$(winpath "$root/docs/windows/ZUL-5.reg")" || status=1
+"${wine[@]}" regedit /S "$(winpath "$root/docs/windows/ZUL-5.reg")" || status=1
 for value in InstallFolder PresetDir Manual; do
-  if ! "$wine" reg query "$settings_key" /v "$value" | grep -q "REG_SZ"; then
+  if ! "${wine[@]}" reg query "$settings_key" /v "$value" | grep -q "REG_SZ"; then
     echo "docs/windows/ZUL-5.reg does not set $value" >&2
     status=1
   fi
 done
-"$wine" reg delete 'HKLM\Software\Quelvorn Audio' /f >/dev/null || status=1
-"$wine" reg delete 'HKLM\Software\WOW6432Node\Quelvorn Audio' /f >/dev/null || status=1
+"${wine[@]}" reg delete 'HKLM\Software\Quelvorn Audio' /f >/dev/null || status=1
+"${wine[@]}" reg delete 'HKLM\Software\WOW6432Node\Quelvorn Audio' /f >/dev/null || status=1
 
 echo "--- renders: every program of each plug-in, Linux and Windows"
 "$linux/bin/zul5-render-compare" inputs "$work/inputs"
@@ -97,7 +98,7 @@ for plugin in ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo; do
   for program in $(seq 0 15); do
     name="$plugin-$program.wav"
     "$linux/bin/zul5-render" "${linux_args[@]}" --program "$program" "$input" "$work/linux/$name" || status=1
-    "$wine" "$build/bin/zul5-render.exe" "${windows_args[@]}" --program "$program" "$(winpath "$input")" \
+    "${wine[@]}" "$build/bin/zul5-render.exe" "${windows_args[@]}" --program "$program" "$(winpath "$input")" \
       "$(winpath "$work/windows/$name")" || status=1
     "$linux/bin/zul5-render-compare" compare "$work/linux/$name" "$work/windows/$name" "$tolerance" || status=1
   done

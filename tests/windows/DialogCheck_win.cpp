@@ -54,14 +54,35 @@ std::vector<int> VisibleButtons(HWND Dialog) {
   return ids;
 }
 
+// Cancels every dialog window of this process, so that a dialog the check did not expect
+// cannot keep the program waiting for a user.
+void CancelOwnDialogs() {
+  EnumWindows(
+      [](HWND window, LPARAM) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (process == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0) {
+          PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+          PostMessageA(window, WM_CLOSE, 0, 0);
+        }
+        return TRUE;
+      },
+      0);
+}
+
 // Runs Show on this thread while Answer, on a second thread, waits for the dialog called Title
-// and deals with it. The dialog is closed after Answer if it is still there.
+// and deals with it. When no such dialog appears, whatever dialog did appear is cancelled.
 template <typename TShow>
 void WithAnswer(const char* Title, const std::function<void(HWND)>& Answer, TShow Show) {
   std::thread answering([&] {
     HWND dialog = WaitForDialog(Title);
     CHECK(dialog != nullptr, std::string("no dialog titled '") + Title + "' appeared");
-    if (dialog != nullptr) Answer(dialog);
+    if (dialog != nullptr)
+      Answer(dialog);
+    else
+      CancelOwnDialogs();
   });
   Show();
   answering.join();
