@@ -104,6 +104,18 @@ for plugin in ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo; do
   done
 done
 
+echo "--- integer WAV files: 24-bit out, then 24-bit in and 16-bit out"
+stereo_linux=(--quiet --plugin "$linux/plugins/ZUL5_Stereo.so" --program 4)
+stereo_windows=(--quiet --plugin "$(winpath "$build/plugins/ZUL5_Stereo.dll")" --program 4)
+for step in "stereo.wav pcm24 pcm24.wav" "pcm24.wav pcm16 pcm16.wav"; do
+  read -r source format name <<<"$step"
+  [[ "$source" == stereo.wav ]] && source_path="$work/inputs/$source" || source_path="$work/linux/$source"
+  "$linux/bin/zul5-render" "${stereo_linux[@]}" --format "$format" "$source_path" "$work/linux/$name" || status=1
+  "${wine[@]}" "$build/bin/zul5-render.exe" "${stereo_windows[@]}" --format "$format" "$(winpath "$source_path")" \
+    "$(winpath "$work/windows/$name")" || status=1
+  "$linux/bin/zul5-render-compare" compare "$work/linux/$name" "$work/windows/$name" 0 || status=1
+done
+
 echo "--- Wine part took $(($(date +%s) - started)) s"
 if ((status == 0)); then echo "Windows (x86-64) under Wine: passed"; else echo "Windows (x86-64) under Wine: FAILED"; fi
 exit $status

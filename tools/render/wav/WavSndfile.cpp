@@ -163,11 +163,14 @@ float DecodeSample(const unsigned char* p, int bytes, bool isFloat) {
   }
 }
 
-// Integer samples: full scale is 2^(bits-1), clipped to the largest value below it.
+// Integer samples as libsndfile writes them, so that outputs match the Linux renderer's: the
+// value is scaled to 32 bits (full scale 2^31), rounded to nearest and clipped, and narrower
+// samples keep its top bits (an arithmetic shift, so rounding down). Reading divides by
+// 2^(bits-1), as libsndfile does too.
 std::int64_t ClippedInteger(float value, int bits) {
-  const double scale = std::ldexp(1.0, bits - 1);
-  const double scaled = std::nearbyint(static_cast<double>(value) * scale);
-  return static_cast<std::int64_t>(std::clamp(scaled, -scale, scale - 1.0));
+  const double full = 2147483648.0;
+  const double scaled = std::clamp(std::nearbyint(static_cast<double>(value) * full), -full, full - 1.0);
+  return static_cast<std::int64_t>(scaled) >> (32 - bits);
 }
 
 void EncodeSample(std::vector<unsigned char>& out, float value, int bytes, bool isFloat) {
@@ -187,10 +190,6 @@ void EncodeSample(std::vector<unsigned char>& out, float value, int bytes, bool 
     PutLe(out, static_cast<std::uint32_t>(ClippedInteger(value, bytes * 8)), bytes);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Reads or writes the header on an open stream; closes the stream when that fails.
 SNDFILE* OpenOnStream(std::FILE* stream, int mode, SF_INFO* info) {
