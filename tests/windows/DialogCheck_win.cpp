@@ -72,6 +72,19 @@ void CancelOwnDialogs() {
       0);
 }
 
+// Whether the dialog shows an icon: a visible icon control that holds an icon.
+bool ShowsIcon(HWND Dialog) {
+  for (HWND child = GetWindow(Dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(child, GWL_STYLE));
+    if (lstrcmpiA(className, "Static") == 0 && IsWindowVisible(child) && (style & SS_TYPEMASK) == SS_ICON &&
+        SendMessageA(child, STM_GETICON, 0, 0) != 0)
+      return true;
+  }
+  return false;
+}
+
 // Runs Show on this thread while Answer, on a second thread, waits for the dialog called Title
 // and deals with it. When no such dialog appears, whatever dialog did appear is cancelled.
 template <typename TShow>
@@ -94,6 +107,7 @@ void CheckMessageBox() {
   WithAnswer("ZUL-5", [](HWND dialog) {
     const std::vector<int> buttons = VisibleButtons(dialog);
     CHECK(buttons == std::vector<int>{IDOK}, "the message box must have OK as its only button");
+    CHECK(!ShowsIcon(dialog), "the message box must be a plain one, without icon");
     CHECK(WindowText(GetDlgItem(dialog, 0xFFFF)) == "Line one\r\nLine two",
           "message text: '" + WindowText(GetDlgItem(dialog, 0xFFFF)) + "'");
     Press(dialog, IDOK);
@@ -107,6 +121,7 @@ void CheckQuestion() {
       std::vector<int> buttons = VisibleButtons(dialog);
       std::sort(buttons.begin(), buttons.end());
       CHECK((buttons == std::vector<int>{IDCANCEL, IDYES}), "the question must offer exactly Yes and Cancel");
+      CHECK(ShowsIcon(dialog), "the question must show the information icon");
       Press(dialog, pressed);
     }, [&] { answer = Dialogs().AskYesCancel("Overwrite?"); });
     CHECK(answer == (pressed == IDYES ? TQuestionAnswer::Yes : TQuestionAnswer::Cancel),
