@@ -17,6 +17,36 @@
 # Include this file from the top-level CMakeLists.txt after the plug-in and preset targets exist.
 
 set(ZUL5_INSTALL_PLUGIN_DIR lib/vst)
+
+# `cmake --install` copies what the build made and builds nothing itself. Before the first file
+# is copied, every file to be installed must exist, so that a build that is not finished stops
+# the install with the list of what is missing instead of leaving half a tree.
+set(_zul5_install_sources "")
+foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
+  if(TARGET ${_zul5_plugin})
+    list(APPEND _zul5_install_sources "$<TARGET_FILE:${_zul5_plugin}>")
+  endif()
+endforeach()
+if(TARGET zul5_factory_data)
+  list(APPEND _zul5_install_sources "${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm"
+    "${ZUL5_FACTORY_DATA_DIR}/Presets/ZUL-5 Factory Bank.qvb")
+endif()
+list(JOIN _zul5_install_sources "\"\n  \"" _zul5_install_list)
+string(CONCAT _zul5_install_check [=[
+set(_zul5_missing "")
+foreach(_zul5_file IN ITEMS
+  "]=] "${_zul5_install_list}" [=[")
+  if(NOT EXISTS "${_zul5_file}")
+    string(APPEND _zul5_missing "\n  ${_zul5_file}")
+  endif()
+endforeach()
+if(_zul5_missing)
+  message(FATAL_ERROR "Nothing was installed: these files are not built yet:${_zul5_missing}\n"
+    "Build them first with: cmake --build ]=] "${CMAKE_BINARY_DIR}" [=[")
+endif()
+]=])
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/zul5-install-check.cmake CONTENT "${_zul5_install_check}")
+install(SCRIPT ${CMAKE_BINARY_DIR}/zul5-install-check.cmake)
 set(ZUL5_INSTALL_DATA_DIR share/ZUL-5)
 set(ZUL5_INSTALL_DOC_DIR share/doc/ZUL-5)
 
@@ -29,7 +59,8 @@ foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
   endif()
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html DESTINATION ${ZUL5_INSTALL_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html ${PROJECT_SOURCE_DIR}/docs/panel.png
+  DESTINATION ${ZUL5_INSTALL_DOC_DIR})
 
 if(TARGET zul5_factory_data)
   install(FILES ${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm DESTINATION ${ZUL5_INSTALL_DATA_DIR}/Data)

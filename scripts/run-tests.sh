@@ -2,20 +2,37 @@
 # Builds everything and runs every test: the release build with all tests, the unit and host
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
 # ThreadSanitizer, the file-reader fuzzers for a bounded time, the 32-bit Windows cross-build of
-# the three plug-ins, and the 64-bit Windows build run under Wine (scripts/run-windows-tests.sh).
-# Installs what it needs first.
-set -euo pipefail
+# the three plug-ins, the 64-bit Windows build run under Wine (scripts/run-windows-tests.sh), and
+# a fresh clone that runs the main job, this command (its quick variant) and the install in that
+# order. Installs what it needs first.
+#   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
+set -Eeuo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZUL5_BUILD_DIR:-$root/build}"
 jobs=$(nproc)
 fuzz_seconds="${ZUL5_FUZZ_SECONDS:-30}"
+quick="${ZUL5_TESTS_QUICK:-0}"
 
+current_step="installing the packages the tests need"
+trap 'status=$?; echo "run-tests.sh: step \"$current_step\" failed (exit status $status): $BASH_COMMAND" >&2' ERR
 "$root/scripts/install-deps.sh" test
 
 passed=0
 failed=0
-step() { printf '\n=== %s\n' "$*"; }
+step() {
+  current_step="$*"
+  printf '\n=== %s\n' "$*"
+}
+# Counts a stage that is not a ctest run; a failure is reported with the stage's name.
+stage_result() {
+  if [[ $1 -eq 0 ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "run-tests.sh: step \"$current_step\" failed (exit status $1)" >&2
+  fi
+}
 
 # Runs ctest and adds its counts to the totals; keeps going so that every stage reports.
 run_ctest() {
@@ -40,11 +57,29 @@ run_ctest() {
   rm -f "$log"
 }
 
+# Every build folder gets every option it relies on, whatever an earlier run (for example the
+# main job in build/release) left in its cache. ccache is used when it is installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 configure() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" -DZUL5_BUILD_TESTS=ON -DZUL5_BUILD_BENCH=ON -DZUL5_BUILD_TOOLS=ON \
+    -DZUL5_SANITIZE= "$@" >/dev/null
 }
+
+if [[ "$quick" == 1 ]]; then
+  step "Release build, renderer tests (quick variant)"
+  configure "$build/release" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$build/release" -j "$jobs" --target render_unit_tests render_host_tests
+  run_ctest "$build/release" -R '^render_'
+  echo
+  echo "Total: ${passed} passed, ${failed} failed"
+  [[ $failed -eq 0 ]]
+  exit
+fi
 
 step "Release build, all tests"
 configure "$build/release" -DCMAKE_BUILD_TYPE=Release
@@ -67,30 +102,33 @@ if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
   step "Fuzzing the file readers (${fuzz_seconds} s each)"
   configure "$build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
-  if cmake --build "$build/fuzz" -j "$jobs" --target zul5_fuzzers &&
-    "$root/scripts/run-fuzzers.sh" "$build/fuzz" "$fuzz_seconds"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-  fi
+  set +e
+  cmake --build "$build/fuzz" -j "$jobs" --target zul5_fuzzers &&
+    "$root/scripts/run-fuzzers.sh" "$build/fuzz" "$fuzz_seconds"
+  stage_result $?
+  set -e
 fi
 
 step "32-bit Windows cross-build (MinGW-w64)"
 configure "$build/mingw" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
   -DZUL5_BUILD_TESTS=OFF -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
-if cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
-  "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"; then
-  passed=$((passed + 1))
-else
-  failed=$((failed + 1))
-fi
+set +e
+cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
+  "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"
+stage_result $?
+set -e
 
 step "64-bit Windows build, run under Wine"
-if "$root/scripts/run-windows-tests.sh" "$build/release" "$build/mingw64"; then
-  passed=$((passed + 1))
-else
-  failed=$((failed + 1))
-fi
+set +e
+"$root/scripts/run-windows-tests.sh" "$build/release" "$build/mingw64"
+stage_result $?
+set -e
+
+step "Fresh clone: main job, test command (quick variant), install"
+set +e
+"$root/scripts/check-fresh-clone.sh" "$build/fresh-clone"
+stage_result $?
+set -e
 
 echo
 echo "Total: ${passed} passed, ${failed} failed"

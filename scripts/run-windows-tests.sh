@@ -17,11 +17,10 @@ build="${2:-$root/build/mingw64}"
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 jobs=$(nproc)
-# Renders need not be bit-identical: the key noise (of the order of 1e-9) is seeded from the
-# clock, so two renders of one build can differ where the key sits right at the threshold (seen:
-# one sample in 4.4e-11), and the plug-ins' exp and log come from msvcrt on Windows and glibc on
-# Linux, which may differ in the last bit. Every difference is reported; beyond this bound (about
-# 2^-20, a few units in the last place at full scale) it fails.
+# The renderer seeds the key noise (default seed 1), so both renders see the same noise. What
+# may still differ is the C library: the plug-ins' exp and log come from msvcrt on Windows and
+# glibc on Linux, which may disagree in the last bit. Every difference is reported; beyond this
+# bound (about 2^-20, a few units in the last place at full scale) it fails.
 tolerance=1e-6
 
 "$root/scripts/install-deps.sh" test

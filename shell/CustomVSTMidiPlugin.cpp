@@ -47,8 +47,7 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
       FWorkR(kDefaultBufferFrames, 0.0f),
       FKeyL(kDefaultBufferFrames, 0.0f),
       FKeyR(kDefaultBufferFrames, 0.0f) {
-  std::uint64_t seed = ClockSeed();
-  for (std::uint32_t& state : FNoiseState) state = NextSeed(seed);
+  SeedNoise(ClockSeed());
   setUniqueID(variant::kUniqueID);
   setNumInputs(variant::kNumInputs);
   setNumOutputs(variant::kNumOutputs);
@@ -56,8 +55,23 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
 
 TCustomVSTMidiPlugin::~TCustomVSTMidiPlugin() = default;
 
+void TCustomVSTMidiPlugin::SeedNoise(std::uint64_t seed) {
+  for (std::uint32_t& state : FNoiseState) state = NextSeed(seed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Host operations
+
+vst::IntPtr TCustomVSTMidiPlugin::dispatcher(Int32 opcode, Int32 index, vst::IntPtr value, void* ptr, float opt) {
+  // The noise state belongs to the audio thread: the seed waits in an atomic until the next
+  // block starts, so this call never races a block that is drawing noise.
+  if (opcode == vst::effVendorSpecific && index == kVendorSeedKeyNoise) {
+    FPendingSeed.store(static_cast<std::uint64_t>(value), std::memory_order_relaxed);
+    FSeedPending.store(true, std::memory_order_release);
+    return 1;
+  }
+  return TVSTMidiPlugin::dispatcher(opcode, index, value, ptr, opt);
+}
 
 void TCustomVSTMidiPlugin::setSampleRate(float sampleRate) {
   if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate)) return;
@@ -200,6 +214,7 @@ void TCustomVSTMidiPlugin::RunHostBlock(float** inputs, float** outputs, Int32 s
 #endif
 
 void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate) {
+  if (FSeedPending.exchange(false, std::memory_order_acquire)) SeedNoise(FPendingSeed.load(std::memory_order_relaxed));
   ApplyPendingProgram();
   const Int32 bufferFrames = BufferFrames();
   Int32 pos = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BuildVariant.h"
@@ -15,9 +16,14 @@ class TSideChainFilters;
 
 class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
  public:
+  // effVendorSpecific index that seeds the key noise with value, for renders that repeat bit
+  // for bit. The seed is taken over at the start of the next audio block.
+  static constexpr Int32 kVendorSeedKeyNoise = vst::FourCC('Q', 'v', 'S', 'd');
+
   explicit TCustomVSTMidiPlugin(vst::HostCallback audioMaster);
   ~TCustomVSTMidiPlugin() override;
 
+  vst::IntPtr dispatcher(Int32 opcode, Int32 index, vst::IntPtr value, void* ptr, float opt) override;
   void setSampleRate(float sampleRate) override;
   void setBlockSize(Int32 blockSize) override;
   void suspend() override;
@@ -26,6 +32,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   bool getOutputProperties(Int32 index, vst::VstPinProperties* properties) override;
   void ApplyParameter(int Index) override;
   void GetGainMeters(float& Left, float& Right) override;
+  std::string AboutTitle() const override { return variant::kAboutTitle; }
   void SetMidiKeyLeft(float Level) override { FMidiKeyLeft = Level; }
   void SetMidiKeyRight(float Level) override { FMidiKeyRight = Level; }
 
@@ -80,4 +87,8 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   // Independent xorshift generators, one per lane, so that noise is drawn several frames at once.
   static constexpr int kNoiseLanes = 8;
   std::uint32_t FNoiseState[kNoiseLanes] = {};
+  // A seed handed over by the control thread; the audio thread applies it at its next block.
+  std::atomic<std::uint64_t> FPendingSeed{0};
+  std::atomic<bool> FSeedPending{false};
+  void SeedNoise(std::uint64_t seed);
 };

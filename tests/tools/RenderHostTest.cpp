@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -23,6 +24,9 @@ namespace {
 using namespace tooltest;
 
 constexpr int kRate = 44100;
+// The ZUL-5 call that seeds the key noise, and the renderer's seed when --seed is not given.
+constexpr vst::Int32 kSeedKeyNoise = vst::FourCC('Q', 'v', 'S', 'd');
+constexpr vst::IntPtr kDefaultSeed = 1;
 
 // A MIDI event at an absolute frame of the render, as the direct host delivers it.
 struct TFrameMessage {
@@ -45,6 +49,7 @@ TChannels RenderDirect(const TDirectSetup& setup, const TChannels& main, const T
   testhost::TPluginInstance plugin(library);
   vst::AEffect* effect = plugin.Effect();
   plugin.Start(static_cast<float>(kRate), setup.Block);
+  plugin.Dispatch(vst::effVendorSpecific, kSeedKeyNoise, kDefaultSeed);
   if (setup.Program >= 0) plugin.Dispatch(vst::effSetProgram, 0, setup.Program);
   for (const auto& [index, value] : setup.Parameters) plugin.SetParameter(index, value);
   const int frames = static_cast<int>(main[0].size());
@@ -130,7 +135,7 @@ TEST_P(RenderMatchesDirectHost, OutputEqualsTheLibraryDrivenDirectly) {
     sideChain = MakeBursts(build.SideChainChannels, frames + kRate / 8, kRate, 11);
     for (auto& channel : sideChain) channel.erase(channel.begin(), channel.begin() + kRate / 8);
     WriteSound(folder / "side.wav", sideChain, kRate);
-    arguments.insert(arguments.end(), {"--sidechain", folder / "side.wav", "--set", "SideChn=0.5"});
+    arguments.insert(arguments.end(), {"--sidechain", folder / "side.wav", "--set", "SideChn=Ext"});
     setup.Parameters.push_back({10, 0.5f});
   }
   if (build.MidiKey) {
@@ -150,13 +155,8 @@ TEST_P(RenderMatchesDirectHost, OutputEqualsTheLibraryDrivenDirectly) {
   ASSERT_EQ(rendered.Channels[0].size(), direct[0].size());
   // The output must differ from the input, or the comparison proves nothing about the gate.
   EXPECT_GT(MaxDifference(rendered.Channels, main), 1e-3f);
-  if (build.MidiKey) {
-    EXPECT_EQ(MaxDifference(rendered.Channels, direct), 0.0f);
-  } else {
-    // Audio keys carry a random noise of +-0.5e-9; its effect on the output stays far below
-    // anything a misplaced block, channel or side-chain would cause.
-    EXPECT_LT(MaxDifference(rendered.Channels, direct), 1e-5f);
-  }
+  // Both seed the key noise alike, so even audio keys give the same samples.
+  EXPECT_EQ(MaxDifference(rendered.Channels, direct), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, RenderMatchesDirectHost,
@@ -239,12 +239,18 @@ TEST_P(RenderSetDisplayValue, LandsOnTheDisplayText) {
 INSTANTIATE_TEST_SUITE_P(
     Units, RenderSetDisplayValue,
     ::testing::Values(TSetCase{"--set", "Thrshold=-30dB", "Thrshold", "-30.0"}, TSetCase{"--set", "Thrshold=-80dB", "Thrshold", "-80.0"},
+                      TSetCase{"--set", "Thrshold=-30", "Thrshold", "-30.0"}, TSetCase{"--set", "Ratio=4", "Ratio", "4.00"},
+                      TSetCase{"--set", "SideChn=1", "SideChn", "1.00"}, TSetCase{"--set", "SideChn=Ext", "SideChn", "1.00"},
+                      TSetCase{"--set", "SideChn=MIDI", "SideChn", "2.00"}, TSetCase{"--set", "SideChn=Int", "SideChn", "0.00"},
+                      TSetCase{"--set", "MIDI Ch=0", "MIDI Ch", "0.00"}, TSetCase{"--set", "MIDI Ch=All", "MIDI Ch", "0.00"},
+                      TSetCase{"--set", "MIDI Ch=16", "MIDI Ch", "16.0"}, TSetCase{"--set", "Low Key=C4", "Low Key", "60.0"},
+                      TSetCase{"--set", "Low Key=62", "Low Key", "62.0"}, TSetCase{"--set", "High Key=C#4", "High Key", "61.0"},
+                      TSetCase{"--set", "Ducking=ON", "Ducking", "ON"}, TSetCase{"--set-normalized", "SideChn=1", "SideChn", "2.00"},
                       TSetCase{"--set", "Thrshold=0dB", "Thrshold", "0.00"}, TSetCase{"--set", "Attack=5ms", "Attack", "5.00"},
                       TSetCase{"--set", "Attack=0.5s", "Attack", "500"}, TSetCase{"--set", "Hold=250ms", "Hold", "0.25"},
                       TSetCase{"--set", "Decay=158ms", "Decay", "158"}, TSetCase{"--set", "Range=-12.5dB", "Range", "-12.5"},
                       TSetCase{"--set", "LoCut=1kHz", "LoCut", "1000"}, TSetCase{"--set", "Effect=off", "Effect", "OFF"},
-                      TSetCase{"--set", "Thrshold=0.5", "Thrshold", "-40.0"},
-                      TSetCase{"--set-text", "Ratio=4", "Ratio", "4.00"}, TSetCase{"--set-text", "MIDI Ch=10", "MIDI Ch", "10.0"}),
+                      TSetCase{"--set-normalized", "Thrshold=0.5", "Thrshold", "-40.0"}, TSetCase{"--set", "MIDI Ch=10", "MIDI Ch", "10.0"}),
     [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // The renderer knows nothing of ZUL-5 units: another maker's effect, exporting only "main",
@@ -316,12 +322,28 @@ TEST(RenderOutputFormat, KeepsTheInputFormatUnlessAskedAndFollowsTheExtension) {
   }
 }
 
-TEST(RenderPlot, WritesAPngThatGrowsAMidiLaneWithMidi) {
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The picture is a PNG or an SVG by extension; the MIDI lane and the side-chain curve appear
+// only when they key the gate.
+TEST(RenderPlot, PngOrSvgWithKeyCurvesOnlyWhenTheyKeyTheGate) {
   TScratchFolder folder;
   WriteSound(folder / "in.wav", MakeBursts(2, kRate, kRate, 12), kRate);
+  WriteSound(folder / "side.wav", MakeBursts(2, kRate, kRate, 13), kRate);
   WriteBytes(folder / "keys.mid", KeyNotesMidiFile());
-  ASSERT_EQ(RunRender({"-q", "--plot", folder / "plain.png", folder / "in.wav", folder / "o1.wav"}).ExitCode, 0);
-  ASSERT_EQ(RunRender({"-q", "--plot", folder / "midi.png", "--midi", folder / "keys.mid", folder / "in.wav", folder / "o2.wav"}).ExitCode, 0);
+  const auto render = [&](const std::string& plot, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"-q", "--plot", folder / plot};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {folder / "in.wav", folder / ("out-" + plot + ".wav")});
+    const TRunResult run = RunRender(arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  };
+  render("plain.png", {});
+  render("midi-keyed.png", {"--program", "MIDI Gate I", "--midi", folder / "keys.mid"});
+  render("midi-unused.png", {"--midi", folder / "keys.mid"});
   const auto height = [&](const std::string& name) {
     std::ifstream file(folder / name, std::ios::binary);
     unsigned char header[24] = {};
@@ -329,7 +351,22 @@ TEST(RenderPlot, WritesAPngThatGrowsAMidiLaneWithMidi) {
     EXPECT_EQ(std::memcmp(header, "\x89PNG\r\n\x1A\n", 8), 0) << name;
     return (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
   };
-  EXPECT_GT(height("midi.png"), height("plain.png") + 100);
+  EXPECT_GT(height("midi-keyed.png"), height("plain.png") + 100);
+  EXPECT_EQ(height("midi-unused.png"), height("plain.png"));
+
+  // The side-chain curve is drawn in its own green; cairo writes colours into the SVG as text.
+  render("side-keyed.svg", {"--sidechain", folder / "side.wav"});
+  render("side-unused.svg", {"--sidechain", folder / "side.wav", "--set", "SideChn=Int"});
+  const auto text = [&](const std::string& name) {
+    const auto bytes = FileBytes(folder / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string keyed = text("side-keyed.svg");
+  const std::string unused = text("side-unused.svg");
+  ASSERT_NE(keyed.find("<svg"), std::string::npos);
+  const std::string sideChainGreen = "rgb(13%,55%,25%)";
+  EXPECT_NE(keyed.find(sideChainGreen), std::string::npos);
+  EXPECT_EQ(unused.find(sideChainGreen), std::string::npos);
 }
 
 TEST(RenderBench, TimesThePluginAndWritesNothing) {
@@ -401,13 +438,14 @@ void WriteErrorInputs(const TScratchFolder& folder) {
   WriteSound(folder / "stereo.wav", MakeBursts(2, kRate / 4, kRate, 1), kRate);
   WriteSound(folder / "three.wav", MakeBursts(3, kRate / 4, kRate, 1), kRate);
   WriteSound(folder / "side48k.wav", MakeBursts(2, 12000, 48000, 1), 48000);
-  WriteSound(folder / "sun.au", MakeBursts(2, 1000, kRate, 1), kRate, SF_FORMAT_AU | SF_FORMAT_PCM_16);
   WriteBytes(folder / "text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
   auto midi = KeyNotesMidiFile();
   midi.resize(midi.size() - 9);  // cut inside the last track
   WriteBytes(folder / "cut.mid", midi);
   WriteBytes(folder / "bad.qvp", {'Q', 'u', 'e', 'l'});
   fs::create_directory(folder.Path() / "folder.wav");
+  fs::create_symlink(folder.Path() / "stereo.wav", folder.Path() / "link.wav");
+  fs::create_hard_link(folder.Path() / "stereo.wav", folder.Path() / "hard.wav");
 }
 
 class RenderErrors : public ::testing::TestWithParam<TErrorCase> {};
@@ -417,14 +455,15 @@ TEST_P(RenderErrors, OneLineNonZeroExitAndNoOutput) {
   WriteErrorInputs(folder);
   const auto before = folder.Files();
   std::vector<std::string> arguments;
-  for (std::string argument : GetParam().Arguments) {
-    for (std::size_t at = argument.find('@'); at != std::string::npos; at = argument.find('@')) argument.replace(at, 1, folder.Path().string());
-    arguments.push_back(argument);
-  }
+  const auto expand = [&](std::string text) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) text.replace(at, 1, folder.Path().string());
+    return text;
+  };
+  for (const std::string& argument : GetParam().Arguments) arguments.push_back(expand(argument));
   const TRunResult run = RunRender(arguments);
   EXPECT_NE(run.ExitCode, 0);
   EXPECT_EQ(LineCount(run.Err), 1) << run.Err;
-  EXPECT_NE(run.Err.find(GetParam().Message), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find(expand(GetParam().Message)), std::string::npos) << run.Err;
   EXPECT_EQ(folder.Files(), before);
 }
 
@@ -434,7 +473,8 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"MissingInput", {"@/nothing.wav", "@/out.wav"}, "does not exist"},
         TErrorCase{"InputIsAFolder", {"@/folder.wav", "@/out.wav"}, "is a folder"},
         TErrorCase{"NotASoundFile", {"@/text.wav", "@/out.wav"}, "not in a supported sound format"},
-        TErrorCase{"ContainerNotTaken", {"@/sun.au", "@/out.wav"}, "use WAV, AIFF or FLAC"},
+        TErrorCase{"NoOutputExtension", {"@/stereo.wav", "@/out"}, "no extension; the extension chooses the format, one of .wav"},
+        TErrorCase{"UnwritableExtension", {"@/stereo.wav", "@/out.xyz"}, "cannot write .xyz files"},
         TErrorCase{"UnknownSampleFormat", {"--format", "pcm12", "@/stereo.wav", "@/out.wav"}, "unknown --format pcm12"},
         TErrorCase{"FlacCannotHoldFloat", {"--format", "float", "@/stereo.wav", "@/out.flac"}, "cannot be written"},
         TErrorCase{"SideChainRate", {"--sidechain", "@/side48k.wav", "@/stereo.wav", "@/out.wav"}, "runs at 48000 Hz"},
@@ -449,15 +489,212 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"ValueOutOfRange", {"--set", "Thrshold=-100dB", "@/stereo.wav", "@/out.wav"}, "cannot reach that value"},
         TErrorCase{"WrongUnit", {"--set", "Attack=5dB", "@/stereo.wav", "@/out.wav"}, "is shown in \"ms\""},
         TErrorCase{"NoSuchText", {"--set", "Effect=maybe", "@/stereo.wav", "@/out.wav"}, "never shows \"maybe\""},
-        TErrorCase{"BareNumberOutsideZeroOne", {"--set", "Ratio=4", "@/stereo.wav", "@/out.wav"}, "--set-text Ratio=4"},
+        TErrorCase{"NormalizedOutsideZeroOne", {"--set-normalized", "Ratio=4", "@/stereo.wav", "@/out.wav"}, "for example --set-normalized Ratio=0.5"},
+        TErrorCase{"DisplayValueOutOfRange", {"--set", "Ratio=20", "@/stereo.wav", "@/out.wav"}, "its range is 1.00 .. 10.0; for example --set Ratio=5.50"},
+        TErrorCase{"NoteNameUnknown", {"--set", "Low Key=H4", "@/stereo.wav", "@/out.wav"}, "a note name C-1..G9 or a note number 0..127"},
+        TErrorCase{"SteppedNameUnknown", {"--set", "SideChn=Left", "@/stereo.wav", "@/out.wav"}, "SideChn takes Int, Ext or MIDI (or 0, 1, 2), for example --set SideChn=Ext"},
         TErrorCase{"UnknownProgram", {"--program", "Loud", "@/stereo.wav", "@/out.wav"}, "no program named \"Loud\""},
         TErrorCase{"DamagedMidi", {"--midi", "@/cut.mid", "@/stereo.wav", "@/out.wav"}, "is damaged"},
         TErrorCase{"MidiIsNotMidi", {"--midi", "@/stereo.wav", "@/stereo.wav", "@/out.wav"}, "not a Standard MIDI File"},
         TErrorCase{"DamagedPreset", {"--preset", "@/bad.qvp", "@/stereo.wav", "@/out.wav"}, "not a ZUL-5 program file"},
         TErrorCase{"OutputIsInput", {"@/stereo.wav", "@/stereo.wav"}, "is the input file itself"},
-        TErrorCase{"OutputFolderMissing", {"@/stereo.wav", "@/no/such/out.wav"}, "cannot write output"},
+        TErrorCase{"OutputIsInputThroughDots", {"@/stereo.wav", "@/./folder.wav/../stereo.wav"}, "is the input"},
+        TErrorCase{"OutputIsInputThroughLink", {"@/stereo.wav", "@/link.wav"}, "is the input"},
+        TErrorCase{"OutputIsInputThroughHardLink", {"@/stereo.wav", "@/hard.wav"}, "is the input"},
+        TErrorCase{"PlotOverInput", {"--plot", "@/stereo.wav", "@/stereo.wav", "@/out.wav"}, "plot @/stereo.wav is the input"},
+        TErrorCase{"PlotOverOutput", {"--plot", "@/out.wav", "@/stereo.wav", "@/out.wav"}, "are the same file"},
+        TErrorCase{"OutputOverSideChain", {"--sidechain", "@/side48k.wav", "@/stereo.wav", "@/side48k.wav"}, "is the --sidechain file"},
+        TErrorCase{"OutputOverMidi", {"--midi", "@/cut.mid", "@/stereo.wav", "@/cut.mid"}, "is the --midi file"},
+        TErrorCase{"PlotOverPreset", {"--preset", "@/bad.qvp", "--plot", "@/bad.qvp", "@/stereo.wav", "@/out.wav"}, "is the --preset file"},
+        TErrorCase{"BatchOverItsInput", {"@/stereo.wav", "@/three.wav", "@/"}, "is the input"},
+        TErrorCase{"PlotNotAPicture", {"--plot", "@/levels.jpg", "@/stereo.wav", "@/out.wav"}, "give a .png or .svg file name"},
+        TErrorCase{"OutputFolderMissing", {"@/stereo.wav", "@/no/such/out.wav"}, "cannot write output @/no/such/out.wav: folder @/no/such: No such file or directory"},
+        TErrorCase{"PlotFolderMissing", {"--plot", "@/nodir/x.png", "@/stereo.wav", "@/out.wav"}, "cannot write plot @/nodir/x.png: folder @/nodir: No such file or directory"},
+        TErrorCase{"FolderIsAFile", {"@/stereo.wav", "@/text.wav/out.wav"}, "folder @/text.wav: Not a directory"},
+        TErrorCase{"ExtraArgumentIsNoFolder", {"@/stereo.wav", "@/o.wav", "@/extra.wav"}, "@/extra.wav is not a folder"},
         TErrorCase{"UnknownOption", {"--gain", "3", "@/stereo.wav", "@/out.wav"}, "unknown option --gain"}),
     [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// The key noise is seeded: the same command gives the same bytes, another --seed other bytes
+// (float output keeps the noise's trace, far below 16 bits).
+TEST(RenderSeed, EqualCommandsGiveEqualBytesAndTheSeedMatters) {
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(2, kRate, kRate, 31), kRate);
+  const auto render = [&](const std::string& output, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments{"-q", "--format", "float"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {folder / "in.wav", folder / output});
+    const TRunResult run = RunRender(arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    return FileBytes(folder / output);
+  };
+  const auto first = render("a.wav", {});
+  ASSERT_FALSE(first.empty());
+  // A second later: nothing of the time of writing may enter the file either.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(render("b.wav", {}), first);
+  EXPECT_EQ(render("c.wav", {"--seed", "1"}), first);
+  EXPECT_NE(render("d.wav", {"--seed", "7"}), first);
+}
+
+// Every format libsndfile on this machine writes is reached by its extension, and the result
+// reads back with the input's rate, channels and length.
+TEST(RenderOutputFormat, EveryWritableFormatWorksByItsExtension) {
+  TScratchFolder folder;
+  constexpr int kFormatRate = 48000;  // Opus takes 48 kHz, not 44.1
+  WriteSound(folder / "in.au", MakeBursts(2, kFormatRate / 4, kFormatRate, 41), kFormatRate, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+  int count = 0;
+  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+  std::vector<std::pair<std::string, int>> extensions;
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO major{};
+    major.format = i;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof major);
+    bool writable = false;
+    int subtypes = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof subtypes);
+    for (int k = 0; k < subtypes && !writable; ++k) {
+      SF_FORMAT_INFO subtype{};
+      subtype.format = k;
+      sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &subtype, sizeof subtype);
+      SF_INFO probe{};
+      probe.samplerate = kFormatRate;
+      probe.channels = 2;
+      probe.format = major.format | subtype.format;
+      writable = sf_format_check(&probe) != 0;
+    }
+    // Sound Designer II keeps part of itself in a resource-fork file beside the named one, which
+    // the renderer's write-then-rename cannot carry over; it is refused by name.
+    if (!writable || major.format == SF_FORMAT_SD2) continue;
+    // Where two formats share an extension (MAT4, MAT5) the renderer takes the first.
+    const bool taken = std::any_of(extensions.begin(), extensions.end(), [&](const auto& e) { return e.first == major.extension; });
+    if (major.format == SF_FORMAT_OGG) {
+      extensions.push_back({"ogg", major.format});
+      extensions.push_back({"opus", major.format});
+    } else if (major.format == SF_FORMAT_MPEG) {
+      extensions.push_back({"mp3", major.format});
+    } else if (!taken) {
+      extensions.push_back({major.extension, major.format});
+    }
+  }
+  const std::vector<std::string> expected{"wav", "aiff", "flac", "ogg"};
+  for (const auto& name : expected) {
+    EXPECT_TRUE(std::any_of(extensions.begin(), extensions.end(), [&](const auto& e) { return e.first == name; })) << name;
+  }
+  for (const auto& [extension, major] : extensions) {
+    SCOPED_TRACE(extension);
+    const std::string output = folder / ("out." + extension);
+    const TRunResult run = RunRender({"-q", folder / "in.au", output});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    if (major == SF_FORMAT_RAW) continue;  // headerless: nothing to read back by itself
+    SF_INFO info{};
+    SNDFILE* file = sf_open(output.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, major);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, kFormatRate);
+  }
+}
+
+// A file whose header promises more frames than it holds: both counts are told, the frames
+// there are rendered, and only --allow-truncated makes that a success.
+TEST(RenderTruncatedInput, WarnsWithBothCountsAndFailsUnlessAllowed) {
+  TScratchFolder folder;
+  WriteSound(folder / "full.wav", MakeBursts(1, kRate, kRate, 51), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  auto bytes = FileBytes(folder / "full.wav");
+  bytes.resize(bytes.size() - 2 * 10000);  // the last 10000 frames are gone
+  std::ofstream(folder / "cut.wav", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const TRunResult strict = RunRender({"-q", folder / "cut.wav", folder / "strict.wav"});
+  EXPECT_EQ(strict.ExitCode, 1);
+  EXPECT_NE(strict.Err.find("promises 44100 frames but it holds 34100"), std::string::npos) << strict.Err;
+  EXPECT_NE(strict.Err.find("--allow-truncated"), std::string::npos) << strict.Err;
+  const TRunResult allowed = RunRender({"-q", "--allow-truncated", folder / "cut.wav", folder / "allowed.wav"});
+  EXPECT_EQ(allowed.ExitCode, 0) << allowed.Err;
+  EXPECT_NE(allowed.Err.find("promises 44100 frames but it holds 34100"), std::string::npos) << allowed.Err;
+  EXPECT_EQ(ReadSound(folder / "allowed.wav").Channels[0].size(), 34100u);
+}
+
+// Any plug-in's NaN or infinity is counted and located, and no output is left.
+TEST(RenderNonFinite, CountsAndLocatesThemAndWritesNothing) {
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(2, 3000, kRate, 61), kRate);
+  const TRunResult run = RunRender({"--plugin", ZUL5_FIXTURE_NAN, "--block", "256", folder / "in.wav", folder / "out.wav"});
+  EXPECT_EQ(run.ExitCode, 1);
+  // Right channel NaN from frame 1000 (2000 samples), left +inf at frame 1200.
+  EXPECT_NE(run.Err.find("returned 2001 samples that are not finite numbers (NaN or infinity), the first at frame 1000"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(run.Out.find("dBFS"), std::string::npos) << run.Out;
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.wav"});
+}
+
+// --set repeated keeps the last value and reports the parameter once.
+TEST(RenderSettings, RepeatedSetKeepsTheLastAndReportsItOnce) {
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(2, kRate / 4, kRate, 71), kRate);
+  const TRunResult run = RunRender({"--set", "Ratio=2", "--set", "Thrshold=-20", "--set", "Ratio=4", folder / "in.wav", folder / "out.wav"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("settings  Ratio 4.00, Thrshold -20.0 dB\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("at most "), std::string::npos) << run.Out;  // the deepest attenuation
+}
+
+// A folder that takes no files is refused before rendering, with the system's reason. Root
+// writes anywhere, so the case needs an ordinary user.
+TEST(RenderOutputChecks, ReadOnlyFolderGivesTheSystemsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop writing";
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(1, 1000, kRate, 91), kRate);
+  fs::create_directory(folder.Path() / "locked");
+  fs::permissions(folder.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const TRunResult run = RunRender({"-q", folder / "in.wav", folder / "locked/out.wav"});
+  fs::permissions(folder.Path() / "locked", fs::perms::owner_all);
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_NE(run.Err.find("Permission denied"), std::string::npos) << run.Err;
+  EXPECT_TRUE(fs::is_empty(folder.Path() / "locked"));
+}
+
+// A side-chain file keys the gate only with the external key source: the default plug-in selects
+// it and says so; a chosen key source or plug-in is kept, with a warning.
+TEST(RenderSideChain, KeySourceIsSelectedOrTheUserIsWarned) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Extra;
+    const char* Message;
+    bool ExternalKey;
+  };
+  const TCase cases[] = {
+      {"DefaultPlugin", {}, "note: SideChn set to Ext (was Int)", true},
+      {"ChosenInternal", {"--set", "SideChn=Int"}, "warning: " , false},
+      {"ChosenPlugin", {"--plugin", testhost::PluginPath("ZUL5_Stereo_SC")}, "SideChn is Int, so the --sidechain file does not key the gate", false},
+      {"ChosenExternal", {"--set", "SideChn=Ext"}, "", true},
+  };
+  TScratchFolder folder;
+  const TChannels main = MakeBursts(2, kRate / 2, kRate, 81);
+  WriteSound(folder / "in.wav", main, kRate);
+  WriteSound(folder / "side.wav", TChannels(2, std::vector<float>(kRate / 2, 0.0f)), kRate);
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    std::vector<std::string> arguments{"--set", "Range=-80dB", "--sidechain", folder / "side.wav"};
+    arguments.insert(arguments.end(), test.Extra.begin(), test.Extra.end());
+    arguments.insert(arguments.end(), {folder / "in.wav", folder / "out.wav"});
+    const TRunResult run = RunRender(arguments);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find(test.Message), std::string::npos) << run.Err;
+    if (std::string(test.Message).empty()) {
+      EXPECT_EQ(run.Err, "");
+    }
+    // A silent side-chain that keys the gate holds the output down at the range.
+    const float peak = MaxDifference(ReadSound(folder / "out.wav").Channels, TChannels(2, std::vector<float>(kRate / 2, 0.0f)));
+    if (test.ExternalKey) {
+      EXPECT_LT(peak, 0.01f);
+    } else {
+      EXPECT_GT(peak, 0.1f);
+    }
+  }
+}
 
 // An interrupted render removes its unfinished output.
 TEST(RenderInterrupt, LeavesNoOutputBehind) {

@@ -1,16 +1,15 @@
-// The renderer's own parts without a plug-in: the MIDI file reader, the level meter and the PNG
-// writer.
+// The renderer's own parts without a plug-in: the MIDI file reader, the level meter with its
+// gain figures, and the names of the ZUL-5 stepped values.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "tools/ToolTestSupport.h"
-#include "tools/render/Image.h"
 #include "tools/render/LevelMeter.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/RenderError.h"
+#include "tools/render/Zul5Plugin.h"
 
 namespace {
 
@@ -135,55 +134,49 @@ TEST(LevelMeter, PeakRmsAndAttenuatedShareOfKnownSignals) {
   EXPECT_NEAR(input.RmsDb(), -9.03, 0.01);
   EXPECT_EQ(input.WindowPower().size(), 100u);
   EXPECT_NEAR(zul5::render::AttenuatedShare(input, output, 6.0), 0.5, 0.011);
+  // 12 dB down in the second half is the deepest cut; 3 dB in the first half.
+  EXPECT_NEAR(zul5::render::MaxAttenuationDb(input, output), 12.0, 0.01);
+  const auto gains = zul5::render::WindowGainDb(input, output);
+  ASSERT_EQ(gains.size(), 100u);
+  EXPECT_NEAR(gains[10], -3.0, 0.01);
+  EXPECT_NEAR(gains[90], -12.0, 0.01);
 }
 
-// Decodes the PNG by its chunk rules: every CRC must hold and the inflated scan lines must give
-// back the drawn pixels.
-TEST(PngWriter, ChunksCarryValidCrcsAndInflateToThePixels) {
-  zul5::render::TImage image(37, 21, {255, 255, 255});
-  image.FillRect(3, 4, 10, 5, {200, 10, 20});
-  image.Text(2, 10, "Hz-6", {0, 0, 0});
-  const auto png = image.EncodePng();
-  ASSERT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1A\n", 8), 0);
-  std::size_t at = 8;
-  std::vector<std::uint8_t> compressed;
-  std::vector<std::string> types;
-  const auto bigEndian = [&](std::size_t offset) {
-    return (std::uint32_t{png[offset]} << 24) | (std::uint32_t{png[offset + 1]} << 16) | (std::uint32_t{png[offset + 2]} << 8) | png[offset + 3];
+// Windows without signal at the input carry no gain; a silenced output is an infinite cut.
+TEST(LevelMeter, GainIsUndefinedWithoutInputAndInfiniteForSilencedOutput) {
+  std::vector<float> in(882, 0.0f), out(882, 0.0f);
+  for (int i = 441; i < 882; ++i) in[i] = 0.25f;
+  const float* inPointer[1] = {in.data()};
+  const float* outPointer[1] = {out.data()};
+  zul5::render::TLevelMeter input(1, 441), output(1, 441);
+  input.Add(inPointer, 882);
+  output.Add(outPointer, 882);
+  input.Finish();
+  output.Finish();
+  const auto gains = zul5::render::WindowGainDb(input, output);
+  ASSERT_EQ(gains.size(), 2u);
+  EXPECT_TRUE(std::isnan(gains[0]));
+  EXPECT_TRUE(std::isinf(gains[1]) && gains[1] < 0);
+  EXPECT_TRUE(std::isinf(zul5::render::MaxAttenuationDb(input, output)));
+}
+
+// The names the manual gives to stepped values become the numbers the display shows; anything
+// else passes unchanged, to be matched against the display.
+TEST(Zul5Values, ManualNamesBecomeDisplayNumbers) {
+  struct TCase {
+    const char* Parameter;
+    const char* Value;
+    const char* Expected;
   };
-  while (at + 12 <= png.size()) {
-    const std::uint32_t length = bigEndian(at);
-    const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
-    ASSERT_LE(at + 12 + length, png.size());
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), &png[at + 4], length + 4);
-    EXPECT_EQ(crc, bigEndian(at + 8 + length)) << type;
-    if (type == "IHDR") {
-      EXPECT_EQ(bigEndian(at + 8), 37u);
-      EXPECT_EQ(bigEndian(at + 12), 21u);
-    }
-    if (type == "IDAT") compressed.insert(compressed.end(), &png[at + 8], &png[at + 8] + length);
-    types.push_back(type);
-    at += 12 + length;
+  const TCase cases[] = {{"SideChn", "Int", "0"},       {"SideChn", "ext", "1"},         {"SideChn", "MIDI", "2"},
+                         {"sidechn", "External", "1"},  {"SideChn", "1", "1"},           {"MIDI Ch", "All", "0"},
+                         {"MIDI Ch", "16", "16"},       {"Low Key", "C4", "60"},         {"Low Key", "C#4", "61"},
+                         {"High Key", "Db4", "61"},     {"High Key", "A4", "69"},        {"Low Key", "C-1", "0"},
+                         {"Low Key", "G9", "127"},      {"Low Key", "60", "60"},         {"Low Key", "H4", "H4"},
+                         {"Thrshold", "Int", "Int"},    {"Ratio", "C4", "C4"}};
+  for (const TCase& test : cases) {
+    EXPECT_EQ(zul5::render::TranslateZul5Value(test.Parameter, test.Value), test.Expected) << test.Parameter << "=" << test.Value;
   }
-  EXPECT_EQ(at, png.size());
-  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-  std::vector<std::uint8_t> raw(21 * (1 + 37 * 3));
-  uLongf rawSize = static_cast<uLongf>(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &rawSize, compressed.data(), static_cast<uLong>(compressed.size())), Z_OK);
-  ASSERT_EQ(rawSize, raw.size());
-  int inked = 0;
-  for (int y = 0; y < 21; ++y) {
-    EXPECT_EQ(raw[y * (1 + 37 * 3)], 0);  // filter type none
-    for (int x = 0; x < 37; ++x) {
-      const std::uint8_t* pixel = &raw[y * (1 + 37 * 3) + 1 + x * 3];
-      const zul5::render::TColor drawn = image.Pixel(x, y);
-      EXPECT_EQ(pixel[0], drawn.R);
-      EXPECT_EQ(pixel[1], drawn.G);
-      EXPECT_EQ(pixel[2], drawn.B);
-      inked += (drawn.R == 0 && drawn.G == 0 && drawn.B == 0) ? 1 : 0;
-    }
-  }
-  EXPECT_GT(inked, 20);  // the text left black pixels
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include "tools/render/RenderError.h"
 
@@ -23,26 +26,100 @@ struct TFormatName {
   const char* Name;
 };
 
-constexpr std::array<TFormatName, 6> kContainers{{{SF_FORMAT_WAV, "WAV"},
-                                                  {SF_FORMAT_WAVEX, "WAV"},
-                                                  {SF_FORMAT_RF64, "RF64"},
-                                                  {SF_FORMAT_W64, "W64"},
-                                                  {SF_FORMAT_AIFF, "AIFF"},
-                                                  {SF_FORMAT_FLAC, "FLAC"}}};
+// Sample formats as --format names them.
+constexpr std::array<TFormatName, 5> kSampleFormatOptions{{{SF_FORMAT_PCM_16, "pcm16"},
+                                                           {SF_FORMAT_PCM_24, "pcm24"},
+                                                           {SF_FORMAT_PCM_32, "pcm32"},
+                                                           {SF_FORMAT_FLOAT, "float"},
+                                                           {SF_FORMAT_DOUBLE, "double"}}};
 
-constexpr std::array<TFormatName, 7> kSampleFormats{{{SF_FORMAT_PCM_U8, "8-bit"},
-                                                     {SF_FORMAT_PCM_S8, "8-bit"},
-                                                     {SF_FORMAT_PCM_16, "16-bit"},
-                                                     {SF_FORMAT_PCM_24, "24-bit"},
-                                                     {SF_FORMAT_PCM_32, "32-bit"},
-                                                     {SF_FORMAT_FLOAT, "32-bit float"},
-                                                     {SF_FORMAT_DOUBLE, "64-bit float"}}};
+// Extensions libsndfile does not name itself, or names otherwise, and the major format and
+// (for Ogg) the codec they stand for.
+struct TExtensionAlias {
+  const char* Extension;
+  int Major;
+  int Subtype;  // 0: chosen as for any other extension
+};
+constexpr std::array<TExtensionAlias, 7> kExtensionAliases{{{"aif", SF_FORMAT_AIFF, 0},
+                                                            {"aifc", SF_FORMAT_AIFF, 0},
+                                                            {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+                                                            {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+                                                            {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+                                                            {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+                                                            {"wav", SF_FORMAT_WAV, 0}}};
 
-const char* ContainerName(int format) {
-  for (const auto& entry : kContainers) {
-    if (entry.Code == (format & SF_FORMAT_TYPEMASK)) return entry.Name;
+// Subtypes tried, in this order, when the input's cannot be written to the chosen container.
+constexpr std::array<int, 9> kFallbackSubtypes{SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT, SF_FORMAT_VORBIS,
+                                               SF_FORMAT_MPEG_LAYER_III, SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8, SF_FORMAT_ULAW,
+                                               SF_FORMAT_GSM610};
+
+std::vector<SF_FORMAT_INFO> FormatList(int countCommand, int infoCommand) {
+  int count = 0;
+  sf_command(nullptr, countCommand, &count, sizeof count);
+  std::vector<SF_FORMAT_INFO> list;
+  for (int i = 0; i < count; ++i) {
+    SF_FORMAT_INFO info{};
+    info.format = i;
+    if (sf_command(nullptr, infoCommand, &info, sizeof info) == 0) list.push_back(info);
   }
-  return nullptr;
+  return list;
+}
+
+std::string FormatName(int code, int mask) {
+  SF_FORMAT_INFO info{};
+  info.format = code & mask;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) return info.name;
+  return "unknown";
+}
+
+// A sink for the trial opening of a writer: counts bytes, keeps none.
+struct TDiscardSink {
+  sf_count_t Length = 0;
+  sf_count_t Position = 0;
+};
+sf_count_t SinkLength(void* user) { return static_cast<TDiscardSink*>(user)->Length; }
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* user) {
+  auto* sink = static_cast<TDiscardSink*>(user);
+  sink->Position = whence == SEEK_SET ? offset : (whence == SEEK_CUR ? sink->Position + offset : sink->Length + offset);
+  return sink->Position;
+}
+sf_count_t SinkRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t SinkWrite(const void*, sf_count_t count, void* user) {
+  auto* sink = static_cast<TDiscardSink*>(user);
+  sink->Position += count;
+  sink->Length = std::max(sink->Length, sink->Position);
+  return count;
+}
+sf_count_t SinkTell(void* user) { return static_cast<TDiscardSink*>(user)->Position; }
+
+// Opens a writer for format at rate and channels into nothing: libsndfile's own answer to
+// whether the combination can be written, with its reason when not. Sound Designer II is
+// refused here: libsndfile writes part of it to a resource-fork file beside the named one, which
+// the write-then-rename of the output would leave behind.
+std::string WriteRefusal(int format, int sampleRate, int channels) {
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_SD2) return "zul5-render does not write Sound Designer II files";
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  info.format = format;
+  if (sf_format_check(&info) == 0) return "libsndfile cannot write that combination";
+  SF_VIRTUAL_IO io{SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+  TDiscardSink sink;
+  SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+  if (file == nullptr) return sf_strerror(nullptr);
+  sf_close(file);
+  return "";
+}
+
+// The subtype for major: the one asked for, else the input's, else the first fallback that can
+// be written. 0 when none can.
+int ChooseSubtype(int major, int preferred, int inputSubtype, int sampleRate, int channels) {
+  if (preferred != 0) return WriteRefusal(major | preferred, sampleRate, channels).empty() ? preferred : 0;
+  if (WriteRefusal(major | inputSubtype, sampleRate, channels).empty()) return inputSubtype;
+  for (const int subtype : kFallbackSubtypes) {
+    if (WriteRefusal(major | subtype, sampleRate, channels).empty()) return subtype;
+  }
+  return 0;
 }
 
 // Temporary outputs that exist right now, for removal when the user interrupts a render.
@@ -53,29 +130,6 @@ struct TPendingSlot {
 };
 std::array<TPendingSlot, kMaxPending> gPending;
 
-int RegisterPending(const std::string& path) {
-  if (path.size() >= sizeof(TPendingSlot::Path)) return -1;
-  for (int i = 0; i < kMaxPending; ++i) {
-    bool expected = false;
-    if (gPending[i].Used.load() || !gPending[i].Used.compare_exchange_strong(expected, true)) continue;
-    // The first character goes in last, so the signal handler never sees half a path.
-    std::memcpy(gPending[i].Path + 1, path.c_str() + 1, path.size());
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gPending[i].Path[0] = path[0];
-    return i;
-  }
-  return -1;
-}
-
-void UnregisterPending(const std::string& path) {
-  for (auto& slot : gPending) {
-    if (slot.Used.load() && path == slot.Path) {
-      slot.Path[0] = '\0';
-      slot.Used.store(false);
-    }
-  }
-}
-
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -83,15 +137,62 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
+// libsndfile reads a file whose audio chunk is cut short up to its end and notes the length the
+// header gives in its log, "data : 1411200 (should be 1371200)" (SSND for AIFF). The frames the
+// header promises scale with that length.
+std::int64_t PromisedFrames(SNDFILE* file, std::int64_t frames) {
+  std::vector<char> log(16384, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()) - 1);
+  std::istringstream lines(log.data());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("data", 0) != 0 && line.rfind("SSND", 0) != 0) continue;
+    long long declared = 0, actual = 0;
+    if (std::sscanf(line.c_str(), "%*s : %lld (should be %lld)", &declared, &actual) == 2 && actual > 0 && declared > actual) {
+      return std::llround(static_cast<double>(frames) * static_cast<double>(declared) / static_cast<double>(actual));
+    }
+  }
+  return frames;
+}
+
 }  // namespace
 
 std::string DescribeFormat(int format) {
-  const char* container = ContainerName(format);
-  std::string text = container ? container : "unknown container";
-  for (const auto& entry : kSampleFormats) {
-    if (entry.Code == (format & SF_FORMAT_SUBMASK)) return text + " " + entry.Name;
+  std::string major = FormatName(format, SF_FORMAT_TYPEMASK);
+  // "WAV (Microsoft)" reads better as "WAV".
+  if (const auto bracket = major.find(" ("); bracket != std::string::npos) major.erase(bracket);
+  return major + ", " + FormatName(format, SF_FORMAT_SUBMASK);
+}
+
+std::string WritableExtensions(int sampleRate, int channels) {
+  // The common formats first, then the others in libsndfile's order.
+  static const std::vector<std::string> kCommon{"wav", "aiff", "flac", "ogg", "opus", "mp3"};
+  std::vector<std::string> seen;
+  const auto add = [&](const std::string& extension) {
+    if (std::find(seen.begin(), seen.end(), extension) == seen.end()) seen.push_back(extension);
+  };
+  for (const auto& major : FormatList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR)) {
+    if (ChooseSubtype(major.format, 0, SF_FORMAT_PCM_16, sampleRate, channels) == 0) continue;
+    if (major.format == SF_FORMAT_OGG) {
+      // One container, two codecs: each extension only when its codec can be written.
+      for (const auto& alias : kExtensionAliases) {
+        if (alias.Major == SF_FORMAT_OGG && WriteRefusal(SF_FORMAT_OGG | alias.Subtype, sampleRate, channels).empty()) add(alias.Extension);
+      }
+      continue;
+    }
+    add(major.extension);
+    for (const auto& alias : kExtensionAliases) {
+      if (alias.Major == major.format) add(alias.Extension);
+    }
   }
-  return text + " (compressed or unusual samples)";
+  const auto common = [](const std::string& extension) { return std::find(kCommon.begin(), kCommon.end(), extension) != kCommon.end(); };
+  std::vector<std::string> ordered;
+  for (const auto& extension : kCommon) {
+    if (std::find(seen.begin(), seen.end(), extension) != seen.end()) ordered.push_back(extension);
+  }
+  std::copy_if(seen.begin(), seen.end(), std::back_inserter(ordered), [&](const std::string& e) { return !common(e); });
+  std::string list;
+  for (const auto& extension : ordered) list += (list.empty() ? "." : ", .") + extension;
+  return list;
 }
 
 TAudioReader::TAudioReader(const std::string& path, const std::string& role) : FPath(path) {
@@ -104,20 +205,15 @@ TAudioReader::TAudioReader(const std::string& path, const std::string& role) : F
   SF_INFO info{};
   FFile = sf_open(path.c_str(), SFM_READ, &info);
   if (FFile == nullptr) {
-    throw TRenderError(role + " file " + path + " is not in a supported sound format (WAV, AIFF or FLAC): " +
-                       sf_strerror(nullptr));
-  }
-  if (ContainerName(info.format) == nullptr) {
-    sf_close(FFile);
-    FFile = nullptr;
-    throw TRenderError(role + " file " + path + " is in a format zul5-render does not take; use WAV, AIFF or FLAC");
+    throw TRenderError(role + " file " + path + " is not in a supported sound format (libsndfile: " + sf_strerror(nullptr) + ")");
   }
   if (info.channels <= 0 || info.samplerate <= 0) {
     sf_close(FFile);
     FFile = nullptr;
     throw TRenderError(role + " file " + path + " is damaged: it declares no channels or no sample rate");
   }
-  FFormat = TAudioFormat{info.samplerate, info.channels, static_cast<std::int64_t>(info.frames), info.format};
+  FFormat = TAudioFormat{info.samplerate, info.channels, static_cast<std::int64_t>(info.frames),
+                         PromisedFrames(FFile, static_cast<std::int64_t>(info.frames)), info.format};
 }
 
 TAudioReader::~TAudioReader() {
@@ -137,42 +233,46 @@ int TAudioReader::Read(float* const* channels, int frames) {
   return read;
 }
 
-int ChooseOutputFormat(const std::string& outputPath, int inputFormat, const std::string& sampleFormat) {
+int ChooseOutputFormat(const std::string& outputPath, const TAudioFormat& input, const std::string& sampleFormat) {
   const std::string extension = LowerExtension(outputPath);
-  int container = inputFormat & SF_FORMAT_TYPEMASK;
-  if (extension == ".wav") {
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) container = SF_FORMAT_WAV;
-  } else if (extension == ".aif" || extension == ".aiff" || extension == ".aifc") {
-    container = SF_FORMAT_AIFF;
-  } else if (extension == ".flac") {
-    container = SF_FORMAT_FLAC;
-  }
-  int subtype = inputFormat & SF_FORMAT_SUBMASK;
-  if (!sampleFormat.empty()) {
-    static constexpr std::array<TFormatName, 5> kNames{{{SF_FORMAT_PCM_16, "pcm16"},
-                                                        {SF_FORMAT_PCM_24, "pcm24"},
-                                                        {SF_FORMAT_PCM_32, "pcm32"},
-                                                        {SF_FORMAT_FLOAT, "float"},
-                                                        {SF_FORMAT_DOUBLE, "double"}}};
-    const auto match = std::find_if(kNames.begin(), kNames.end(), [&](const TFormatName& n) { return sampleFormat == n.Name; });
-    if (match == kNames.end()) {
-      throw TRenderError("unknown --format " + sampleFormat + "; use pcm16, pcm24, pcm32, float or double");
+  const std::string bare = extension.empty() ? "" : extension.substr(1);
+  int major = 0;
+  int codec = 0;
+  for (const auto& alias : kExtensionAliases) {
+    if (bare == alias.Extension) {
+      major = alias.Major;
+      codec = alias.Subtype;
     }
-    subtype = match->Code;
+  }
+  for (const auto& entry : FormatList(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR)) {
+    if (major == 0 && !bare.empty() && bare == entry.extension) major = entry.format;
+  }
+  if (major == 0) {
+    throw TRenderError("output " + outputPath + (bare.empty() ? ": no extension" : ": zul5-render cannot write " + extension + " files") +
+                       "; the extension chooses the format, one of " + WritableExtensions(input.SampleRate, input.Channels));
+  }
+  int preferred = codec;
+  if (!sampleFormat.empty()) {
+    const auto match = std::find_if(kSampleFormatOptions.begin(), kSampleFormatOptions.end(),
+                                    [&](const TFormatName& n) { return sampleFormat == n.Name; });
+    if (match == kSampleFormatOptions.end()) {
+      throw TRenderError("unknown --format " + sampleFormat + "; use pcm16, pcm24, pcm32, float or double (for example --format pcm24)");
+    }
+    preferred = match->Code;
   }
   // 8-bit samples are unsigned in WAV and signed elsewhere.
-  if (subtype == SF_FORMAT_PCM_U8 && container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) subtype = SF_FORMAT_PCM_S8;
-  if (subtype == SF_FORMAT_PCM_S8 && (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)) subtype = SF_FORMAT_PCM_U8;
-  const int format = container | subtype;
-  SF_INFO probe{};
-  probe.samplerate = 44100;
-  probe.channels = 1;
-  probe.format = format;
-  if (sf_format_check(&probe) == 0) {
-    throw TRenderError("output " + outputPath + ": " + DescribeFormat(format) +
-                       " cannot be written; choose another sample format with --format (pcm16, pcm24, ...)");
+  int inputSubtype = input.Format & SF_FORMAT_SUBMASK;
+  if (inputSubtype == SF_FORMAT_PCM_U8 && major != SF_FORMAT_WAV) inputSubtype = SF_FORMAT_PCM_S8;
+  if (inputSubtype == SF_FORMAT_PCM_S8 && major == SF_FORMAT_WAV) inputSubtype = SF_FORMAT_PCM_U8;
+  const int subtype = ChooseSubtype(major, preferred, inputSubtype, input.SampleRate, input.Channels);
+  if (subtype == 0) {
+    const int asked = preferred != 0 ? preferred : inputSubtype;
+    throw TRenderError("output " + outputPath + ": " + DescribeFormat(major | asked) + " cannot be written at " +
+                       std::to_string(input.SampleRate) + " Hz with " + std::to_string(input.Channels) + " channel(s) (" +
+                       WriteRefusal(major | asked, input.SampleRate, input.Channels) + ")" +
+                       (sampleFormat.empty() ? "" : "; choose another --format (pcm16, pcm24, ...)"));
   }
-  return format;
+  return major | subtype;
 }
 
 TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) : FChannels(format.Channels), FPath(path) {
@@ -185,26 +285,30 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   std::string pattern = (folder / hiddenName).string();
   const int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
-    throw TRenderError("cannot write output in " + folder.string() + ": " + std::strerror(errno));
+    throw TRenderError("cannot write output " + path + " in folder " + folder.string() + ": " + std::strerror(errno));
   }
   FTempPath = pattern;
-  RegisterPending(FTempPath);
+  RegisterPendingOutput(FTempPath);
 #ifndef _WIN32
   fchmod(descriptor, 0644);
 #endif
+  close(descriptor);
   SF_INFO info{};
   info.samplerate = format.SampleRate;
   info.channels = format.Channels;
   info.format = format.Format;
-  FFile = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+  // Opened by name: some containers (SD2) are written only to a named file.
+  FFile = sf_open(FTempPath.c_str(), SFM_WRITE, &info);
   if (FFile == nullptr) {
     const std::string reason = sf_strerror(nullptr);
-    close(descriptor);
     Discard();
     throw TRenderError("cannot write output " + path + " as " + DescribeFormat(format.Format) + ": " + reason);
   }
   // Samples beyond full scale are clipped, not wrapped round, when the output is integer.
   sf_command(FFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The PEAK chunk of float files carries the time of writing: left out, so that equal renders
+  // give equal bytes.
+  sf_command(FFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 TAudioWriter::~TAudioWriter() { Discard(); }
@@ -223,11 +327,11 @@ void TAudioWriter::Write(const float* const* channels, int frames) {
 void TAudioWriter::Commit() {
   const int closed = sf_close(FFile);
   FFile = nullptr;
-  if (closed != 0) throw TRenderError("writing output " + FPath + " failed while closing it");
+  if (closed != 0) throw TRenderError("writing output " + FPath + " failed while closing it: " + sf_error_number(closed));
   if (std::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
     throw TRenderError("cannot move the finished output to " + FPath + ": " + std::strerror(errno));
   }
-  UnregisterPending(FTempPath);
+  UnregisterPendingOutput(FTempPath);
   FTempPath.clear();
 }
 
@@ -238,8 +342,30 @@ void TAudioWriter::Discard() {
   }
   if (!FTempPath.empty()) {
     std::remove(FTempPath.c_str());
-    UnregisterPending(FTempPath);
+    UnregisterPendingOutput(FTempPath);
     FTempPath.clear();
+  }
+}
+
+void RegisterPendingOutput(const std::string& path) {
+  if (path.empty() || path.size() >= sizeof(TPendingSlot::Path)) return;
+  for (int i = 0; i < kMaxPending; ++i) {
+    bool expected = false;
+    if (gPending[i].Used.load() || !gPending[i].Used.compare_exchange_strong(expected, true)) continue;
+    // The first character goes in last, so the signal handler never sees half a path.
+    std::memcpy(gPending[i].Path + 1, path.c_str() + 1, path.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gPending[i].Path[0] = path[0];
+    return;
+  }
+}
+
+void UnregisterPendingOutput(const std::string& path) {
+  for (auto& slot : gPending) {
+    if (slot.Used.load() && path == slot.Path) {
+      slot.Path[0] = '\0';
+      slot.Used.store(false);
+    }
   }
 }
 

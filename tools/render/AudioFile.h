@@ -13,12 +13,17 @@ namespace zul5::render {
 struct TAudioFormat {
   int SampleRate = 0;
   int Channels = 0;
-  std::int64_t Frames = 0;
+  std::int64_t Frames = 0;          // the frames the file holds
+  std::int64_t PromisedFrames = 0;  // the frames its header promises (more when it is cut short)
   int Format = 0;  // libsndfile SF_FORMAT_* container | subtype
 };
 
-// Names the libsndfile format for messages and summaries, e.g. "WAV 16-bit".
+// Names the libsndfile format for messages and summaries, e.g. "WAV, Signed 16 bit PCM".
 std::string DescribeFormat(int format);
+
+// The extensions of the formats libsndfile on this machine writes at this rate and channel
+// count, e.g. ".wav, .aiff, .flac, .ogg, .opus, .mp3".
+std::string WritableExtensions(int sampleRate, int channels);
 
 class TAudioReader {
  public:
@@ -67,11 +72,17 @@ class TAudioWriter {
   std::vector<float> FInterleaved;
 };
 
-// The output format: the container follows the output's extension (.wav, .aif/.aiff, .flac),
-// else the input's; the sample format is the input's unless sampleFormat ("pcm16", "pcm24",
-// "pcm32", "float", "double") says otherwise. Throws TRenderError for an unknown sample format or
-// a combination the container cannot hold.
-int ChooseOutputFormat(const std::string& outputPath, int inputFormat, const std::string& sampleFormat);
+// The output format: the container follows the output's extension (any libsndfile writes, and
+// .aif, .ogg, .opus); the sample format is the input's unless sampleFormat ("pcm16", "pcm24",
+// "pcm32", "float", "double") says otherwise, or the container cannot hold it (then 24-bit,
+// 16-bit, float or the container's codec). Throws TRenderError for an extension that names no
+// writable format (listing those that do), an unknown sample format, or a combination libsndfile
+// refuses (with its reason).
+int ChooseOutputFormat(const std::string& outputPath, const TAudioFormat& input, const std::string& sampleFormat);
+
+// Temporary output files (audio and plots) that an interrupted render must remove.
+void RegisterPendingOutput(const std::string& path);
+void UnregisterPendingOutput(const std::string& path);
 
 // Removes every temporary output file still open; safe to call from a signal handler.
 void RemovePendingOutputs();

@@ -88,4 +88,23 @@ double AttenuatedShare(const TLevelMeter& input, const TLevelMeter& output, doub
   return static_cast<double>(attenuated) / static_cast<double>(count);
 }
 
+std::vector<double> WindowGainDb(const TLevelMeter& input, const TLevelMeter& output) {
+  constexpr double kSignalFloor = 1e-12;  // -120 dBFS
+  const auto& in = input.WindowPower();
+  const auto& out = output.WindowPower();
+  std::vector<double> gain(std::min(in.size(), out.size()), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < gain.size(); ++i) {
+    if (static_cast<double>(in[i]) > kSignalFloor) gain[i] = PowerToDb(static_cast<double>(out[i]) / static_cast<double>(in[i]));
+  }
+  return gain;
+}
+
+double MaxAttenuationDb(const TLevelMeter& input, const TLevelMeter& output) {
+  double deepest = 0;
+  for (const double gain : WindowGainDb(input, output)) {
+    if (!std::isnan(gain)) deepest = std::max(deepest, -gain);
+  }
+  return deepest;
+}
+
 }  // namespace zul5::render

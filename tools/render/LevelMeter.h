@@ -39,4 +39,12 @@ double PowerToDb(double power);
 // input's. Windows of digital silence at the input count as not attenuated.
 double AttenuatedShare(const TLevelMeter& input, const TLevelMeter& output, double attenuationDb);
 
+// The gain from input to output in dB, one value per window; NaN where the input is below
+// -120 dBFS (no signal to measure a gain on).
+std::vector<double> WindowGainDb(const TLevelMeter& input, const TLevelMeter& output);
+
+// The deepest cut of the output below the input over the windows with signal (a positive dB
+// figure; 0 when the output never lies below the input).
+double MaxAttenuationDb(const TLevelMeter& input, const TLevelMeter& output);
+
 }  // namespace zul5::render

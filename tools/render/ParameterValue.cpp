@@ -131,7 +131,18 @@ TAppliedParameter Finish(TPluginInstance& plugin, int index, double normalised) 
   return applied;
 }
 
-std::string Describe(const std::string& name, const std::string& value) { return "--set " + name + "=" + value; }
+std::string Quoted(const std::string& name) { return name.find(' ') == std::string::npos ? name : "\"" + name + "\""; }
+
+std::string Describe(const std::string& name, const std::string& value) { return "--set " + Quoted(name) + "=" + value; }
+
+// "for example --set Ratio=5.50": the display in the middle of the range, as the option takes it.
+std::string Example(TPluginInstance& plugin, int index, const std::string& name) {
+  TDisplayProbe probe(plugin, index);
+  const std::string middle = probe.Text(0.5);
+  const std::string label = Trim(plugin.ParamLabel(index));
+  const bool numeric = ParseNumber(middle).has_value();
+  return "for example " + Describe(name, numeric ? middle + label : middle);
+}
 
 TAppliedParameter ApplyDisplayNumber(TPluginInstance& plugin, int index, const TParameterSetting& setting,
                                      double target, const std::string& label) {
@@ -139,8 +150,8 @@ TAppliedParameter ApplyDisplayNumber(TPluginInstance& plugin, int index, const T
   const auto atZero = probe.Number(0.0);
   const auto atOne = probe.Number(1.0);
   if (!atZero || !atOne) {
-    throw TRenderError(Describe(setting.Name, setting.Value) + ": the display of " + setting.Name +
-                       " is not a number; give the normalised value (0..1) or one of its texts");
+    throw TRenderError(Describe(setting.Name, setting.Value) + ": " + setting.Name + " shows texts, not numbers: give one of them (" +
+                       Trim(probe.Text(0.0)) + " .. " + Trim(probe.Text(1.0)) + ")");
   }
   const double sign = *atOne >= *atZero ? 1.0 : -1.0;
   // The two values whose texts bracket the target; keep the closer one.
@@ -157,7 +168,7 @@ TAppliedParameter ApplyDisplayNumber(TPluginInstance& plugin, int index, const T
     std::ostringstream range;
     range << Trim(probe.Text(0.0)) << " .. " << Trim(probe.Text(1.0)) << (label.empty() ? "" : " " + label);
     throw TRenderError(Describe(setting.Name, setting.Value) + ": " + setting.Name + " cannot reach that value (its range is " +
-                       range.str() + ")");
+                       range.str() + "; " + Example(plugin, index, setting.Name) + ")");
   }
   // Land on an end of the range when it shows the chosen number, else in the middle of the
   // values that show it (texts may differ in precision, "10.00" and "10.0"), so the value behind
@@ -198,7 +209,7 @@ TAppliedParameter ApplyDisplayText(TPluginInstance& plugin, int index, const TPa
     std::string examples;
     for (const auto& text : seen) examples += (examples.empty() ? "" : ", ") + text;
     throw TRenderError(Describe(setting.Name, setting.Value) + ": " + setting.Name + " never shows \"" + wanted +
-                       "\" (it shows for example " + examples + ")");
+                       "\" (it shows for example " + examples + "; " + Example(plugin, index, setting.Name) + ")");
   }
   // A text that holds at an end of the range (a switch's "ON") takes that end.
   if (runStart == 0) return Finish(plugin, index, 0.0);
@@ -208,12 +219,14 @@ TAppliedParameter ApplyDisplayText(TPluginInstance& plugin, int index, const TPa
 
 }  // namespace
 
-TParameterSetting ParseParameterSetting(const std::string& argument, bool asDisplayText) {
+TParameterSetting ParseParameterSetting(const std::string& argument, bool normalised) {
   const auto equals = argument.find('=');
   if (equals == std::string::npos || equals == 0) {
-    throw TRenderError("--set needs NAME=VALUE, for example --set Thrshold=-30dB (got \"" + argument + "\")");
+    throw TRenderError(std::string(normalised ? "--set-normalized needs NAME=VALUE, for example --set-normalized Thrshold=0.5"
+                                              : "--set needs NAME=VALUE, for example --set Thrshold=-30dB or --set Ratio=4") +
+                       " (got \"" + argument + "\")");
   }
-  return TParameterSetting{Trim(argument.substr(0, equals)), Trim(argument.substr(equals + 1)), asDisplayText};
+  return TParameterSetting{Trim(argument.substr(0, equals)), Trim(argument.substr(equals + 1)), normalised};
 }
 
 int FindParameter(TPluginInstance& plugin, const std::string& name) {
@@ -229,21 +242,21 @@ int FindParameter(TPluginInstance& plugin, const std::string& name) {
 TAppliedParameter ApplyParameterSetting(TPluginInstance& plugin, const TParameterSetting& setting) {
   const int index = FindParameter(plugin, setting.Name);
   const auto number = ParseNumber(setting.Value);
-  if (!number || !std::isfinite(number->Value)) return ApplyDisplayText(plugin, index, setting);
-  const std::string label = Trim(plugin.ParamLabel(index));
-  if (number->Rest.empty()) {
-    if (setting.AsDisplayText) return ApplyDisplayNumber(plugin, index, setting, number->Value, label);
-    if (number->Value < 0.0 || number->Value > 1.0) {
-      throw TRenderError(Describe(setting.Name, setting.Value) + ": a bare number is a normalised value (0..1); write a display value with its unit" +
-                         (label.empty() ? " (" + setting.Name + " has none: use --set-text " + setting.Name + "=" + setting.Value + ")"
-                                        : ", for example " + setting.Value + label));
+  if (setting.Normalised) {
+    if (!number || !number->Rest.empty() || !(number->Value >= 0.0 && number->Value <= 1.0)) {
+      throw TRenderError("--set-normalized " + Quoted(setting.Name) + "=" + setting.Value +
+                         ": the normalised value is a number from 0 to 1, for example --set-normalized " + Quoted(setting.Name) +
+                         "=0.5 (" + Example(plugin, index, setting.Name) + " sets the value as displayed)");
     }
     return Finish(plugin, index, number->Value);
   }
-  const auto factor = UnitFactor(number->Rest, label);
+  if (!number || !std::isfinite(number->Value)) return ApplyDisplayText(plugin, index, setting);
+  const std::string label = Trim(plugin.ParamLabel(index));
+  const auto factor = number->Rest.empty() ? std::optional<double>(1.0) : UnitFactor(number->Rest, label);
   if (!factor) {
     throw TRenderError(Describe(setting.Name, setting.Value) + ": " + setting.Name + " is shown in " +
-                       (label.empty() ? "no unit" : "\"" + label + "\"") + ", not in \"" + number->Rest + "\"");
+                       (label.empty() ? "no unit" : "\"" + label + "\"") + ", not in \"" + number->Rest + "\"; " +
+                       Example(plugin, index, setting.Name));
   }
   return ApplyDisplayNumber(plugin, index, setting, number->Value * *factor, label);
 }

@@ -11,7 +11,7 @@ class TPluginInstance;
 struct TParameterSetting {
   std::string Name;
   std::string Value;
-  bool AsDisplayText = false;  // --set-text: a bare number is a display value, not normalised
+  bool Normalised = false;  // --set-normalized: VALUE is the normalised value 0..1
 };
 
 struct TAppliedParameter {
@@ -21,16 +21,16 @@ struct TAppliedParameter {
 };
 
 // Splits "NAME=VALUE"; throws TRenderError when there is no '='.
-TParameterSetting ParseParameterSetting(const std::string& argument, bool asDisplayText);
+TParameterSetting ParseParameterSetting(const std::string& argument, bool normalised);
 
 // Index of the parameter whose name matches (case and surrounding blanks ignored); throws
 // TRenderError listing the names when none matches.
 int FindParameter(TPluginInstance& plugin, const std::string& name);
 
 // Finds and sets the normalised value:
-// - a bare number is the normalised value itself (0..1), unless AsDisplayText;
-// - a number with a unit ("-30dB", "5ms", "2kHz") is a display value; the unit must be the
-//   parameter's label, possibly with another decimal prefix (k, m, u);
+// - with Normalised, VALUE is the normalised value itself (0..1);
+// - otherwise a number is a display value ("4", "-30", "-30dB", "5ms", "2kHz"); a unit, when
+//   written, must be the parameter's label, possibly with another decimal prefix (k, m, u);
 // - any other text ("ON") must equal one of the parameter's display texts.
 // Display values are found by bisection on the display texts, assuming they are monotonic in
 // the normalised value. Throws TRenderError when the value cannot be reached.

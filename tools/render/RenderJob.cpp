@@ -20,6 +20,7 @@
 #include "tools/render/PluginLocator.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/VstHost.h"
+#include "tools/render/Zul5Plugin.h"
 
 namespace zul5::render {
 
@@ -32,8 +33,6 @@ constexpr double kAttenuationDb = 6.0;
 constexpr double kBenchMinimumSeconds = 0.5;  // plug-in time a --bench run gathers at least
 constexpr int kBenchMaximumPasses = 1000;
 constexpr int kChunkFrames = 8192;  // frames read and written at once, rounded to whole blocks
-// effVendorSpecific index of the ZUL-5 plug-ins that loads the .qvp or .qvb file named by ptr.
-constexpr vst::Int32 kVendorLoadPresetFile = vst::FourCC('Q', 'v', 'L', 'd');
 
 double Seconds(TClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
@@ -104,11 +103,6 @@ std::string SelectProgram(TPluginInstance& plugin, const std::string& request) {
   return DescribeProgram(plugin, chosen);
 }
 
-bool IsZul5(const TPluginInstance& plugin) {
-  const vst::Int32 id = plugin.UniqueID();
-  return id == vst::FourCC('Q', 'v', '1', 'm') || id == vst::FourCC('Q', 'v', '1', 's') || id == vst::FourCC('Q', 'v', '1', 'n');
-}
-
 enum class TPresetKind { None, Program, Bank };
 
 // The plug-in reports a file it cannot read in a message of its own; a file that is plainly not
@@ -149,32 +143,76 @@ TPresetKind CheckPresetFile(const std::string& preset) {
   return kind;
 }
 
-// The ZUL-5 plug-ins load their own program and bank files through a vendor-specific call, the
-// same operations as their panel's Load button.
-void LoadPreset(TPluginInstance& plugin, const std::string& preset) {
-  if (!IsZul5(plugin)) throw TRenderError("--preset " + preset + ": only the ZUL-5 plug-ins read .qvp and .qvb files");
-  const std::string absolute = std::filesystem::absolute(preset).string();
-  if (plugin.VendorCall(kVendorLoadPresetFile, const_cast<char*>(absolute.c_str())) != 1) {
-    throw TRenderError("--preset " + preset + ": the plug-in could not load it (not a ZUL-5 preset file, or damaged)");
+// What ConfigurePlugin set up: the program, the settings as displayed (each parameter once,
+// with its last value) and, for ZUL-5, what keys the gate.
+struct TConfiguration {
+  std::string Program;
+  std::vector<std::string> Settings;  // "Thrshold -30.0 dB"
+  bool Zul5 = false;
+  TKeySource KeySource = TKeySource::Internal;
+};
+
+// ZUL-5 with a side-chain file: the file keys the gate only with the external key source. With
+// the default plug-in and no SideChn setting the renderer selects it; otherwise it warns.
+void MatchKeySourceToSideChain(TPluginInstance& plugin, const TRenderOptions& options, bool sideChainSet,
+                               TConfiguration& configuration, std::vector<std::string>& warnings, std::vector<std::string>& notes) {
+  if (options.SideChainPath.empty() || configuration.KeySource == TKeySource::External) return;
+  const char* current = KeySourceName(configuration.KeySource);
+  if (!sideChainSet && options.PluginPath.empty()) {
+    plugin.SetParameter(FindParameter(plugin, "SideChn"), KeySourceValue(TKeySource::External));
+    configuration.KeySource = TKeySource::External;
+    notes.push_back(std::string("SideChn set to Ext (was ") + current + ") so that the --sidechain file keys the gate");
+    configuration.Settings.push_back("SideChn Ext");
+    return;
+  }
+  warnings.push_back(std::string("SideChn is ") + current + ", so the --sidechain file does not key the gate (--set SideChn=Ext uses it)");
+}
+
+// ApplyParameterSetting, with the names the manual gives to the ZUL-5 stepped values in its
+// error text.
+TAppliedParameter ApplyZul5Aware(TPluginInstance& plugin, const TParameterSetting& setting, bool zul5) {
+  try {
+    return ApplyParameterSetting(plugin, setting);
+  } catch (const TRenderError&) {
+    const std::string names = zul5 && !setting.Normalised ? Zul5ValueNames(setting.Name) : "";
+    if (names.empty()) throw;
+    throw TRenderError("--set " + setting.Name + "=" + setting.Value + ": " + setting.Name + " takes " + names);
   }
 }
 
-// Sets preset, program and parameters; answers the program description and the settings as
-// displayed. A bank replaces all programs and selects program 0, so --program picks among
-// them afterwards; a program file goes into the program --program selected.
-std::string ConfigurePlugin(TPluginInstance& plugin, const TRenderOptions& options, std::vector<std::string>& settings) {
+// Sets preset, program and parameters. A bank replaces all programs and selects program 0, so
+// --program picks among them afterwards; a program file goes into the program --program selected.
+TConfiguration ConfigurePlugin(TPluginInstance& plugin, const TRenderOptions& options, std::vector<std::string>& warnings,
+                               std::vector<std::string>& notes) {
+  TConfiguration configuration;
+  configuration.Zul5 = IsZul5(plugin);
   const TPresetKind preset = CheckPresetFile(options.Preset);
-  if (preset == TPresetKind::Bank) LoadPreset(plugin, options.Preset);
-  std::string program = SelectProgram(plugin, options.Program);
+  if (preset == TPresetKind::Bank) LoadZul5Preset(plugin, options.Preset);
+  configuration.Program = SelectProgram(plugin, options.Program);
   if (preset == TPresetKind::Program) {
-    LoadPreset(plugin, options.Preset);
-    program = DescribeProgram(plugin, plugin.CurrentProgram()) + " from " + std::filesystem::path(options.Preset).filename().string();
+    LoadZul5Preset(plugin, options.Preset);
+    configuration.Program = DescribeProgram(plugin, plugin.CurrentProgram()) + " from " + std::filesystem::path(options.Preset).filename().string();
   }
-  for (const auto& setting : options.Settings) {
-    const TAppliedParameter applied = ApplyParameterSetting(plugin, setting);
-    settings.push_back(plugin.ParamName(applied.Index) + " " + applied.Display);
+  std::vector<int> order;  // parameters in the order first set; the last value counts
+  std::vector<std::string> shown(static_cast<std::size_t>(std::max(plugin.NumParams(), 0)));
+  for (TParameterSetting setting : options.Settings) {
+    if (configuration.Zul5 && !setting.Normalised) setting.Value = TranslateZul5Value(setting.Name, setting.Value);
+    const TAppliedParameter applied = ApplyZul5Aware(plugin, setting, configuration.Zul5);
+    if (shown[applied.Index].empty()) order.push_back(applied.Index);
+    shown[applied.Index] = plugin.ParamName(applied.Index) + " " + applied.Display;
   }
-  return program;
+  for (const int index : order) configuration.Settings.push_back(shown[index]);
+  if (configuration.Zul5) {
+    const int sideChannel = FindParameter(plugin, "SideChn");
+    configuration.KeySource = Zul5KeySource(plugin);
+    const bool sideChainSet = std::find(order.begin(), order.end(), sideChannel) != order.end();
+    MatchKeySourceToSideChain(plugin, options, sideChainSet, configuration, warnings, notes);
+    if (!options.MidiPath.empty() && configuration.KeySource != TKeySource::Midi) {
+      notes.push_back(std::string("SideChn is ") + KeySourceName(configuration.KeySource) +
+                      ": the --midi notes do not key the gate (controllers still apply; --set SideChn=MIDI keys by notes)");
+    }
+  }
+  return configuration;
 }
 
 // MIDI messages cut into per-block VstEvents deliveries, in file order within a block.
@@ -277,7 +315,78 @@ struct TRenderContext {
   TAudioReader* SideChain;
   TMidiDelivery* Midi;
   TBlockBuffers& Buffers;
+  const TConfiguration& Configuration;
 };
+
+// Samples a plug-in answered that are not numbers or not finite: how many, and where first.
+struct TNonFiniteCount {
+  std::int64_t Count = 0;
+  std::int64_t FirstFrame = -1;
+  int FirstChannel = 0;
+
+  void Scan(float* const* outputs, std::size_t channels, int frames, std::int64_t position) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      for (int i = 0; i < frames; ++i) {
+        if (std::isfinite(outputs[c][i])) continue;
+        if (Count++ == 0 || position + i < FirstFrame) {
+          FirstFrame = position + i;
+          FirstChannel = static_cast<int>(c);
+        }
+      }
+    }
+  }
+};
+
+void ThrowNonFinite(const TNonFiniteCount& bad, int sampleRate) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "the plug-in returned %lld samples that are not finite numbers (NaN or infinity), the first at frame %lld "
+                "(%.3f s) in channel %d; no output was written",
+                static_cast<long long>(bad.Count), static_cast<long long>(bad.FirstFrame),
+                static_cast<double>(bad.FirstFrame) / sampleRate, bad.FirstChannel + 1);
+  throw TRenderError(text);
+}
+
+// Warnings about the input itself: samples that are not numbers, and a file that holds fewer
+// frames than its header promises (which makes the run fail unless allowed).
+void ReportInputDamage(const TAudioFormat& format, std::int64_t framesRead, const TNonFiniteCount& nonFinite, bool allowTruncated,
+                       TRenderSummary& summary) {
+  if (nonFinite.Count > 0) {
+    summary.Warnings.push_back("the input holds " + std::to_string(nonFinite.Count) +
+                               " samples that are not finite numbers (NaN or infinity), the first at frame " +
+                               std::to_string(nonFinite.FirstFrame) + "; the input's level figures are not meaningful");
+  }
+  const std::int64_t promised = std::max(format.PromisedFrames, format.Frames);
+  if (framesRead < promised) {
+    summary.Truncated = true;
+    summary.Warnings.push_back("the input is truncated: its header promises " + std::to_string(promised) + " frames but it holds " +
+                               std::to_string(framesRead) + "; rendered those" +
+                               (allowTruncated ? "" : ", exit status 1 (--allow-truncated accepts such a file)"));
+  }
+}
+
+// The curves the plot draws: the side-chain and the MIDI notes only when they key the gate
+// (any plug-in but ZUL-5 is assumed to use what it is given).
+void DrawPlot(const TRenderContext& context, const TRenderJob& job, const TRenderSummary& summary, const TLevelMeter& input,
+              const TLevelMeter& output, const TLevelMeter* sideChain, const std::vector<TTimedMidiMessage>& midi) {
+  const TConfiguration& configuration = context.Configuration;
+  TPlotContent plot;
+  plot.Title = FileName(job.Input) + "  \u2192  " + FileName(job.Output) + "     " + FileName(summary.Plugin);
+  plot.Settings = "program " + summary.Program;
+  for (const auto& setting : summary.Settings) plot.Settings += ",  " + setting;
+  plot.SampleRate = context.Input.Format().SampleRate;
+  plot.Input = &input;
+  plot.Output = &output;
+  const bool zul5 = configuration.Zul5;
+  plot.SideChain = !zul5 || configuration.KeySource == TKeySource::External ? sideChain : nullptr;
+  plot.Midi = !midi.empty() && (!zul5 || configuration.KeySource == TKeySource::Midi) ? &midi : nullptr;
+  if (zul5) {
+    // The threshold is drawn against audio levels only; a MIDI key is a note's velocity.
+    if (configuration.KeySource != TKeySource::Midi) plot.ThresholdDb = Zul5ThresholdDb(context.Plugin);
+    plot.RangeDb = Zul5RangeDb(context.Plugin);
+  }
+  WriteLevelPlot(plot, job.PlotPath);
+}
 
 // The normal render: file to file, block by block, with the level meters.
 void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary& summary, const TProgressFn& progress,
@@ -292,24 +401,24 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
 
   TAudioFormat outputFormat = format;
   outputFormat.Channels = static_cast<int>(context.Buffers.Outputs.size());
-  outputFormat.Format = ChooseOutputFormat(job.Output, format.Format, job.Options->SampleFormat);
+  outputFormat.Format = ChooseOutputFormat(job.Output, outputFormat, job.Options->SampleFormat);
   TAudioWriter writer(job.Output, outputFormat);
+  summary.Format = DescribeFormat(outputFormat.Format);
 
   // Files are read and written a chunk of whole blocks at a time; the plug-in still sees blocks
   // of the chosen size, so small blocks do not multiply the file calls.
   const int chunk = static_cast<int>(context.Buffers.Outputs.front().size());
   std::vector<float*> inputs(context.Buffers.InputPointers.size());
   std::vector<float*> outputs(context.Buffers.OutputPointers.size());
+  TNonFiniteCount nonFinite, nonFiniteInput;
   std::int64_t position = 0;
   std::int64_t sinceReport = 0;
   while (position < format.Frames) {
     const int wanted = static_cast<int>(std::min<std::int64_t>(chunk, format.Frames - position));
     const int frames = context.Input.Read(context.Buffers.MainPointers.data(), wanted);
-    if (frames == 0) {
-      summary.Warnings.push_back("the input ended after " + std::to_string(position) + " of its " + std::to_string(format.Frames) + " frames");
-      break;
-    }
+    if (frames == 0) break;  // the file ended before the frames its header gave
     if (context.SideChain) context.SideChain->Read(context.Buffers.SideChainPointers.data(), frames);
+    nonFiniteInput.Scan(context.Buffers.MainPointers.data(), context.Buffers.MainPointers.size(), frames, position);
     for (int offset = 0; offset < frames; offset += block) {
       const int length = std::min(block, frames - offset);
       for (std::size_t pin = 0; pin < inputs.size(); ++pin) inputs[pin] = context.Buffers.InputPointers[pin] + offset;
@@ -320,11 +429,12 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
       const auto start = TClock::now();
       context.Plugin.Process(inputs.data(), outputs.data(), length);
       summary.PluginSeconds += Seconds(TClock::now() - start);
+      nonFinite.Scan(outputs.data(), outputs.size(), length, position + offset);
     }
     inputMeter.Add(context.Buffers.MainPointers.data(), frames);
     outputMeter.Add(context.Buffers.OutputPointers.data(), frames);
     if (sideChainMeter) sideChainMeter->Add(context.Buffers.SideChainPointers.data(), frames);
-    writer.Write(context.Buffers.OutputPointers.data(), frames);
+    if (nonFinite.Count == 0) writer.Write(context.Buffers.OutputPointers.data(), frames);
     position += frames;
     sinceReport += frames;
     if (progress && sinceReport >= 65536) {
@@ -333,6 +443,8 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
     }
   }
   if (progress && sinceReport > 0) progress(sinceReport);
+  if (nonFinite.Count > 0) ThrowNonFinite(nonFinite, format.SampleRate);
+  ReportInputDamage(format, position, nonFiniteInput, job.Options->AllowTruncated, summary);
   inputMeter.Finish();
   outputMeter.Finish();
   if (sideChainMeter) sideChainMeter->Finish();
@@ -345,16 +457,8 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
   summary.OutputPeakDb = outputMeter.PeakDb();
   summary.OutputRmsDb = outputMeter.RmsDb();
   summary.AttenuatedShare = AttenuatedShare(inputMeter, outputMeter, kAttenuationDb);
-  if (!job.PlotPath.empty()) {
-    TPlotContent plot;
-    plot.Title = FileName(job.Input) + " -> " + FileName(job.Output) + "   " + FileName(summary.Plugin) + ", program " + summary.Program;
-    plot.SampleRate = format.SampleRate;
-    plot.Input = &inputMeter;
-    plot.Output = &outputMeter;
-    plot.SideChain = sideChainMeter.get();
-    plot.Midi = midi.empty() ? nullptr : &midi;
-    WriteLevelPlot(plot, job.PlotPath);
-  }
+  summary.MaxAttenuationDb = MaxAttenuationDb(inputMeter, outputMeter);
+  if (!job.PlotPath.empty()) DrawPlot(context, job, summary, inputMeter, outputMeter, sideChainMeter.get(), midi);
 }
 
 // --bench: the whole input in memory, played through the plug-in until enough time is gathered;
@@ -409,7 +513,8 @@ std::string PluginDescription(TPluginInstance& plugin, const std::string& path) 
 }
 
 std::string FormatDb(double db) {
-  if (!std::isfinite(db)) return "-inf";
+  if (std::isnan(db)) return "undefined";
+  if (std::isinf(db)) return db < 0 ? "-inf" : "+inf";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", db);
   return text;
@@ -437,12 +542,6 @@ TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
   summary.SampleRate = format.SampleRate;
   summary.Channels = format.Channels;
   summary.Format = DescribeFormat(format.Format);
-  if (!job.Output.empty()) {
-    std::error_code error;
-    if (std::filesystem::equivalent(job.Input, job.Output, error)) {
-      throw TRenderError("output " + job.Output + " is the input file itself; choose another name");
-    }
-  }
   TOpenedSideChain sideChain = OpenSideChain(options, format, summary.Warnings);
   const std::vector<TTimedMidiMessage> midi = options.MidiPath.empty() ? std::vector<TTimedMidiMessage>{}
                                                                         : ReadMidiFile(options.MidiPath, format.SampleRate);
@@ -455,12 +554,16 @@ TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
   summary.PluginName = PluginDescription(plugin, summary.Plugin);
   const TChannelLayout layout = MatchChannels(plugin, summary.Plugin, format.Channels, sideChain.Channels);
   plugin.Open();
-  summary.Program = ConfigurePlugin(plugin, options, summary.Settings);
+  const TConfiguration configuration = ConfigurePlugin(plugin, options, summary.Warnings, summary.Notes);
+  summary.Program = configuration.Program;
+  summary.Settings = configuration.Settings;
+  // The ZUL-5 key noise is seeded, so that equal commands give equal bytes.
+  if (configuration.Zul5) SeedZul5KeyNoise(plugin, options.Seed);
 
   TBlockBuffers buffers(layout, sideChain.Channels, options.BlockSize * std::max(1, kChunkFrames / options.BlockSize));
   std::optional<TMidiDelivery> delivery;
   if (!midi.empty()) delivery.emplace(midi);
-  TRenderContext context{plugin, input, sideChain.Reader.get(), delivery ? &*delivery : nullptr, buffers};
+  TRenderContext context{plugin, input, sideChain.Reader.get(), delivery ? &*delivery : nullptr, buffers, configuration};
   plugin.Resume();
   if (options.Bench) {
     RenderBench(context, summary);
@@ -485,8 +588,8 @@ std::string ListPlugin(const TRenderOptions& options, const std::string& input) 
   TPluginLibrary library(path);
   TPluginInstance plugin(library, sampleRate, options.BlockSize);
   plugin.Open();
-  std::vector<std::string> settings;
-  const std::string program = ConfigurePlugin(plugin, options, settings);
+  std::vector<std::string> warnings, notes;
+  const std::string program = ConfigurePlugin(plugin, options, warnings, notes).Program;
 
   std::ostringstream out;
   out << PluginDescription(plugin, path) << "\n  " << plugin.ProductString() << ", " << plugin.NumInputs() << " inputs, "
@@ -533,6 +636,12 @@ std::string FormatSummary(const TRenderSummary& summary, bool bench) {
   out << "  output    peak " << FormatDb(summary.OutputPeakDb) << " dBFS, RMS " << FormatDb(summary.OutputRmsDb) << " dBFS\n";
   std::snprintf(line, sizeof line, "  gating    output more than 6 dB below the input %.1f%% of the time (10 ms windows)\n",
                 100.0 * summary.AttenuatedShare);
+  out << line;
+  if (std::isfinite(summary.MaxAttenuationDb)) {
+    std::snprintf(line, sizeof line, "            at most %.1f dB below the input\n", summary.MaxAttenuationDb);
+  } else {
+    std::snprintf(line, sizeof line, "            at most: silenced (the output fell to digital silence under a signal)\n");
+  }
   out << line;
   std::snprintf(line, sizeof line, "  speed     %.2f s, %.0fx real time; the plug-in took %.0f%% of it\n", summary.WallSeconds,
                 summary.WallSeconds > 0 ? seconds / summary.WallSeconds : 0.0,

@@ -26,6 +26,8 @@ struct TRenderSummary {
   std::string Program;      // "5 \"MIDI Gate I\""
   std::vector<std::string> Settings;  // "Thrshold -30.0 dB"
   std::vector<std::string> Warnings;
+  std::vector<std::string> Notes;  // what the renderer chose on its own (shown unless -q)
+  bool Truncated = false;          // the input held fewer frames than its header promised
   int SampleRate = 0;
   int Channels = 0;
   std::string Format;
@@ -33,6 +35,7 @@ struct TRenderSummary {
   double InputPeakDb = 0, InputRmsDb = 0;
   double OutputPeakDb = 0, OutputRmsDb = 0;
   double AttenuatedShare = 0;  // 0..1 of the 10 ms windows
+  double MaxAttenuationDb = 0; // the deepest cut of the output below the input (10 ms windows)
   double WallSeconds = 0;
   double PluginSeconds = 0;    // inside processReplacing alone
   std::int64_t PluginFrames = 0;  // frames timed (several passes with --bench)

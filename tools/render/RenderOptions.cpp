@@ -1,6 +1,7 @@
 #include "tools/render/RenderOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -28,30 +29,47 @@ const char* UsageText() {
          "       zul5-render --list [--plugin PATH] [INPUT]\n"
          "       zul5-render --bench [options] INPUT\n"
          "\n"
-         "Renders sound files (WAV, AIFF, FLAC) through a VST 2.x effect, by default the ZUL-5\n"
-         "library that fits the input: ZUL5_Mono_SC for mono, ZUL5_Stereo for stereo, and\n"
-         "ZUL5_Stereo_SC for stereo with --sidechain. The output keeps the input's rate, channels\n"
-         "and sample format; its extension chooses the container.\n"
+         "Renders sound files through a VST 2.x effect, by default the ZUL-5 library that fits the\n"
+         "input: ZUL5_Mono_SC for mono, ZUL5_Stereo for stereo, and ZUL5_Stereo_SC for stereo with\n"
+         "--sidechain. The output keeps the input's rate, channels and sample format; its extension\n"
+         "chooses the container (.wav, .aiff, .flac, .ogg, .opus, .mp3 and the others libsndfile\n"
+         "writes). Several inputs need an output folder: OUTDIR must end in / or exist.\n"
          "\n"
          "options:\n"
          "  --plugin PATH        load this VST 2.x library instead\n"
-         "  --program N|NAME     select a program by number or name\n"
+         "  --program N|NAME     select a program by number (0-15 for ZUL-5) or name\n"
          "  --preset FILE        load a ZUL-5 program (.qvp) or bank (.qvb) file; a bank's\n"
          "                       programs are then chosen with --program\n"
-         "  --set NAME=VALUE     set a parameter: normalised (Thrshold=0.4), or as displayed with\n"
-         "                       its unit (Thrshold=-30dB, Attack=5ms) or text (Effect=ON)\n"
-         "  --set-text NAME=VALUE  like --set, but a bare number is a display value (Ratio=4)\n"
-         "  --sidechain FILE     feed FILE to the side-chain inputs\n"
+         "  --set NAME=VALUE     set a parameter to a value as its display shows it, the unit\n"
+         "                       optional: Ratio=4, Thrshold=-30dB, Attack=5ms, HiCut=2kHz,\n"
+         "                       Ducking=ON; ZUL-5 also takes SideChn=Int|Ext|MIDI,\n"
+         "                       \"MIDI Ch\"=All|1..16 and \"Low Key\"=C4 (or 60)\n"
+         "  --set-normalized NAME=X  set a parameter to its normalised value X (0..1)\n"
+         "  --sidechain FILE     feed FILE to the side-chain inputs (ZUL-5: selects the\n"
+         "                       external key unless --set SideChn says otherwise)\n"
          "  --midi FILE.mid      deliver the notes and controllers of a Standard MIDI File\n"
+         "  --seed N             seed of the ZUL-5 key noise (default 1): equal runs, equal bytes\n"
          "  --block N            frames per processing call (default 512)\n"
          "  --format F           output samples: pcm16, pcm24, pcm32, float or double\n"
-         "  --plot FILE.png      draw input and output levels over time (a folder for several inputs)\n"
-         "  -j, --jobs N         files rendered at once (default: one per core)\n"
+         "  --plot FILE.png|FILE.svg  draw levels, gain and key over time (a folder for\n"
+         "                       several inputs)\n"
+         "  --allow-truncated    render a damaged input that holds fewer frames than its header\n"
+         "                       says, with a warning but exit status 0\n"
+         "  -j, --jobs N         files rendered at once (default: one per processor core)\n"
          "  --list               list the programs and parameters, render nothing\n"
          "  --bench              time the plug-in alone and write nothing\n"
-         "  -q, --quiet          no summary\n"
+         "  -q, --quiet          no summary (warnings and errors still go to standard error)\n"
          "  -h, --help           this text\n";
 }
+
+namespace {
+
+bool NamesFolder(const std::string& path) {
+  std::error_code error;
+  return (!path.empty() && path.back() == '/') || std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
 
 TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
   TRenderOptions options;
@@ -61,7 +79,8 @@ TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
       {"--program", [&](const std::string& v) { options.Program = v; }},
       {"--preset", [&](const std::string& v) { options.Preset = v; }},
       {"--set", [&](const std::string& v) { options.Settings.push_back(ParseParameterSetting(v, false)); }},
-      {"--set-text", [&](const std::string& v) { options.Settings.push_back(ParseParameterSetting(v, true)); }},
+      {"--set-normalized", [&](const std::string& v) { options.Settings.push_back(ParseParameterSetting(v, true)); }},
+      {"--seed", [&](const std::string& v) { options.Seed = static_cast<std::uint32_t>(ParseCount("--seed", v, 0, 2147483647)); }},
       {"--sidechain", [&](const std::string& v) { options.SideChainPath = v; }},
       {"--midi", [&](const std::string& v) { options.MidiPath = v; }},
       {"--block", [&](const std::string& v) { options.BlockSize = ParseCount("--block", v, 1, 1 << 20); }},
@@ -70,7 +89,7 @@ TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
       {"--jobs", [&](const std::string& v) { options.Jobs = ParseCount("--jobs", v, 1, 1024); }},
       {"-j", [&](const std::string& v) { options.Jobs = ParseCount("-j", v, 1, 1024); }},
   };
-  const std::map<std::string, bool*> flags{{"--list", &options.List}, {"--bench", &options.Bench}, {"--quiet", &options.Quiet},
+  const std::map<std::string, bool*> flags{{"--list", &options.List}, {"--bench", &options.Bench}, {"--allow-truncated", &options.AllowTruncated}, {"--quiet", &options.Quiet},
                                            {"-q", &options.Quiet},    {"--help", &options.Help},   {"-h", &options.Help}};
   std::vector<std::string> positional;
   bool optionsEnded = false;
@@ -115,6 +134,11 @@ TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
     options.Output = positional.back();
     positional.pop_back();
     options.Inputs = positional;
+    options.OutputIsFolder = NamesFolder(options.Output);
+    if (options.Inputs.size() > 1 && !options.OutputIsFolder) {
+      throw TRenderError("several inputs but " + options.Output + " is not a folder: give one INPUT and one OUTPUT, or end OUTDIR with / (" +
+                         "for example zul5-render a.wav b.wav out/)");
+    }
   }
   if (options.Bench && options.Inputs.empty()) throw TRenderError("--bench needs an INPUT file to play through the plug-in");
   return options;

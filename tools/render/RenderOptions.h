@@ -1,6 +1,7 @@
 // The command line of zul5-render.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace zul5::render {
 
 struct TRenderOptions {
   std::vector<std::string> Inputs;
-  std::string Output;  // a file, or a folder for several inputs
+  std::string Output;  // a file, or a folder (OutputIsFolder)
+  bool OutputIsFolder = false;  // OUTPUT ends in '/' or is an existing folder: batch mode
   std::string PluginPath;
   std::string Program;
   std::string Preset;
@@ -21,6 +23,8 @@ struct TRenderOptions {
   std::string SampleFormat;
   int BlockSize = 512;
   int Jobs = 0;  // 0: one per core
+  std::uint32_t Seed = 1;  // key-noise seed of the ZUL-5 plug-ins
+  bool AllowTruncated = false;
   bool List = false;
   bool Bench = false;
   bool Quiet = false;

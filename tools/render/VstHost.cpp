@@ -164,7 +164,9 @@ void TPluginInstance::Suspend() {
   FRunning = false;
 }
 
-vst::IntPtr TPluginInstance::VendorCall(vst::Int32 index, void* ptr) { return Dispatch(vst::effVendorSpecific, index, 0, ptr); }
+vst::IntPtr TPluginInstance::VendorCall(vst::Int32 index, vst::IntPtr value, void* ptr) {
+  return Dispatch(vst::effVendorSpecific, index, value, ptr);
+}
 
 void TPluginInstance::ProcessEvents(vst::VstEvents* events) { Dispatch(vst::effProcessEvents, 0, 0, events); }
 

@@ -67,8 +67,8 @@ class TPluginInstance {
   void Resume();
   void Suspend();
 
-  // effVendorSpecific with index and ptr; answers the plug-in's answer.
-  vst::IntPtr VendorCall(vst::Int32 index, void* ptr);
+  // effVendorSpecific with index, value and ptr; answers the plug-in's answer.
+  vst::IntPtr VendorCall(vst::Int32 index, vst::IntPtr value, void* ptr);
 
   void ProcessEvents(vst::VstEvents* events);
   // frames must not exceed the block size. Uses processReplacing, or the accumulating process on

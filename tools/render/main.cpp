@@ -5,18 +5,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "tools/render/AudioFile.h"
+#include "tools/render/LevelPlot.h"
+#include "tools/render/OutputPlan.h"
 #include "tools/render/Progress.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
 
-namespace fs = std::filesystem;
 using namespace zul5::render;
 
 namespace {
@@ -44,47 +43,6 @@ void InstallInterruptHandlers() {
 #endif
 }
 
-bool NamesFolder(const std::string& path) {
-  std::error_code error;
-  return (!path.empty() && path.back() == '/') || fs::is_directory(path, error);
-}
-
-// One job per input; several inputs (or a folder as OUTPUT) write into that folder under the
-// inputs' own names.
-std::vector<TRenderJob> PlanJobs(const TRenderOptions& options) {
-  std::vector<TRenderJob> jobs;
-  if (options.Bench) {
-    for (const auto& input : options.Inputs) jobs.push_back({input, "", "", &options});
-    return jobs;
-  }
-  const bool toFolder = options.Inputs.size() > 1 || NamesFolder(options.Output);
-  if (!toFolder) {
-    std::string plot = options.PlotPath;
-    if (!plot.empty() && NamesFolder(plot)) {
-      std::error_code error;
-      fs::create_directories(plot, error);
-      plot = (fs::path(plot) / fs::path(options.Inputs.front()).stem()).string() + ".png";
-    }
-    jobs.push_back({options.Inputs.front(), options.Output, plot, &options});
-    return jobs;
-  }
-  std::error_code error;
-  fs::create_directories(options.Output, error);
-  if (!fs::is_directory(options.Output)) throw TRenderError("output folder " + options.Output + " cannot be created: " + error.message());
-  if (!options.PlotPath.empty()) {
-    fs::create_directories(options.PlotPath, error);
-    if (!fs::is_directory(options.PlotPath)) throw TRenderError("with several inputs --plot names a folder; " + options.PlotPath + " is not one");
-  }
-  std::set<std::string> names;
-  for (const auto& input : options.Inputs) {
-    const fs::path name = fs::path(input).filename();
-    if (!names.insert(name.string()).second) throw TRenderError("two inputs are named " + name.string() + "; their outputs would collide");
-    const std::string plot = options.PlotPath.empty() ? "" : (fs::path(options.PlotPath) / name.stem()).string() + ".png";
-    jobs.push_back({input, (fs::path(options.Output) / name).string(), plot, &options});
-  }
-  return jobs;
-}
-
 int RunJobs(const std::vector<TRenderJob>& jobs, const TRenderOptions& options) {
   std::int64_t totalFrames = 0;
   for (const auto& job : jobs) totalFrames += options.Bench ? 0 : CountFrames(job.Input);
@@ -100,7 +58,12 @@ int RunJobs(const std::vector<TRenderJob>& jobs, const TRenderOptions& options) 
       try {
         const TRenderSummary summary = RenderFile(job, [&bar](std::int64_t frames) { bar.Advance(frames); });
         for (const auto& warning : summary.Warnings) bar.Print(stderr, "zul5-render: warning: " + job.Input + ": " + warning + "\n");
+        if (!options.Quiet) {
+          for (const auto& note : summary.Notes) bar.Print(stderr, "zul5-render: note: " + note + "\n");
+        }
         if (!options.Quiet || options.Bench) bar.Print(stdout, FormatSummary(summary, options.Bench));
+        // A truncated input is rendered as far as it goes, but the run does not count as a success.
+        if (summary.Truncated && !options.AllowTruncated) ++failures;
       } catch (const std::exception& error) {
         ++failures;
         const std::string where = jobs.size() > 1 ? job.Input + ": " : "";
@@ -135,7 +98,9 @@ int main(int argc, char** argv) {
       std::fputs(ListPlugin(options, options.Inputs.empty() ? "" : options.Inputs.front()).c_str(), stdout);
       return 0;
     }
-    return RunJobs(PlanJobs(options), options);
+    const int status = RunJobs(PlanJobs(options), options);
+    if (!options.PlotPath.empty()) ReleasePlotFonts();
+    return status;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zul5-render: %s\n", error.what());
     return kExitFailed;

@@ -8,7 +8,9 @@
 #include <vector>
 
 struct SNDFILE {
-  std::FILE* Stream = nullptr;
+  std::FILE* Stream = nullptr;       // a file, or
+  SF_VIRTUAL_IO* Virtual = nullptr;  // callbacks (writing only) with their user pointer
+  void* VirtualUser = nullptr;
   bool Writing = false;
   SF_INFO Info;
   int BytesPerSample = 0;
@@ -107,16 +109,29 @@ SNDFILE* OpenForReading(std::FILE* stream) {
   return Fail("WAV file has no usable format or data chunk.");
 }
 
-SNDFILE* OpenForWriting(std::FILE* stream, const SF_INFO& info) {
-  if (sf_format_check(&info) == 0) return Fail("Format not supported for writing.");
-  auto file = new SNDFILE;
-  file->Stream = stream;
+std::size_t WriteBytes(SNDFILE& file, const unsigned char* data, std::size_t count) {
+  if (file.Virtual != nullptr)
+    return static_cast<std::size_t>(file.Virtual->write(data, static_cast<sf_count_t>(count), file.VirtualUser));
+  return std::fwrite(data, 1, count, file.Stream);
+}
+
+bool SeekToStart(SNDFILE& file) {
+  if (file.Virtual != nullptr) return file.Virtual->seek(0, SEEK_SET, file.VirtualUser) == 0;
+  return std::fseek(file.Stream, 0, SEEK_SET) == 0;
+}
+
+// file has its stream or callbacks set; answers it ready for samples, or deletes it.
+SNDFILE* OpenForWriting(SNDFILE* file, const SF_INFO& info) {
+  if (sf_format_check(&info) == 0) {
+    delete file;
+    return Fail("Format not supported for writing.");
+  }
   file->Writing = true;
   file->Info = info;
   file->BytesPerSample = SampleBytes(info.format & SF_FORMAT_SUBMASK, file->IsFloat);
   // The header is written again with the real sizes when the file is closed.
   const std::vector<unsigned char> placeholder(kHeaderSize, 0);
-  std::fwrite(placeholder.data(), 1, placeholder.size(), stream);
+  WriteBytes(*file, placeholder.data(), placeholder.size());
   return file;
 }
 
@@ -193,7 +208,14 @@ void EncodeSample(std::vector<unsigned char>& out, float value, int bytes, bool 
 
 // Reads or writes the header on an open stream; closes the stream when that fails.
 SNDFILE* OpenOnStream(std::FILE* stream, int mode, SF_INFO* info) {
-  SNDFILE* file = mode == SFM_READ ? OpenForReading(stream) : OpenForWriting(stream, *info);
+  SNDFILE* file = nullptr;
+  if (mode == SFM_READ) {
+    file = OpenForReading(stream);
+  } else {
+    file = new SNDFILE;
+    file->Stream = stream;
+    file = OpenForWriting(file, *info);
+  }
   if (file == nullptr) {
     std::fclose(stream);
     return nullptr;
@@ -210,11 +232,14 @@ SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
   return OpenOnStream(stream, mode, info);
 }
 
-SNDFILE* sf_open_fd(int descriptor, int mode, SF_INFO* info, int closeDescriptor) {
-  if (closeDescriptor != SF_TRUE) return Fail("Only descriptors handed over can be used.");
-  std::FILE* stream = fdopen(descriptor, mode == SFM_READ ? "rb" : "wb");
-  if (stream == nullptr) return Fail("System error: the descriptor cannot be used.");
-  return OpenOnStream(stream, mode, info);
+SNDFILE* sf_open_virtual(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* user) {
+  if (mode != SFM_WRITE) return Fail("Reading through callbacks is not supported.");
+  auto file = new SNDFILE;
+  file->Virtual = io;
+  file->VirtualUser = user;
+  file = OpenForWriting(file, *info);
+  if (file != nullptr) *info = file->Info;
+  return file;
 }
 
 int sf_close(SNDFILE* file) {
@@ -222,11 +247,9 @@ int sf_close(SNDFILE* file) {
   int result = 0;
   if (file->Writing) {
     const std::vector<unsigned char> header = WaveHeader(*file);
-    if (std::fseek(file->Stream, 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), file->Stream) != header.size())
-      result = 1;
+    if (!SeekToStart(*file) || WriteBytes(*file, header.data(), header.size()) != header.size()) result = 1;
   }
-  if (std::fclose(file->Stream) != 0) result = 1;
+  if (file->Stream != nullptr && std::fclose(file->Stream) != 0) result = 1;
   delete file;
   return result;
 }
@@ -250,7 +273,7 @@ sf_count_t sf_writef_float(SNDFILE* file, const float* frames, sf_count_t count)
   for (sf_count_t i = 0; i < count * file->Info.channels; ++i)
     EncodeSample(file->Buffer, frames[i], file->BytesPerSample, file->IsFloat);
   const std::size_t frameBytes = static_cast<std::size_t>(file->BytesPerSample) * file->Info.channels;
-  const sf_count_t written = static_cast<sf_count_t>(std::fwrite(file->Buffer.data(), frameBytes, static_cast<std::size_t>(count), file->Stream));
+  const sf_count_t written = static_cast<sf_count_t>(WriteBytes(*file, file->Buffer.data(), file->Buffer.size()) / frameBytes);
   file->FramesWritten += written;
   if (written != count) gLastError = "System error: writing failed.";
   return written;
@@ -264,6 +287,44 @@ int sf_format_check(const SF_INFO* info) {
   return info->channels > 0 && info->samplerate > 0 ? 1 : 0;
 }
 
-int sf_command(SNDFILE*, int, void*, int) { return SF_TRUE; }
+namespace {
+
+constexpr SF_FORMAT_INFO kFormatNames[] = {
+    {SF_FORMAT_WAV, "WAV (Microsoft)", "wav"},   {SF_FORMAT_PCM_U8, "Unsigned 8 bit PCM", nullptr},
+    {SF_FORMAT_PCM_16, "Signed 16 bit PCM", nullptr}, {SF_FORMAT_PCM_24, "Signed 24 bit PCM", nullptr},
+    {SF_FORMAT_PCM_32, "Signed 32 bit PCM", nullptr}, {SF_FORMAT_FLOAT, "32 bit float", nullptr},
+    {SF_FORMAT_DOUBLE, "64 bit float", nullptr}};
+
+}  // namespace
+
+int sf_command(SNDFILE*, int command, void* data, int size) {
+  switch (command) {
+    case SFC_GET_FORMAT_MAJOR_COUNT:
+      *static_cast<int*>(data) = 1;
+      return 0;
+    case SFC_GET_FORMAT_MAJOR:
+      if (static_cast<SF_FORMAT_INFO*>(data)->format != 0) return 1;
+      *static_cast<SF_FORMAT_INFO*>(data) = kFormatNames[0];
+      return 0;
+    case SFC_GET_FORMAT_INFO:
+      for (const SF_FORMAT_INFO& entry : kFormatNames) {
+        if (entry.format == static_cast<SF_FORMAT_INFO*>(data)->format) {
+          *static_cast<SF_FORMAT_INFO*>(data) = entry;
+          return 0;
+        }
+      }
+      return 1;
+    case SFC_GET_LOG_INFO:
+      if (size > 0) static_cast<char*>(data)[0] = '\0';
+      return 0;
+    case SFC_SET_CLIPPING:
+    case SFC_SET_ADD_PEAK_CHUNK:
+      return 0;
+    default:
+      return 1;
+  }
+}
 
 const char* sf_strerror(SNDFILE*) { return gLastError; }
+
+const char* sf_error_number(int error) { return error == 0 ? "No error." : "System error: the file could not be written."; }
