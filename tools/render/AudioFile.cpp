@@ -289,7 +289,9 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   }
   FTempPath = pattern;
   RegisterPendingOutput(FTempPath);
+#ifndef _WIN32
   fchmod(descriptor, 0644);
+#endif
   close(descriptor);
   SF_INFO info{};
   info.samplerate = format.SampleRate;
