@@ -59,7 +59,8 @@ foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
   endif()
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html DESTINATION ${ZUL5_INSTALL_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html ${PROJECT_SOURCE_DIR}/docs/panel.png
+  DESTINATION ${ZUL5_INSTALL_DOC_DIR})
 
 if(TARGET zul5_factory_data)
   install(FILES ${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm DESTINATION ${ZUL5_INSTALL_DATA_DIR}/Data)

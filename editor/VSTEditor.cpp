@@ -1,15 +1,16 @@
 #include "VSTEditor.h"
 
-#include "midi/CustomMidiHandler.h"
-#include "shell/VSTMidiPlugin.h"
+#include "editor/PluginGUI.h"
+#include "midi/MidiHandler.h"
 
-TVSTEditor::TVSTEditor(TVSTMidiPlugin* Plugin) : AEffEditor(Plugin), FPlugin(Plugin) {
-  FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) : AEffEditor(Effect), FPlugin(Plugin) {
+  FPlugin->SetEditorOpen(false);
 }
 
 TVSTEditor::~TVSTEditor() {
-  if (FPlugin->FEditorOpen.load(std::memory_order_relaxed)) {
-    FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+  if (FPanel != nullptr || FPlugin->EditorOpen()) {
+    FPlugin->SetEditorOpen(false);
+    FPanel.reset();
     FSystemWindow = nullptr;
   }
 }
@@ -22,29 +23,50 @@ bool TVSTEditor::getRect(vst::ERect** rect) {
 
 bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
-  if (FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return true;
-  FPlugin->FEditorOpen.store(true, std::memory_order_relaxed);
+  if (FPlugin->EditorOpen()) return true;
+  FPlugin->SetEditorOpen(true);
+  FPanel = std::make_unique<TPluginGUI>(ArtSource());
+  FPanel->OwnerWindow = parentWindow;
+  FPanel->FPlugin = FPlugin;
+  FLastIdle = std::chrono::steady_clock::now();
   RequestRefresh(3);
   return true;
 }
 
 void TVSTEditor::close() {
-  if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
-  if (FPlugin->MidiHandler() != nullptr) {
-    FPlugin->MidiHandler()->SetLearnState(0);
-    FPlugin->MidiHandler()->FlushAssignmentWrites();
+  if (!FPlugin->EditorOpen()) return;
+  if (TMidiHandler* handler = FPlugin->LearnHandler()) {
+    handler->SetLearnState(TMidiHandler::LearnOff);
+    handler->FlushAssignmentWrites();
   }
-  FPlugin->FEditorOpen.store(false, std::memory_order_relaxed);
+  FPlugin->SetEditorOpen(false);
+  FPanel.reset();
 }
 
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
-  if (FPlugin->MidiHandler() != nullptr) FPlugin->MidiHandler()->FlushAssignmentWrites();
-  if (!FPlugin->FEditorOpen.load(std::memory_order_relaxed)) return;
-  if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) {
-    // The panel is refreshed from the current program here once it exists.
-  }
+  if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
+  if (!FPlugin->EditorOpen() || FPanel == nullptr) return;
+  if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();
   FPlugin->GetGainMeters(FMeterLeft, FMeterRight);
+  FPanel->GainMeterLeft->SetPosition(FMeterLeft);
+  FPanel->GainMeterRight->SetPosition(FMeterRight);
+  AdvancePanelTime();
+}
+
+void TVSTEditor::RefreshPanel() {
+  TProgramRecord record;
+  FPlugin->GetCurrentProgram(record);
+  for (int i = 0; i < kNumParams; ++i) FPanel->FHostValues[i] = record.Values[i];
+  FPanel->updateStandardControls();
+}
+
+void TVSTEditor::AdvancePanelTime() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - FLastIdle);
+  if (elapsed.count() <= 0) return;
+  FLastIdle += elapsed;
+  FPanel->Form().AdvanceTime(static_cast<int>(elapsed.count()));
 }
 
 void TVSTEditor::RequestRefresh(int Level) {

@@ -1,20 +1,28 @@
 // The editor object the host talks to through the editor opcodes: the fixed editor size, the
-// open/close state, the refresh requests and the idle call that feeds the panel.
+// open/close state with the panel it creates, the refresh requests and the idle call that
+// feeds the panel.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "editor/EditorPluginInterface.h"
+#include "editor/PanelArt.h"
 #include "platform/vst/AEffEditor.h"
 
-class TVSTMidiPlugin;
+class TPluginGUI;
 
 class TVSTEditor : public vst::AEffEditor {
  public:
   static constexpr std::int16_t kWidth = 514;
   static constexpr std::int16_t kHeight = 414;
 
-  explicit TVSTEditor(TVSTMidiPlugin* Plugin);
+  // Effect is the plug-in object as the host layer knows it, Plugin the same object as the
+  // editor sees it; neither is owned.
+  TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin);
   ~TVSTEditor() override;
 
   bool getRect(vst::ERect** rect) override;
@@ -28,11 +36,22 @@ class TVSTEditor : public vst::AEffEditor {
   // The gain-meter values shown by the last idle call.
   float MeterLeft() const { return FMeterLeft; }
   float MeterRight() const { return FMeterRight; }
+  // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
+  // test hands in pictures of its own.
+  std::function<TPanelArt()> ArtSource = AcquirePanelArt;
+  // The open panel, null while the editor is closed.
+  TPluginGUI* Panel() const { return FPanel.get(); }
 
  private:
-  TVSTMidiPlugin* FPlugin;
+  void RefreshPanel();
+  // Hands the time since the last idle call to the panel's timers.
+  void AdvancePanelTime();
+
+  TEditorPluginInterface* FPlugin;
   std::atomic<std::int32_t> FUpdateLevel{0};
   vst::ERect FRect{};
+  std::unique_ptr<TPluginGUI> FPanel;
   float FMeterLeft = 0.0f;
   float FMeterRight = 0.0f;
+  std::chrono::steady_clock::time_point FLastIdle{};
 };

@@ -10,8 +10,9 @@
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/settings/Settings.h"
-#include "presets/FileReplace.h"
-#include "presets/ZlibCodec.h"
+#include "files/FileReplace.h"
+#include "files/LittleEndian.h"
+#include "files/ZlibCodec.h"
 
 namespace {
 

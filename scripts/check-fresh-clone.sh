@@ -39,7 +39,7 @@ step="install (cmake --install build/release --prefix P)"
 prefix="$work/prefix"
 cmake --install "$work/zul5/build/release" --prefix "$prefix" >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log" >&2; false; }
 for file in lib/vst/ZUL5_Mono_SC.so lib/vst/ZUL5_Stereo_SC.so lib/vst/ZUL5_Stereo.so share/ZUL-5/Data/factory.qvm \
-  "share/ZUL-5/Presets/ZUL-5 Factory Bank.qvb" share/doc/ZUL-5/manual.html "etc/xdg/Quelvorn Audio/ZUL-5.conf"; do
+  "share/ZUL-5/Presets/ZUL-5 Factory Bank.qvb" share/doc/ZUL-5/manual.html share/doc/ZUL-5/panel.png "etc/xdg/Quelvorn Audio/ZUL-5.conf"; do
   if [[ ! -f "$prefix/$file" ]]; then
     echo "check-fresh-clone.sh: the install lacks $file" >&2
     exit 1

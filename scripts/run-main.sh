@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job: builds the three plug-ins, the offline renderer and the factory data, shows each
-# plug-in's identity as a host reads it, and renders the project's own example through the
-# plug-in (result, level plot and summary in build/release/example/). Installs what it needs
-# first. Afterwards `cmake --install build/release --prefix P` installs without building.
+# The main job: builds the three plug-ins, the offline renderer, the factory data and the panel
+# preview, shows each plug-in's identity as a host reads it, renders the project's own example
+# through the plug-in (result, level plot and summary in build/release/example/) and draws the
+# editor panel as a picture (build/release/panel.png, and with the MIDI strip
+# panel-midi-strip.png). Installs what it needs first. Afterwards
+# `cmake --install build/release --prefix P` installs without building.
 set -Eeuo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,14 +28,21 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 step="configuring $build"
 cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
-step="building the plug-ins, the renderer and the factory data"
-cmake --build "$build" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-make-example zul5_factory_data
+step="building the plug-ins, the renderer, the factory data and the panel preview"
+cmake --build "$build" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-make-example \
+  zul5_factory_data zul5-panel-preview
 
 for plugin in ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo; do
   step="listing $plugin"
   printf '\n=== %s\n' "$plugin"
   "$build/bin/zul5-render" --plugin "$build/plugins/$plugin.so" --list
 done
+
+step="drawing the editor panel"
+printf '\n=== The editor panel\n'
+"$build/bin/zul5-panel-preview" "$build/panel.png"
+"$build/bin/zul5-panel-preview" --midi-strip "$build/panel-midi-strip.png"
+echo "$build/panel.png, $build/panel-midi-strip.png"
 
 step="rendering the example"
 printf '\n=== Rendering the example\n'

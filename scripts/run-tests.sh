@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the release build with all tests, the unit and host
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
 # ThreadSanitizer, the fuzzers (file readers, setChunk, processEvents) for a bounded time, the
-# 32-bit Windows cross-build of the three plug-ins, and a fresh clone that runs the main job,
-# this command (its quick variant) and the install in that order. Installs what it needs first.
+# 32-bit Windows cross-build of the three plug-ins, the 64-bit Windows build run under Wine
+# (scripts/run-windows-tests.sh), and a fresh clone that runs the main job, this command (its
+# quick variant) and the install in that order. Installs what it needs first.
 #   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
 set -Eeuo pipefail
 
@@ -114,6 +115,12 @@ configure "$build/mingw" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$roo
 set +e
 cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
   "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"
+stage_result $?
+set -e
+
+step "64-bit Windows build, run under Wine"
+set +e
+"$root/scripts/run-windows-tests.sh" "$build/release" "$build/mingw64"
 stage_result $?
 set -e
 

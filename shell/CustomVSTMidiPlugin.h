@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BuildVariant.h"
@@ -31,6 +32,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   bool getOutputProperties(Int32 index, vst::VstPinProperties* properties) override;
   void ApplyParameter(int Index) override;
   void GetGainMeters(float& Left, float& Right) override;
+  std::string AboutTitle() const override { return variant::kAboutTitle; }
   void SetMidiKeyLeft(float Level) override { FMidiKeyLeft = Level; }
   void SetMidiKeyRight(float Level) override { FMidiKeyRight = Level; }
 

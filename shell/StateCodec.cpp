@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "presets/ZlibCodec.h"
+#include "files/ZlibCodec.h"
 
 void EncodeBankChunk(const TProgramRecord (&programs)[kNumPrograms], float version, std::int32_t current,
                      std::uint8_t* bytes) {

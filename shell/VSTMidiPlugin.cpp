@@ -36,7 +36,7 @@ float KeepWithinRamp(int index, float value) {
 TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
   // Number texts use "." throughout (see FormatParameterDisplay); nothing to load here.
-  FEditorObject = std::make_unique<TVSTEditor>(this);
+  FEditorObject = std::make_unique<TVSTEditor>(this, this);
   setEditor(FEditorObject.get());
   FMidiHandler = std::make_unique<TCustomMidiHandler>(this, std::make_unique<TMidiLearnFileManager>());
   FPresetFiles = std::make_unique<TPresetsFileManager>();
@@ -111,6 +111,8 @@ void TVSTMidiPlugin::GetGainMeters(float& Left, float& Right) {
   Left = 0.0f;
   Right = 0.0f;
 }
+
+TMidiHandler* TVSTMidiPlugin::LearnHandler() { return FMidiHandler.get(); }
 
 void TVSTMidiPlugin::RequestRefresh(int Level) {
   if (FEditorObject) FEditorObject->RequestRefresh(Level);

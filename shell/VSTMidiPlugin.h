@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ProgramRecord.h"
+#include "editor/EditorPluginInterface.h"
 #include "midi/MidiPluginInterface.h"
 #include "platform/vst/AudioEffect.h"
 
@@ -21,7 +22,7 @@ class TCustomMidiHandler;
 class TPresetsFileManager;
 class TVSTEditor;
 
-class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface {
+class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, public TEditorPluginInterface {
  public:
   using Int32 = vst::Int32;
   // effVendorSpecific index that loads a program (.qvp) or bank (.qvb) file named by ptr.
@@ -70,21 +71,26 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface {
 
   // Program memory.
   void InitProgram(TProgramRecord& record, int i);
-  void ResetProgram();
-  void GetCurrentProgram(TProgramRecord& record) const;
+  void ResetProgram() override;
+  void GetCurrentProgram(TProgramRecord& record) const override;
   void StampProgram(int i);
-  bool LoadProgramFile(const std::string& fileName);
-  bool SaveProgramFile(const std::string& fileName);
-  bool LoadBankFile(const std::string& fileName);
-  bool SaveBankFile(const std::string& fileName);
+  bool LoadProgramFile(const std::string& fileName) override;
+  bool SaveProgramFile(const std::string& fileName) override;
+  bool LoadBankFile(const std::string& fileName) override;
+  bool SaveBankFile(const std::string& fileName) override;
 
   // The editor's gain meters; the product class supplies them.
-  virtual void GetGainMeters(float& Left, float& Right);
+  void GetGainMeters(float& Left, float& Right) override;
   // Raises the editor's pending refresh level (1 parameter, 2 program applied, 3 data replaced).
   void RequestRefresh(int Level);
 
   TCustomMidiHandler* MidiHandler() { return FMidiHandler.get(); }
   std::atomic<bool> FEditorOpen{false};
+
+  // The editor's view of the plug-in.
+  bool EditorOpen() const override { return FEditorOpen.load(std::memory_order_relaxed); }
+  void SetEditorOpen(bool Open) override { FEditorOpen.store(Open, std::memory_order_relaxed); }
+  TMidiHandler* LearnHandler() override;
 
  protected:
   int CurrentProgramIndex() const;

@@ -1,6 +1,8 @@
 #include "PluginHost.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +23,8 @@ std::unordered_map<vst::AEffect*, TPluginInstance*>& Registry() {
 
 }  // namespace
 
+// Windows loads the DLLs with LoadLibrary instead: PluginLibrary_win.cpp.
+#ifndef _WIN32
 std::string PluginPath(const std::string& name) { return std::string(ZUL5_PLUGIN_DIR) + "/" + name + ".so"; }
 
 TPluginLibrary::TPluginLibrary(const std::string& path) { FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
@@ -30,6 +34,7 @@ TPluginLibrary::~TPluginLibrary() {
 }
 
 void* TPluginLibrary::Symbol(const char* name) const { return FHandle ? dlsym(FHandle, name) : nullptr; }
+#endif
 
 TPluginLibrary::EntryProc TPluginLibrary::Entry(const char* name) const {
   return reinterpret_cast<EntryProc>(Symbol(name));

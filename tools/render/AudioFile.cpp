@@ -289,7 +289,9 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   }
   FTempPath = pattern;
   RegisterPendingOutput(FTempPath);
+#ifndef _WIN32
   fchmod(descriptor, 0644);
+#endif
   close(descriptor);
   SF_INFO info{};
   info.samplerate = format.SampleRate;
@@ -326,9 +328,11 @@ void TAudioWriter::Commit() {
   const int closed = sf_close(FFile);
   FFile = nullptr;
   if (closed != 0) throw TRenderError("writing output " + FPath + " failed while closing it: " + sf_error_number(closed));
-  if (std::rename(FTempPath.c_str(), FPath.c_str()) != 0) {
-    throw TRenderError("cannot move the finished output to " + FPath + ": " + std::strerror(errno));
-  }
+  // std::filesystem::rename replaces an existing file on every platform (the C library's rename
+  // does not on Windows).
+  std::error_code error;
+  std::filesystem::rename(FTempPath, FPath, error);
+  if (error) throw TRenderError("cannot move the finished output to " + FPath + ": " + error.message());
   UnregisterPendingOutput(FTempPath);
   FTempPath.clear();
 }

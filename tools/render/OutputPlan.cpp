@@ -38,12 +38,15 @@ struct TFileIdentity {
   std::string Resolved;
 
   explicit TFileIdentity(const std::string& path) {
+#ifndef _WIN32
+    // (Windows reports no inode numbers: there the resolved path alone identifies a file.)
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
       Exists = true;
       Device = status.st_dev;
       Inode = status.st_ino;
     }
+#endif
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
     Resolved = error ? fs::absolute(path).lexically_normal().string() : resolved.string();
@@ -102,10 +105,15 @@ void CheckWritable(const TNamedPath& output, bool folderCreatedByUs) {
   const auto refuse = [&](int reason) {
     throw TRenderError("cannot write " + output.Role + " " + output.Path + ": folder " + folder.string() + ": " + std::strerror(reason));
   };
+#ifdef _WIN32
+  // Windows: the folder must be one; whether it takes files shows when the output is written.
+  if (!fs::is_directory(folder, error)) refuse(error ? error.value() : ENOTDIR);
+#else
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) refuse(errno);
   close(descriptor);
   if (access(folder.c_str(), W_OK | X_OK) != 0) refuse(errno);
+#endif
 }
 
 void CheckCollisions(const std::vector<TNamedPath>& reads, const std::vector<TNamedPath>& writes) {

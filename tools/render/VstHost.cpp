@@ -1,7 +1,9 @@
 #include "tools/render/VstHost.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@ namespace {
 // while the plug-in asks the host for the sample rate from inside its constructor.
 thread_local const TPluginInstance* gConstructing = nullptr;
 
+#ifndef _WIN32
 // True when symbol lies in the library behind handle, not in one of its dependencies: dlsym
 // also searches those, and a stray "main" must not be taken for the effect's entry point.
 bool SymbolBelongsTo(void* handle, void* symbol) {
@@ -27,8 +30,12 @@ bool SymbolBelongsTo(void* handle, void* symbol) {
   if (dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return true;
   return std::strcmp(info.dli_fname, map->l_name) == 0;
 }
+#endif
 
 }  // namespace
+
+// Windows loads the library with LoadLibrary instead: PluginLibrary_win.cpp.
+#ifndef _WIN32
 
 TPluginLibrary::TPluginLibrary(const std::string& path) : FPath(path) {
   FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -53,6 +60,7 @@ TPluginLibrary::TPluginLibrary(const std::string& path) : FPath(path) {
 TPluginLibrary::~TPluginLibrary() {
   if (FHandle != nullptr) dlclose(FHandle);
 }
+#endif
 
 TPluginInstance::TPluginInstance(const TPluginLibrary& library, double sampleRate, int blockSize)
     : FSampleRate(sampleRate), FBlockSize(blockSize) {

@@ -30,12 +30,17 @@ void OnInterrupt(int) {
 }
 
 void InstallInterruptHandlers() {
+#ifdef _WIN32
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+#else
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+#endif
 }
 
 int RunJobs(const std::vector<TRenderJob>& jobs, const TRenderOptions& options) {

@@ -1,4 +1,4 @@
-#include "presets/ZlibCodec.h"
+#include "files/ZlibCodec.h"
 
 #include <zlib.h>
 
@@ -39,15 +39,4 @@ bool InflateExactly(const std::uint8_t* stream, std::size_t streamSize, std::uin
   z.avail_out = static_cast<uInt>(destinationSize);
   const int result = inflate(&z, Z_FINISH);
   return result == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
-}
-
-std::int32_t ReadInt32LE(const std::uint8_t* bytes) {
-  const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-void WriteInt32LE(std::uint8_t* bytes, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }

@@ -1,4 +1,4 @@
-#include "presets/FileReplace.h"
+#include "files/FileReplace.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
-// Whole buffers as zlib streams (RFC 1950, deflate at level 9), as the state chunks and the
-// program and bank files store them, and little-endian integers of those formats.
+// Whole buffers as zlib streams (RFC 1950, deflate at level 9), as the state chunks, the
+// program and bank files and the MIDI assignment files store them.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,3 @@ bool CompressAppend(const std::uint8_t* data, std::size_t size, std::vector<std:
 // be partly written on failure.
 bool InflateExactly(const std::uint8_t* stream, std::size_t streamSize, std::uint8_t* destination,
                     std::size_t destinationSize);
-
-std::int32_t ReadInt32LE(const std::uint8_t* bytes);
-void WriteInt32LE(std::uint8_t* bytes, std::int32_t value);

@@ -1,0 +1,42 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/PanelArt.h"
+#include "editor/artwork/PanelArtwork.h"
+
+namespace {
+
+// The character height the panel's fonts were drawn for (a font height of -10).
+constexpr int kFontHeight = 10;
+
+TDIBImageList ImageListOf(std::shared_ptr<const std::vector<TPicture>> Pictures) {
+  std::vector<TDIBImage> images;
+  std::vector<std::string> names;
+  for (const TPicture& picture : *Pictures) {
+    images.push_back({picture.Width, picture.Height, picture.Pixels.data()});
+    names.push_back(picture.Name);
+  }
+  return TDIBImageList(std::move(images), std::move(names), std::move(Pictures));
+}
+
+TDIBFont FontOf(std::shared_ptr<const TFontAtlas> Atlas) {
+  TDIBFont font;
+  font.Height = kFontHeight;
+  font.Ascent = Atlas->Ascent;
+  font.Descent = Atlas->Descent;
+  for (std::size_t i = 0; i < font.Glyphs.size(); ++i) {
+    const TGlyph& glyph = Atlas->Glyphs[i];
+    font.Glyphs[i] = {glyph.Width, glyph.Height,    glyph.Left,
+                      glyph.Top,   glyph.Advance64, glyph.Coverage.empty() ? nullptr : glyph.Coverage.data()};
+  }
+  font.Owner = std::move(Atlas);
+  return font;
+}
+
+}  // namespace
+
+TPanelArt AcquirePanelArt() {
+  return {ImageListOf(AcquirePanelPictures()), FontOf(AcquirePanelFont(TPanelFont::ArialNarrow10)),
+          FontOf(AcquirePanelFont(TPanelFont::Arial10))};
+}

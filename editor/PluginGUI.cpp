@@ -1,0 +1,225 @@
+#include "editor/PluginGUI.h"
+
+#include <cmath>
+
+#include "midi/MidiHandler.h"
+#include "platform/dialogs/DialogService.h"
+#include "shell/ParameterTable.h"
+
+namespace {
+
+constexpr std::size_t kFieldLength = 8;
+
+// The value of a spin control's position as a normalised parameter value.
+float SpinValue(const TQVCustomDIBSpin& Spin) {
+  return static_cast<float>(static_cast<double>(Spin.Position() - Spin.Min()) / (Spin.Max() - Spin.Min()));
+}
+
+int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
+
+}  // namespace
+
+void TPluginGUI::FormCreate() {
+  MidiSetupContainer->SetTop(62);
+  FForm.BringToFront(*PrimaryContainer);
+  FControls = {MainOnButton,        ThresholdKnob,    AttackKnob, HoldKnob,  DecayKnob,
+               DuckButton,          RangeKnob,        KneeKnob,   RatioKnob, StereoLinkButton,
+               SideChainSourceKnob, ListenButton,     LoCutKnob,  HiCutKnob, MidiChSelector,
+               KeyLeftSelector,     KeyRightSelector, nullptr,    nullptr};
+  for (int i = 0; i < kNumParams; ++i) {
+    if (FControls[i] != nullptr) FControls[i]->Tag = i;
+  }
+  FValueLabels = {nullptr,   ThresholdLabel, AttackLabel, HoldLabel, DecayLabel, nullptr,    RangeLabel,
+                  KneeLabel, RatioLabel,     nullptr,     nullptr,   nullptr,    LoCutLabel, HiCutLabel,
+                  nullptr,   nullptr,        nullptr,     nullptr,   nullptr};
+  FABIndex = 0;
+  for (int i = 0; i < kNumParams; ++i) {
+    FSlotValues[0][i] = kUnsetValue;
+    FSlotValues[1][i] = ParameterInfo[i].Default;
+    FHostValues[i] = 0.0f;
+  }
+}
+
+TCustomDIBControl* TPluginGUI::FindComponent(const std::string& Name) const {
+  TCustomDIBControl* found = nullptr;
+  FForm.ForEachControl([&](TCustomDIBControl& control) {
+    if (control.Name == Name) found = &control;
+  });
+  return found;
+}
+
+void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, kWidth, kHeight}); }
+
+// ---------------------------------------------------------------------------------------------
+// From a control to the plug-in
+
+void TPluginGUI::Store(int Index, float Value) {
+  FSlotValues[FABIndex][Index] = Value;
+  FHostValues[Index] = Value;
+}
+
+void TPluginGUI::Send(int Index, float Value) {
+  if (FPlugin != nullptr) FPlugin->setParameterAutomated(Index, Value);
+}
+
+TMidiHandler* TPluginGUI::LearnHandler() const { return FPlugin != nullptr ? FPlugin->LearnHandler() : nullptr; }
+
+void TPluginGUI::SetLearnTarget(int Index) {
+  if (TMidiHandler* handler = LearnHandler()) handler->SetLearnTarget(Index);
+}
+
+void TPluginGUI::KnobControlChange(TCustomDIBControl& Sender) {
+  auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
+  const int i = knob.Tag;
+  const auto value = static_cast<float>(static_cast<double>(knob.Position()) / knob.Max());
+  Store(i, value);
+  UpdateValueField(i);
+  Send(i, value);
+  SetLearnTarget(i);
+}
+
+void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
+  if (Button != TMouseButton::mbLeft || (Shift & ssCtrl) == 0) return;
+  auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
+  const int i = knob.Tag;
+  const float standard = ParameterInfo[i].Default;
+  knob.SetPosition(RoundToInt(static_cast<long double>(knob.Max()) * standard));
+  Store(i, standard);
+  UpdateValueField(i);
+  Send(i, standard);
+}
+
+void TPluginGUI::ButtonClick(TCustomDIBControl& Sender) {
+  auto& button = dynamic_cast<TQVDIBButton&>(Sender);
+  const int i = button.Tag;
+  const float value = button.GetActive() ? 1.0f : 0.0f;
+  Store(i, value);
+  Send(i, value);
+  SetLearnTarget(i);
+}
+
+void TPluginGUI::SpinControlChange(TCustomDIBControl& Sender) {
+  auto& spin = dynamic_cast<TQVCustomDIBSpin&>(Sender);
+  const int i = spin.Tag;
+  const float value = SpinValue(spin);
+  Store(i, value);
+  Send(i, value);
+  SetLearnTarget(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// From the plug-in to the controls
+
+void TPluginGUI::UpdateValueField(int Index) {
+  // The host's display text of the value is the number cut to 8 characters.
+  char number[kFieldLength + 1];
+  FormatParameterDisplay(Index, FHostValues[Index], number);
+  std::string text = std::string(number) + " " + ParameterLabels[Index];
+  if (text.size() > kFieldLength) text.resize(kFieldLength);
+  if (FValueLabels[Index] != nullptr) FValueLabels[Index]->SetCaption(text);
+}
+
+void TPluginGUI::updateStandardControls() {
+  for (int i = 0; i < kNumParams; ++i) {
+    const float shown = FSlotValues[FABIndex][i];
+    const float host = FHostValues[i];
+    if (!(shown < host || shown > host)) continue;  // equal, or unordered
+    FSlotValues[FABIndex][i] = host;
+    TCustomDIBControl* control = FControls[i];
+    if (auto* button = dynamic_cast<TQVDIBButton*>(control)) {
+      button->SetActive(host >= 0.5f);
+    } else if (auto* knob = dynamic_cast<TQVDIBKnob*>(control)) {
+      knob->SetPosition(RoundToInt(static_cast<long double>(knob->Max()) * host));
+      UpdateValueField(i);
+    } else if (auto* spin = dynamic_cast<TQVCustomDIBSpin*>(control)) {
+      spin->SetPosition(
+          RoundToInt(MapValue(kCurveLinear, static_cast<float>(spin->Min()), static_cast<float>(spin->Max()), host)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A/B, Copy, Reset
+
+void TPluginGUI::ABButtonClick(TCustomDIBControl&) {
+  FABIndex = ABButton->GetActive() ? 1 : 0;
+  for (int i = 0; i < kNumParams; ++i) Send(i, FSlotValues[FABIndex][i]);
+  updateStandardControls();
+}
+
+void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {
+  for (int i = 0; i < kNumParams; ++i) FSlotValues[1 - FABIndex][i] = FSlotValues[FABIndex][i];
+}
+
+void TPluginGUI::ResetButtonClick(TCustomDIBControl&) {
+  if (FPlugin != nullptr) FPlugin->ResetProgram();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files, manual, about
+
+void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
+  std::string fileName;
+  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
+  switch (PresetFileKind(fileName)) {
+    case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
+    case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
+    case TPresetFileKind::None: break;
+  }
+}
+
+void TPluginGUI::SaveButtonChange(TCustomDIBControl&) {
+  std::string fileName;
+  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
+  switch (PresetFileKind(fileName)) {
+    case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
+    case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
+    case TPresetFileKind::None: break;
+  }
+}
+
+void TPluginGUI::ManualButtonChange(TCustomDIBControl&) { OpenManual(OwnerWindow); }
+
+std::string TPluginGUI::AboutText() const {
+  const std::string title = FPlugin != nullptr ? FPlugin->AboutTitle() : std::string();
+  return title + "\r\n\r\nVersion: " + kVersionText;
+}
+
+void TPluginGUI::AboutButtonChange(TCustomDIBControl&) { Dialogs().ShowMessage(AboutText()); }
+
+// ---------------------------------------------------------------------------------------------
+// MIDI setup strip
+
+void TPluginGUI::MidiSetupButtonChange(TCustomDIBControl&) {
+  if (MidiSetupButton->GetActive()) {
+    FForm.BringToFront(*MidiSetupContainer);
+    return;
+  }
+  MidiLearnButton->SetValue(0.0f);
+  MidiUnLearnButton->SetValue(0.0f);
+  if (TMidiHandler* handler = LearnHandler()) handler->SetLearnState(TMidiHandler::LearnOff);
+  FForm.BringToFront(*PrimaryContainer);
+}
+
+void TPluginGUI::MidiLearnButtonChange(TCustomDIBControl& Sender) {
+  TMidiHandler* handler = LearnHandler();
+  switch (Sender.Tag) {
+    case 0:
+      MidiUnLearnButton->SetValue(0.0f);
+      if (handler != nullptr) handler->SetLearnState(RoundToInt(MidiLearnButton->GetValue()));
+      break;
+    case 1:
+      MidiLearnButton->SetValue(0.0f);
+      if (handler != nullptr) handler->SetLearnState(2 * RoundToInt(MidiUnLearnButton->GetValue()));
+      break;
+    case 2:
+      MidiLearnButton->SetValue(0.0f);
+      MidiUnLearnButton->SetValue(0.0f);
+      if (handler != nullptr) {
+        handler->SetLearnState(TMidiHandler::LearnOff);
+        handler->ResetAssignments();
+      }
+      break;
+    default: break;
+  }
+}

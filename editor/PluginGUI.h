@@ -1,0 +1,116 @@
+// The main panel: a fixed 514 x 414 bitmap form with the knobs, switches, command buttons,
+// value fields, key and channel selectors, gain meters and the MIDI setup strip. It binds 17
+// parameters to controls by index (kept in each control's Tag), sends the user's changes to the
+// plug-in as automation, follows the values the editor's idle call hands in, keeps the two A/B
+// slots and starts the file, manual, about and MIDI learn commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "editor/DIBLabel.h"
+#include "editor/EditorPluginInterface.h"
+#include "editor/ImageLEDMeter.h"
+#include "editor/PanelArt.h"
+#include "editor/QVDIBButton.h"
+#include "editor/QVDIBKnob.h"
+#include "editor/QVDIBSpinNote.h"
+#include "editor/QVMidiChSelector.h"
+#include "editor/dib/DIBContainer.h"
+#include "presets/PresetFileDialogs.h"
+#include "shell/ProgramRecord.h"
+
+class TPluginGUI {
+ public:
+  static constexpr int kWidth = 514;
+  static constexpr int kHeight = 414;
+  static constexpr const char* kCaption = "Quelvorn Audio";
+  static constexpr const char* kDesignValueText = "88.8 dB";
+  static constexpr const char* kVersionText = "1.02";
+  // A slot value no parameter can take, so the first refresh moves every control.
+  static constexpr float kUnsetValue = -1.0f;
+
+  // Builds every component with its design settings, then runs FormCreate. The plug-in is not
+  // known yet: the editor sets FPlugin right after.
+  explicit TPluginGUI(TPanelArt Art);
+  TPluginGUI(const TPluginGUI&) = delete;
+  TPluginGUI& operator=(const TPluginGUI&) = delete;
+
+  TEditorPluginInterface* FPlugin = nullptr;  // not owned
+  // Native window that owns the panel's dialogs; null while the panel has no window.
+  void* OwnerWindow = nullptr;
+  // The values last taken from the plug-in by the editor's idle call or last sent to it.
+  std::array<float, kNumParams> FHostValues{};
+
+  TDIBForm& Form() { return FForm; }
+  const TPanelArt& Art() const { return FArt; }
+  int ABIndex() const { return FABIndex; }
+  float SlotValue(int Slot, int Index) const { return FSlotValues[Slot][Index]; }
+  TCustomDIBControl* BoundControl(int Index) const { return FControls[Index]; }
+  TLabel* ValueLabel(int Index) const { return FValueLabels[Index]; }
+  // The control of that component name, or null.
+  TCustomDIBControl* FindComponent(const std::string& Name) const;
+
+  // Handlers and operations of the form.
+  void FormCreate();
+  void FormPaint();
+  void KnobControlChange(TCustomDIBControl& Sender);
+  void KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ButtonClick(TCustomDIBControl& Sender);
+  void SpinControlChange(TCustomDIBControl& Sender);
+  void ABButtonClick(TCustomDIBControl& Sender);
+  void CopyButtonClick(TCustomDIBControl& Sender);
+  void ResetButtonClick(TCustomDIBControl& Sender);
+  void LoadButtonChange(TCustomDIBControl& Sender);
+  void SaveButtonChange(TCustomDIBControl& Sender);
+  void ManualButtonChange(TCustomDIBControl& Sender);
+  void AboutButtonChange(TCustomDIBControl& Sender);
+  void MidiSetupButtonChange(TCustomDIBControl& Sender);
+  void MidiLearnButtonChange(TCustomDIBControl& Sender);
+  void UpdateValueField(int Index);
+  void updateStandardControls();
+  // The About box text of the plug-in's build.
+  std::string AboutText() const;
+
+  // The components.
+  TDIBImageContainer* PrimaryContainer = nullptr;
+  TDIBImageContainer* MidiSetupContainer = nullptr;
+  TQVDIBKnob *ThresholdKnob = nullptr, *AttackKnob = nullptr, *HoldKnob = nullptr, *DecayKnob = nullptr;
+  TQVDIBKnob *SideChainSourceKnob = nullptr, *LoCutKnob = nullptr, *HiCutKnob = nullptr;
+  TQVDIBKnob *RatioKnob = nullptr, *KneeKnob = nullptr, *RangeKnob = nullptr;
+  TQVDIBButton *MainOnButton = nullptr, *DuckButton = nullptr, *StereoLinkButton = nullptr, *ListenButton = nullptr;
+  TQVDIBButton *ABButton = nullptr, *CopyButton = nullptr, *ResetButton = nullptr, *LoadButton = nullptr,
+               *SaveButton = nullptr, *ManualButton = nullptr, *AboutButton = nullptr, *MidiSetupButton = nullptr;
+  TLabel *ThresholdLabel = nullptr, *AttackLabel = nullptr, *HoldLabel = nullptr, *DecayLabel = nullptr,
+         *LoCutLabel = nullptr, *HiCutLabel = nullptr, *RatioLabel = nullptr, *KneeLabel = nullptr,
+         *RangeLabel = nullptr;
+  TQVDIBSpinNote *KeyLeftSelector = nullptr, *KeyRightSelector = nullptr;
+  TImageLEDMeter *GainMeterLeft = nullptr, *GainMeterRight = nullptr;
+  TQVMidiChSelector* MidiChSelector = nullptr;
+  TQVDIBButton *MidiLearnButton = nullptr, *MidiUnLearnButton = nullptr, *MidiLearnResetButton = nullptr;
+  TPresetFileDialogs FPresetDialogs;  // OpenPresets and SavePresets
+
+ private:
+  // Component creation with the design settings (PluginGUILayout.cpp).
+  void CreateComponents();
+  void CreateKnobs();
+  void CreateButtons();
+  void CreateLabels();
+  void CreateSelectorsAndMeters();
+  void CreateMidiStrip();
+
+  // Store, send and learn target, the steps every change handler shares.
+  void Store(int Index, float Value);
+  void Send(int Index, float Value);
+  void SetLearnTarget(int Index);
+  TMidiHandler* LearnHandler() const;
+
+  TPanelArt FArt;
+  TDIBForm FForm;
+  std::uint8_t FABIndex = 0;
+  float FSlotValues[2][kNumParams]{};
+  std::array<TCustomDIBControl*, kNumParams> FControls{};
+  std::array<TLabel*, kNumParams> FValueLabels{};
+};

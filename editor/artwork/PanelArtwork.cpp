@@ -1,0 +1,138 @@
+#include "editor/artwork/PanelArtwork.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <limits>
+#include <stdexcept>
+
+#include "editor/artwork/ArtworkRecords.h"
+
+namespace {
+
+// The embedded streams are ours, made by the build: a failure here is a broken build.
+void InflateEmbedded(const std::uint8_t* stream, std::size_t streamSize, std::uint8_t* destination,
+                     std::size_t destinationSize) {
+  uLongf length = static_cast<uLongf>(destinationSize);
+  if (destinationSize > std::numeric_limits<uLong>::max() ||
+      uncompress(destination, &length, stream, static_cast<uLong>(streamSize)) != Z_OK ||
+      length != destinationSize) {
+    throw std::runtime_error("embedded panel artwork is damaged");
+  }
+}
+
+std::vector<TPicture> InflatePictures() {
+  std::vector<TPicture> pictures(static_cast<std::size_t>(kPanelPictureRecordCount));
+  std::size_t totalPixels = 0;
+  for (int i = 0; i < kPanelPictureRecordCount; ++i) {
+    const TPictureRecord& record = kPanelPictureRecords[i];
+    totalPixels += static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
+  }
+  std::vector<std::uint8_t> bytes(totalPixels * 4);
+  InflateEmbedded(kPanelPictureStream, kPanelPictureStreamSize, bytes.data(), bytes.size());
+
+  const std::uint8_t* source = bytes.data();
+  for (int i = 0; i < kPanelPictureRecordCount; ++i) {
+    const TPictureRecord& record = kPanelPictureRecords[i];
+    TPicture& picture = pictures[static_cast<std::size_t>(i)];
+    picture.Name = record.Name;
+    picture.Width = record.Width;
+    picture.Height = record.Height;
+    picture.Masked = record.Masked;
+    picture.Pixels.resize(static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height));
+    for (uint32_t& pixel : picture.Pixels) {
+      pixel = static_cast<uint32_t>(source[0]) | static_cast<uint32_t>(source[1]) << 8 |
+              static_cast<uint32_t>(source[2]) << 16 | static_cast<uint32_t>(source[3]) << 24;
+      source += 4;
+    }
+  }
+  return pictures;
+}
+
+TFontAtlas InflateFont(const TFontRecord& record) {
+  TFontAtlas atlas;
+  atlas.Ascent = record.Ascent;
+  atlas.Descent = record.Descent;
+  atlas.LineHeight = record.LineHeight;
+  std::vector<std::uint8_t> coverage(record.CoverageSize);
+  InflateEmbedded(record.CoverageStream, record.CoverageStreamSize, coverage.data(), coverage.size());
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < atlas.Glyphs.size(); ++i) {
+    const TGlyphRecord& glyphRecord = record.Glyphs[i];
+    TGlyph& glyph = atlas.Glyphs[i];
+    glyph.Width = glyphRecord.Width;
+    glyph.Height = glyphRecord.Height;
+    glyph.Left = glyphRecord.Left;
+    glyph.Top = glyphRecord.Top;
+    glyph.Advance64 = glyphRecord.Advance64;
+    const std::size_t size = static_cast<std::size_t>(glyph.Width) * static_cast<std::size_t>(glyph.Height);
+    if (offset + size > coverage.size()) throw std::runtime_error("embedded panel font is damaged");
+    glyph.Coverage.assign(coverage.begin() + static_cast<std::ptrdiff_t>(offset),
+                          coverage.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    offset += size;
+  }
+  return atlas;
+}
+
+// Editors of several instances may open on different threads. The MinGW runtime we build
+// with has no std::mutex; opening is rare and short, so a spin lock does.
+class TSpinGuard {
+ public:
+  explicit TSpinGuard(std::atomic_flag& flag) : FFlag(flag) {
+    while (FFlag.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~TSpinGuard() { FFlag.clear(std::memory_order_release); }
+  TSpinGuard(const TSpinGuard&) = delete;
+  TSpinGuard& operator=(const TSpinGuard&) = delete;
+
+ private:
+  std::atomic_flag& FFlag;
+};
+
+// One shared copy per kind of data: a holder keeps it alive; the next Acquire after the last
+// holder let go inflates it anew.
+template <typename T, typename Make>
+std::shared_ptr<const T> AcquireShared(std::weak_ptr<const T>& cache, std::atomic_flag& lock, Make make) {
+  const TSpinGuard guard(lock);
+  std::shared_ptr<const T> shared = cache.lock();
+  if (!shared) {
+    shared = std::make_shared<const T>(make());
+    cache = shared;
+  }
+  return shared;
+}
+
+}  // namespace
+
+const TGlyph* TFontAtlas::Find(char c) const {
+  if (c < kFirstChar || c > kLastChar) return nullptr;
+  return &Glyphs[static_cast<std::size_t>(c - kFirstChar)];
+}
+
+int TFontAtlas::TextWidth64(const std::string& Text) const {
+  int width = 0;
+  for (const char c : Text) {
+    if (const TGlyph* glyph = Find(c)) width += glyph->Advance64;
+  }
+  return width;
+}
+
+std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures() {
+  static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  static std::weak_ptr<const std::vector<TPicture>> cache;
+  return AcquireShared(cache, lock, InflatePictures);
+}
+
+std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font) {
+  static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  static std::weak_ptr<const TFontAtlas> caches[2];
+  const int index = font == TPanelFont::ArialNarrow10 ? 0 : 1;
+  return AcquireShared(caches[index], lock, [index] { return InflateFont(kPanelFontRecords[index]); });
+}
+
+std::size_t PanelPicturesByteSize(const std::vector<TPicture>& Pictures) {
+  std::size_t bytes = 0;
+  for (const TPicture& picture : Pictures) bytes += picture.Pixels.size() * sizeof(uint32_t);
+  return bytes;
+}

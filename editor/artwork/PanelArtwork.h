@@ -1,0 +1,80 @@
+// The panel's 23 pictures and its two text fonts, generated at build time and embedded in the
+// library as zlib streams. The first Acquire call inflates them; every holder shares the one copy,
+// which is freed when the last holder lets go.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One picture of the panel's picture list: row-major, top row first, each pixel 0xAARRGGBB
+// with premultiplied alpha (cairo's ARGB32 layout as uint32). Unmasked pictures have alpha 255.
+struct TPicture {
+  std::string Name;  // the list's display name, e.g. "Big Knob"
+  int Width = 0, Height = 0;
+  bool Masked = false;
+  std::vector<uint32_t> Pixels;
+};
+
+// Indices of the picture list.
+enum TPanelPictureIndex : int {
+  kPictureBackground = 0,
+  kPictureBigKnob = 1,
+  kPictureSmallKnob = 2,
+  kPictureBigButton = 3,
+  kPictureSmallButton = 4,
+  kPictureMidiStrip = 5,
+  kPictureABButton = 6,
+  kPictureCopyButton = 7,
+  kPictureResetButton = 8,
+  kPictureLoadButton = 9,
+  kPictureSaveButton = 10,
+  kPictureManualButton = 11,
+  kPictureAboutButton = 12,
+  kPictureMidiLearnButton = 13,
+  kPictureMidiUnlearnButton = 14,
+  kPictureMidiResetButton = 15,
+  kPictureGainMeter = 16,
+  kPictureSideChainSelector = 17,
+  kPictureMidiSetupButton = 18,
+  kPictureSpinBack = 19,
+  kPictureSpinArrows = 20,
+  kPictureMenuSpinBack = 21,
+  kPictureMenuSpinArrows = 22,
+  kPanelPictureCount = 23
+};
+
+// The 23 pictures, indexed as in the picture list. Inflated from the data embedded in the library
+// on the first call; shared by every holder and freed when the last holder lets go.
+std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures();
+
+// Value fields: Liberation Sans Narrow; spins: Liberation Sans; both with a character height of
+// 10 px (no internal leading), as a VCL font height of -10 asks for.
+enum class TPanelFont { ArialNarrow10, Arial10 };
+
+struct TGlyph {
+  int Width = 0, Height = 0;
+  int Left = 0;  // bitmap offset from the pen position: x = pen + Left
+  int Top = 0;   // y = baseline - Top
+  int Advance64 = 0;  // advance in 1/64 px
+  std::vector<uint8_t> Coverage;  // Width * Height, 0..255
+};
+
+struct TFontAtlas {
+  static constexpr char kFirstChar = 32;
+  static constexpr char kLastChar = 126;
+  int Ascent = 0, Descent = 0, LineHeight = 0;  // px; Descent is positive below the baseline
+  std::array<TGlyph, 95> Glyphs;  // ASCII 32..126
+  // nullptr for characters outside 32..126.
+  const TGlyph* Find(char c) const;
+  // Width of a text in 1/64 px, the sum of its advances (characters without a glyph count 0).
+  int TextWidth64(const std::string& Text) const;
+};
+
+std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font);
+
+// Bytes the inflated pictures take (pixel data only), for the memory figure.
+std::size_t PanelPicturesByteSize(const std::vector<TPicture>& Pictures);

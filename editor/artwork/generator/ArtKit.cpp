@@ -1,0 +1,229 @@
+#include "ArtKit.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+TCanvas::TCanvas(int Width, int Height)
+    : FWidth(Width),
+      FHeight(Height),
+      FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height)),
+      FContext(cairo_create(FSurface)) {
+  if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo surface");
+}
+
+TCanvas::~TCanvas() {
+  cairo_destroy(FContext);
+  cairo_surface_destroy(FSurface);
+}
+
+std::vector<uint32_t> TCanvas::Pixels() const {
+  cairo_surface_flush(FSurface);
+  const unsigned char* data = cairo_image_surface_get_data(FSurface);
+  const int stride = cairo_image_surface_get_stride(FSurface);
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight));
+  for (int y = 0; y < FHeight; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth)], data + y * stride,
+                static_cast<std::size_t>(FWidth) * 4);
+  }
+  return pixels;
+}
+
+void TCanvas::CopyFrom(const TCanvas& source, int sourceX, int sourceY) {
+  cairo_save(FContext);
+  cairo_set_operator(FContext, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(FContext, source.Surface(), -sourceX, -sourceY);
+  cairo_rectangle(FContext, 0, 0, FWidth, FHeight);
+  cairo_fill(FContext);
+  cairo_restore(FContext);
+}
+
+void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::function<void(cairo_t*, int)>& draw) {
+  cairo_t* cr = canvas.Context();
+  for (int frame = 0; frame < frames; ++frame) {
+    cairo_save(cr);
+    cairo_rectangle(cr, frame * frameWidth, 0, frameWidth, canvas.Height());
+    cairo_clip(cr);
+    cairo_translate(cr, frame * frameWidth, 0);
+    draw(cr, frame);
+    cairo_restore(cr);
+  }
+}
+
+std::string TFonts::FindFile(const char* family, bool bold) {
+  std::string found;
+  if (FcInit()) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+      FcChar8* matchedFamily = nullptr;
+      FcChar8* file = nullptr;
+      // Only the face asked for: a substitute would change the metrics.
+      if (FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+          std::strcmp(reinterpret_cast<const char*>(matchedFamily), family) == 0 &&
+          FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        found = reinterpret_cast<const char*>(file);
+      }
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+  }
+  if (!found.empty()) return found;
+  std::string name = family;
+  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+  const std::string path = "/usr/share/fonts/truetype/liberation/" + name + (bold ? "-Bold.ttf" : "-Regular.ttf");
+  if (std::filesystem::exists(path)) return path;
+  throw std::runtime_error(std::string("font not found: ") + family + " (install fonts-liberation)");
+}
+
+TFonts::TFonts() : FLibrary(nullptr) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType");
+  FLibrary = library;
+  const struct {
+    const char* Family;
+    bool Bold;
+  } files[] = {{"Liberation Sans", true}, {"Liberation Sans", false}, {"Liberation Sans Narrow", true},
+               {"Liberation Sans Narrow", false}};
+  for (const auto& file : files) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, FindFile(file.Family, file.Bold).c_str(), 0, &face) != 0) {
+      throw std::runtime_error("cannot open a Liberation font");
+    }
+    FFaces.push_back(face);
+    FCairoFaces.push_back(cairo_ft_font_face_create_for_ft_face(face, 0));
+  }
+}
+
+TFonts::~TFonts() {
+  for (cairo_font_face_t* face : FCairoFaces) cairo_font_face_destroy(face);
+  for (void* face : FFaces) FT_Done_Face(static_cast<FT_Face>(face));
+  FT_Done_FreeType(static_cast<FT_Library>(FLibrary));
+}
+
+cairo_font_face_t* TFonts::Face(TFace face) const { return FCairoFaces[static_cast<std::size_t>(face)]; }
+
+void SetColour(cairo_t* cr, TRgb colour, double alpha) {
+  cairo_set_source_rgba(cr, colour.R, colour.G, colour.B, alpha);
+}
+
+TRgb Mix(TRgb a, TRgb b, double t) {
+  return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+}
+
+TRgb Scale(TRgb colour, double factor) { return {colour.R * factor, colour.G * factor, colour.B * factor}; }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  const double quarter = M_PI / 2;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -quarter, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, quarter);
+  cairo_arc(cr, x + r, y + h - r, r, quarter, 2 * quarter);
+  cairo_arc(cr, x + r, y + r, r, 2 * quarter, 3 * quarter);
+  cairo_close_path(cr);
+}
+
+namespace {
+
+void SelectFont(cairo_t* cr, const TFonts& fonts, const TTextStyle& style) {
+  cairo_set_font_face(cr, fonts.Face(style.Face));
+  cairo_set_font_size(cr, style.Size);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// Draws the text letter by letter when it is tracked, in one go otherwise.
+void ShowText(cairo_t* cr, double x, double y, const std::string& text, double tracking) {
+  if (tracking == 0) {
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.c_str());
+    return;
+  }
+  for (const char c : text) {
+    const char letter[2] = {c, 0};
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, letter, &extents);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, letter);
+    x += extents.x_advance + tracking;
+  }
+}
+
+}  // namespace
+
+double TextWidth(cairo_t* cr, const TFonts& fonts, const TTextStyle& style, const std::string& text) {
+  cairo_save(cr);
+  SelectFont(cr, fonts, style);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_restore(cr);
+  const double tracking = text.empty() ? 0 : style.Tracking * static_cast<double>(text.size() - 1);
+  return extents.x_advance + tracking;
+}
+
+void DrawText(cairo_t* cr, const TFonts& fonts, const TTextStyle& style, double x, double y,
+              const std::string& text, TAlign align) {
+  const double width = TextWidth(cr, fonts, style, text);
+  double left = x;
+  if (align == TAlign::Center) left = x - width / 2;
+  if (align == TAlign::Right) left = x - width;
+  left = std::round(left);
+  cairo_save(cr);
+  SelectFont(cr, fonts, style);
+  if (style.Engraved) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+    ShowText(cr, left, y - 1, text, style.Tracking);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
+    ShowText(cr, left, y + 1, text, style.Tracking);
+  }
+  SetColour(cr, style.Colour);
+  ShowText(cr, left, y, text, style.Tracking);
+  cairo_restore(cr);
+  cairo_new_path(cr);  // no current point left behind for the next shape
+}
+
+double TNoise::Next() {
+  // xorshift32
+  FState ^= FState << 13;
+  FState ^= FState >> 17;
+  FState ^= FState << 5;
+  return static_cast<double>(FState) / 2147483648.0 - 1.0;
+}
+
+void CircleShadow(cairo_t* cr, double cx, double cy, double radius, double spread, double alpha) {
+  cairo_pattern_t* shadow = cairo_pattern_create_radial(cx, cy, radius * 0.6, cx, cy, radius + spread);
+  cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, alpha);
+  cairo_pattern_add_color_stop_rgba(shadow, (radius - radius * 0.6) / (radius + spread - radius * 0.6), 0, 0, 0,
+                                    alpha * 0.8);
+  cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0);
+  cairo_set_source(cr, shadow);
+  cairo_arc(cr, cx, cy, radius + spread, 0, 2 * M_PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(shadow);
+}
+
+void RectGlow(cairo_t* cr, double x, double y, double w, double h, double spread, TRgb colour, double alpha) {
+  const int steps = 6;
+  for (int i = steps; i >= 1; --i) {
+    const double grow = spread * i / steps;
+    SetColour(cr, colour, alpha / steps);
+    RoundedRect(cr, x - grow, y - grow, w + 2 * grow, h + 2 * grow, grow + 1);
+    cairo_fill(cr);
+  }
+}

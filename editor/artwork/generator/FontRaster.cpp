@@ -1,0 +1,53 @@
+#include "FontRaster.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kFirstChar = 32;
+constexpr int kLastChar = 126;
+
+// Face units to whole pixels, rounded as the Windows text metrics of a font round them.
+int ToPixels(long units, int unitsPerEm, int pixels) {
+  return static_cast<int>((units * pixels * 2 + unitsPerEm) / (2L * unitsPerEm));
+}
+
+}  // namespace
+
+TRasterFont RasteriseFont(const std::string& fontFile, int pixels) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType");
+  const std::unique_ptr<FT_LibraryRec_, FT_Error (*)(FT_Library)> libraryGuard(library, FT_Done_FreeType);
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, fontFile.c_str(), 0, &face) != 0) throw std::runtime_error("cannot open " + fontFile);
+  const std::unique_ptr<FT_FaceRec_, FT_Error (*)(FT_Face)> faceGuard(face, FT_Done_Face);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) throw std::runtime_error("font size");
+
+  TRasterFont font;
+  // Ascent and descent of the face's Windows metrics; the line is their sum (no extra leading),
+  // the height a label of this font lays out.
+  const int unitsPerEm = face->units_per_EM;
+  font.Ascent = ToPixels(face->ascender, unitsPerEm, pixels);
+  font.Descent = ToPixels(-face->descender, unitsPerEm, pixels);
+  font.LineHeight = font.Ascent + font.Descent;
+  for (int c = kFirstChar; c <= kLastChar; ++c) {
+    // Light hinting keeps the letter shapes and lines the stems up with the pixel rows.
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0) {
+      throw std::runtime_error("cannot render a glyph");
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    TGlyphRecord record{static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), slot->bitmap_left,
+                        slot->bitmap_top, static_cast<int>(slot->advance.x)};
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+      font.Coverage.insert(font.Coverage.end(), line, line + bitmap.width);
+    }
+    font.Glyphs.push_back(record);
+  }
+  return font;
+}
