@@ -1,6 +1,7 @@
 #include "editor/PluginGUI.h"
 
 #include <cmath>
+#include <utility>
 
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/DialogService.h"
@@ -150,24 +151,35 @@ void TPluginGUI::ResetButtonClick(TDIBControl&) {
 // ---------------------------------------------------------------------------------------------
 // Files, manual, about
 
+void TPluginGUI::RunCommand(std::function<void()> Command) {
+  if (CommandRunner)
+    CommandRunner(std::move(Command));
+  else
+    Command();
+}
+
 void TPluginGUI::LoadButtonChange(TDIBControl&) {
-  std::string fileName;
-  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
-  switch (PresetFileKind(fileName)) {
-    case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
-    case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
-    case TPresetFileKind::None: break;
-  }
+  RunCommand([this] {
+    std::string fileName;
+    if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
+    switch (PresetFileKind(fileName)) {
+      case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
+      case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
+      case TPresetFileKind::None: break;
+    }
+  });
 }
 
 void TPluginGUI::SaveButtonChange(TDIBControl&) {
-  std::string fileName;
-  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
-  switch (PresetFileKind(fileName)) {
-    case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
-    case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
-    case TPresetFileKind::None: break;
-  }
+  RunCommand([this] {
+    std::string fileName;
+    if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
+    switch (PresetFileKind(fileName)) {
+      case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
+      case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
+      case TPresetFileKind::None: break;
+    }
+  });
 }
 
 void TPluginGUI::ManualButtonChange(TDIBControl&) { OpenManual(OwnerWindow); }
@@ -177,7 +189,9 @@ std::string TPluginGUI::AboutText() const {
   return title + "\r\n\r\nVersion: " + kVersionText;
 }
 
-void TPluginGUI::AboutButtonChange(TDIBControl&) { Dialogs().ShowMessage(AboutText()); }
+void TPluginGUI::AboutButtonChange(TDIBControl&) {
+  RunCommand([this] { Dialogs().ShowMessage(AboutText()); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // MIDI setup strip
@@ -209,7 +223,7 @@ void TPluginGUI::MidiLearnButtonChange(TDIBControl& Sender) {
       MidiUnLearnButton->SetValue(0.0f);
       if (handler != nullptr) {
         handler->SetLearnState(TMidiHandler::LearnOff);
-        handler->ResetAssignments();
+        RunCommand([handler] { handler->ResetAssignments(); });
       }
       break;
     default: break;

@@ -5,9 +5,9 @@ set -euo pipefail
 
 purpose="${1:-test}"
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils
-  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-liberation)
+  libcairo2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-liberation)
 if [[ "$purpose" == "test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
+  packages+=(libgtest-dev libbenchmark-dev xvfb libxtst-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev)
 fi
 
 missing=()
