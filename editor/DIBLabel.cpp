@@ -2,13 +2,13 @@
 
 #include <utility>
 
-void TDIBLabel::SetCaption(std::string Value) {
+void TLabel::SetCaption(std::string Value) {
   if (Value == FCaption) return;
   FCaption = std::move(Value);
   Invalidate();
 }
 
-void TDIBLabel::Paint(TDIBSurface& Surface) {
+void TLabel::Paint(TDIBSurface& Surface) {
   if (Font == nullptr) return;
   const int x = (Width() - Font->TextWidth(FCaption)) / 2;
   const int y = (Height() - (Font->Ascent + Font->Descent)) / 2;

@@ -7,7 +7,7 @@
 #include "editor/dib/DIBControl.h"
 #include "editor/dib/DIBFont.h"
 
-class TDIBLabel : public TDIBControl {
+class TLabel : public TCustomDIBControl {
  public:
   const TDIBFont* Font = nullptr;
   std::uint32_t FontColor = 0xFFFFFF;  // 0xRRGGBB

@@ -47,6 +47,6 @@ TWindowPixels TEditorWindowClient::Pixels() const {
 }
 
 std::string TEditorWindowClient::HintAt(int X, int Y) const {
-  const TDIBControl* control = FPanel.Form().ControlAt(X, Y);
+  const TCustomDIBControl* control = FPanel.Form().ControlAt(X, Y);
   return control != nullptr && control->ShowHint ? control->Hint : std::string();
 }

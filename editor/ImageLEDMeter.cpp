@@ -23,7 +23,9 @@ void TImageLEDMeter::SetDirection(TMeterDirection Value) {
 TRect TImageLEDMeter::LitRect() const {
   const int w = Width();
   const int h = Height();
-  const auto part = [&](int length) { return static_cast<int>(RoundEven(static_cast<double>(length) * static_cast<double>(FPosition))); };
+  const auto part = [&](int length) {
+    return static_cast<int>(RoundEven(static_cast<double>(length) * static_cast<double>(FPosition)));
+  };
   switch (FDirection) {
     case TMeterDirection::mdUp: return {0, h - part(h), w, h};
     case TMeterDirection::mdDown: return {0, 0, w, part(h)};

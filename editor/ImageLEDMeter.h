@@ -7,7 +7,7 @@
 
 enum class TMeterDirection { mdUp, mdDown, mdLeft, mdRight };
 
-class TImageLEDMeter : public TDIBControl {
+class TImageLEDMeter : public TCustomDIBControl {
  public:
   TImageLEDMeter();
 

@@ -27,8 +27,8 @@ TDIBFont FontOf(std::shared_ptr<const TFontAtlas> Atlas) {
   font.Descent = Atlas->Descent;
   for (std::size_t i = 0; i < font.Glyphs.size(); ++i) {
     const TGlyph& glyph = Atlas->Glyphs[i];
-    font.Glyphs[i] = {glyph.Width, glyph.Height, glyph.Left, glyph.Top, glyph.Advance64,
-                      glyph.Coverage.empty() ? nullptr : glyph.Coverage.data()};
+    font.Glyphs[i] = {glyph.Width, glyph.Height,    glyph.Left,
+                      glyph.Top,   glyph.Advance64, glyph.Coverage.empty() ? nullptr : glyph.Coverage.data()};
   }
   font.Owner = std::move(Atlas);
   return font;

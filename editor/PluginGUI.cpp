@@ -23,14 +23,14 @@ int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
 void TPluginGUI::FormCreate() {
   MidiSetupContainer->SetTop(62);
   FForm.BringToFront(*PrimaryContainer);
-  FControls = {MainOnButton,     ThresholdKnob,       AttackKnob,   HoldKnob,     DecayKnob,
-               DuckButton,       RangeKnob,           KneeKnob,     RatioKnob,    StereoLinkButton,
-               SideChainSourceKnob, ListenButton,     LoCutKnob,    HiCutKnob,    MidiChSelector,
-               KeyLeftSelector,  KeyRightSelector,    nullptr,      nullptr};
+  FControls = {MainOnButton,        ThresholdKnob,    AttackKnob, HoldKnob,  DecayKnob,
+               DuckButton,          RangeKnob,        KneeKnob,   RatioKnob, StereoLinkButton,
+               SideChainSourceKnob, ListenButton,     LoCutKnob,  HiCutKnob, MidiChSelector,
+               KeyLeftSelector,     KeyRightSelector, nullptr,    nullptr};
   for (int i = 0; i < kNumParams; ++i) {
     if (FControls[i] != nullptr) FControls[i]->Tag = i;
   }
-  FValueLabels = {nullptr,   ThresholdLabel, AttackLabel, HoldLabel, DecayLabel, nullptr,   RangeLabel,
+  FValueLabels = {nullptr,   ThresholdLabel, AttackLabel, HoldLabel, DecayLabel, nullptr,    RangeLabel,
                   KneeLabel, RatioLabel,     nullptr,     nullptr,   nullptr,    LoCutLabel, HiCutLabel,
                   nullptr,   nullptr,        nullptr,     nullptr,   nullptr};
   FABIndex = 0;
@@ -39,6 +39,14 @@ void TPluginGUI::FormCreate() {
     FSlotValues[1][i] = ParameterInfo[i].Default;
     FHostValues[i] = 0.0f;
   }
+}
+
+TCustomDIBControl* TPluginGUI::FindComponent(const std::string& Name) const {
+  TCustomDIBControl* found = nullptr;
+  FForm.ForEachControl([&](TCustomDIBControl& control) {
+    if (control.Name == Name) found = &control;
+  });
+  return found;
 }
 
 void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, kWidth, kHeight}); }
@@ -61,7 +69,7 @@ void TPluginGUI::SetLearnTarget(int Index) {
   if (TMidiHandler* handler = LearnHandler()) handler->SetLearnTarget(Index);
 }
 
-void TPluginGUI::KnobControlChange(TDIBControl& Sender) {
+void TPluginGUI::KnobControlChange(TCustomDIBControl& Sender) {
   auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
   const int i = knob.Tag;
   const auto value = static_cast<float>(static_cast<double>(knob.Position()) / knob.Max());
@@ -71,7 +79,7 @@ void TPluginGUI::KnobControlChange(TDIBControl& Sender) {
   SetLearnTarget(i);
 }
 
-void TPluginGUI::KnobMouseUp(TDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
+void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
   if (Button != TMouseButton::mbLeft || (Shift & ssCtrl) == 0) return;
   auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
   const int i = knob.Tag;
@@ -82,7 +90,7 @@ void TPluginGUI::KnobMouseUp(TDIBControl& Sender, TMouseButton Button, TShiftSta
   Send(i, standard);
 }
 
-void TPluginGUI::ButtonClick(TDIBControl& Sender) {
+void TPluginGUI::ButtonClick(TCustomDIBControl& Sender) {
   auto& button = dynamic_cast<TQVDIBButton&>(Sender);
   const int i = button.Tag;
   const float value = button.GetActive() ? 1.0f : 0.0f;
@@ -91,7 +99,7 @@ void TPluginGUI::ButtonClick(TDIBControl& Sender) {
   SetLearnTarget(i);
 }
 
-void TPluginGUI::SpinControlChange(TDIBControl& Sender) {
+void TPluginGUI::SpinControlChange(TCustomDIBControl& Sender) {
   auto& spin = dynamic_cast<TQVCustomDIBSpin&>(Sender);
   const int i = spin.Tag;
   const float value = SpinValue(spin);
@@ -118,15 +126,15 @@ void TPluginGUI::updateStandardControls() {
     const float host = FHostValues[i];
     if (!(shown < host || shown > host)) continue;  // equal, or unordered
     FSlotValues[FABIndex][i] = host;
-    TDIBControl* control = FControls[i];
+    TCustomDIBControl* control = FControls[i];
     if (auto* button = dynamic_cast<TQVDIBButton*>(control)) {
       button->SetActive(host >= 0.5f);
     } else if (auto* knob = dynamic_cast<TQVDIBKnob*>(control)) {
       knob->SetPosition(RoundToInt(static_cast<long double>(knob->Max()) * host));
       UpdateValueField(i);
     } else if (auto* spin = dynamic_cast<TQVCustomDIBSpin*>(control)) {
-      spin->SetPosition(RoundToInt(MapValue(kCurveLinear, static_cast<float>(spin->Min()),
-                                            static_cast<float>(spin->Max()), host)));
+      spin->SetPosition(
+          RoundToInt(MapValue(kCurveLinear, static_cast<float>(spin->Min()), static_cast<float>(spin->Max()), host)));
     }
   }
 }
@@ -134,17 +142,17 @@ void TPluginGUI::updateStandardControls() {
 // ---------------------------------------------------------------------------------------------
 // A/B, Copy, Reset
 
-void TPluginGUI::ABButtonClick(TDIBControl&) {
+void TPluginGUI::ABButtonClick(TCustomDIBControl&) {
   FABIndex = ABButton->GetActive() ? 1 : 0;
   for (int i = 0; i < kNumParams; ++i) Send(i, FSlotValues[FABIndex][i]);
   updateStandardControls();
 }
 
-void TPluginGUI::CopyButtonClick(TDIBControl&) {
+void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {
   for (int i = 0; i < kNumParams; ++i) FSlotValues[1 - FABIndex][i] = FSlotValues[FABIndex][i];
 }
 
-void TPluginGUI::ResetButtonClick(TDIBControl&) {
+void TPluginGUI::ResetButtonClick(TCustomDIBControl&) {
   if (FPlugin != nullptr) FPlugin->ResetProgram();
 }
 
@@ -158,7 +166,7 @@ void TPluginGUI::RunCommand(std::function<void()> Command) {
     Command();
 }
 
-void TPluginGUI::LoadButtonChange(TDIBControl&) {
+void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
   RunCommand([this] {
     std::string fileName;
     if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
@@ -170,7 +178,7 @@ void TPluginGUI::LoadButtonChange(TDIBControl&) {
   });
 }
 
-void TPluginGUI::SaveButtonChange(TDIBControl&) {
+void TPluginGUI::SaveButtonChange(TCustomDIBControl&) {
   RunCommand([this] {
     std::string fileName;
     if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
@@ -182,21 +190,21 @@ void TPluginGUI::SaveButtonChange(TDIBControl&) {
   });
 }
 
-void TPluginGUI::ManualButtonChange(TDIBControl&) { OpenManual(OwnerWindow); }
+void TPluginGUI::ManualButtonChange(TCustomDIBControl&) { OpenManual(OwnerWindow); }
 
 std::string TPluginGUI::AboutText() const {
   const std::string title = FPlugin != nullptr ? FPlugin->AboutTitle() : std::string();
   return title + "\r\n\r\nVersion: " + kVersionText;
 }
 
-void TPluginGUI::AboutButtonChange(TDIBControl&) {
+void TPluginGUI::AboutButtonChange(TCustomDIBControl&) {
   RunCommand([this] { Dialogs().ShowMessage(AboutText()); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // MIDI setup strip
 
-void TPluginGUI::MidiSetupButtonChange(TDIBControl&) {
+void TPluginGUI::MidiSetupButtonChange(TCustomDIBControl&) {
   if (MidiSetupButton->GetActive()) {
     FForm.BringToFront(*MidiSetupContainer);
     return;
@@ -207,7 +215,7 @@ void TPluginGUI::MidiSetupButtonChange(TDIBControl&) {
   FForm.BringToFront(*PrimaryContainer);
 }
 
-void TPluginGUI::MidiLearnButtonChange(TDIBControl& Sender) {
+void TPluginGUI::MidiLearnButtonChange(TCustomDIBControl& Sender) {
   TMidiHandler* handler = LearnHandler();
   switch (Sender.Tag) {
     case 0:

@@ -52,25 +52,27 @@ class TPluginGUI {
   const TPanelArt& Art() const { return FArt; }
   int ABIndex() const { return FABIndex; }
   float SlotValue(int Slot, int Index) const { return FSlotValues[Slot][Index]; }
-  TDIBControl* BoundControl(int Index) const { return FControls[Index]; }
-  TDIBLabel* ValueLabel(int Index) const { return FValueLabels[Index]; }
+  TCustomDIBControl* BoundControl(int Index) const { return FControls[Index]; }
+  TLabel* ValueLabel(int Index) const { return FValueLabels[Index]; }
+  // The control of that component name, or null.
+  TCustomDIBControl* FindComponent(const std::string& Name) const;
 
   // Handlers and operations of the form.
   void FormCreate();
   void FormPaint();
-  void KnobControlChange(TDIBControl& Sender);
-  void KnobMouseUp(TDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  void ButtonClick(TDIBControl& Sender);
-  void SpinControlChange(TDIBControl& Sender);
-  void ABButtonClick(TDIBControl& Sender);
-  void CopyButtonClick(TDIBControl& Sender);
-  void ResetButtonClick(TDIBControl& Sender);
-  void LoadButtonChange(TDIBControl& Sender);
-  void SaveButtonChange(TDIBControl& Sender);
-  void ManualButtonChange(TDIBControl& Sender);
-  void AboutButtonChange(TDIBControl& Sender);
-  void MidiSetupButtonChange(TDIBControl& Sender);
-  void MidiLearnButtonChange(TDIBControl& Sender);
+  void KnobControlChange(TCustomDIBControl& Sender);
+  void KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ButtonClick(TCustomDIBControl& Sender);
+  void SpinControlChange(TCustomDIBControl& Sender);
+  void ABButtonClick(TCustomDIBControl& Sender);
+  void CopyButtonClick(TCustomDIBControl& Sender);
+  void ResetButtonClick(TCustomDIBControl& Sender);
+  void LoadButtonChange(TCustomDIBControl& Sender);
+  void SaveButtonChange(TCustomDIBControl& Sender);
+  void ManualButtonChange(TCustomDIBControl& Sender);
+  void AboutButtonChange(TCustomDIBControl& Sender);
+  void MidiSetupButtonChange(TCustomDIBControl& Sender);
+  void MidiLearnButtonChange(TCustomDIBControl& Sender);
   void UpdateValueField(int Index);
   void updateStandardControls();
   // The About box text of the plug-in's build.
@@ -82,14 +84,12 @@ class TPluginGUI {
   TQVDIBKnob *ThresholdKnob = nullptr, *AttackKnob = nullptr, *HoldKnob = nullptr, *DecayKnob = nullptr;
   TQVDIBKnob *SideChainSourceKnob = nullptr, *LoCutKnob = nullptr, *HiCutKnob = nullptr;
   TQVDIBKnob *RatioKnob = nullptr, *KneeKnob = nullptr, *RangeKnob = nullptr;
-  TQVDIBButton *MainOnButton = nullptr, *DuckButton = nullptr, *StereoLinkButton = nullptr,
-               *ListenButton = nullptr;
+  TQVDIBButton *MainOnButton = nullptr, *DuckButton = nullptr, *StereoLinkButton = nullptr, *ListenButton = nullptr;
   TQVDIBButton *ABButton = nullptr, *CopyButton = nullptr, *ResetButton = nullptr, *LoadButton = nullptr,
-               *SaveButton = nullptr, *ManualButton = nullptr, *AboutButton = nullptr,
-               *MidiSetupButton = nullptr;
-  TDIBLabel *ThresholdLabel = nullptr, *AttackLabel = nullptr, *HoldLabel = nullptr, *DecayLabel = nullptr,
-            *LoCutLabel = nullptr, *HiCutLabel = nullptr, *RatioLabel = nullptr, *KneeLabel = nullptr,
-            *RangeLabel = nullptr;
+               *SaveButton = nullptr, *ManualButton = nullptr, *AboutButton = nullptr, *MidiSetupButton = nullptr;
+  TLabel *ThresholdLabel = nullptr, *AttackLabel = nullptr, *HoldLabel = nullptr, *DecayLabel = nullptr,
+         *LoCutLabel = nullptr, *HiCutLabel = nullptr, *RatioLabel = nullptr, *KneeLabel = nullptr,
+         *RangeLabel = nullptr;
   TQVDIBSpinNote *KeyLeftSelector = nullptr, *KeyRightSelector = nullptr;
   TImageLEDMeter *GainMeterLeft = nullptr, *GainMeterRight = nullptr;
   TQVMidiChSelector* MidiChSelector = nullptr;
@@ -116,6 +116,6 @@ class TPluginGUI {
   TDIBForm FForm;
   std::uint8_t FABIndex = 0;
   float FSlotValues[2][kNumParams]{};
-  std::array<TDIBControl*, kNumParams> FControls{};
-  std::array<TDIBLabel*, kNumParams> FValueLabels{};
+  std::array<TCustomDIBControl*, kNumParams> FControls{};
+  std::array<TLabel*, kNumParams> FValueLabels{};
 };

@@ -76,7 +76,7 @@ void TQVDIBButton::Advance() {
 
 void TQVDIBButton::ClearGroup() {
   if (Parent() == nullptr || FGroup == 0) return;
-  Parent()->Form().ForEachControl([&](TDIBControl& control) {
+  Parent()->Form().ForEachControl([&](TCustomDIBControl& control) {
     auto* other = dynamic_cast<TQVDIBButton*>(&control);
     if (other == nullptr || other == this || other->FGroup != FGroup) return;
     other->FState = 0;
@@ -85,7 +85,7 @@ void TQVDIBButton::ClearGroup() {
 }
 
 void TQVDIBButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseDown(Button, Shift, X, Y);
+  TCustomDIBControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft) return;
   if (X < ActiveLeft || X > ActiveRight || Y < ActiveTop || Y > ActiveBottom) return;
   if (FState == 1 || FState == 3) return;  // the release of the last press is still due
@@ -94,7 +94,7 @@ void TQVDIBButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 }
 
 void TQVDIBButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseUp(Button, Shift, X, Y);
+  TCustomDIBControl::MouseUp(Button, Shift, X, Y);
   if (FState != 1 && FState != 3) return;
   Advance();
   if (ButtonBehavior == TButtonBehavior::bbAction && !Loading() && OnChange) OnChange(*this);

@@ -17,7 +17,7 @@ class EDIBButtonError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TQVDIBButton : public TDIBControl {
+class TQVDIBButton : public TCustomDIBControl {
  public:
   static constexpr int kBlinkInterval = 250;
 

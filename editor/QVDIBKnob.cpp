@@ -87,7 +87,7 @@ void TQVDIBKnob::Paint(TDIBSurface& Surface) {
 }
 
 void TQVDIBKnob::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseDown(Button, Shift, X, Y);
+  TCustomDIBControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft) return;
   if (X >= CutLeft && X <= Width() - CutRight && Y >= CutTop && Y <= Height() - CutBottom) {
     FAnchorY = Y;
@@ -109,7 +109,7 @@ float TQVDIBKnob::CoarseTarget(int DY) const {
 }
 
 void TQVDIBKnob::MouseMove(TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseMove(Shift, X, Y);
+  TCustomDIBControl::MouseMove(Shift, X, Y);
   if (!FDragging) return;
   const bool fine = (Shift & ssShift) != 0;
   if (fine != FFineMode) {
@@ -131,5 +131,5 @@ void TQVDIBKnob::MouseMove(TShiftState Shift, int X, int Y) {
 void TQVDIBKnob::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   FDragging = false;
   Invalidate();
-  TDIBControl::MouseUp(Button, Shift, X, Y);
+  TCustomDIBControl::MouseUp(Button, Shift, X, Y);
 }

@@ -7,14 +7,14 @@
 #include "editor/dib/DIBControl.h"
 #include "editor/dib/DIBImageList.h"
 
-class TQVDIBKnob : public TDIBControl {
+class TQVDIBKnob : public TCustomDIBControl {
  public:
   TQVDIBKnob();
 
-  TDIBImageLink IndexMain;    // the frame strip
-  TDIBImageLink EffectLayer;  // drawn under the main strip with the same frame
-  TNotifyEvent OnChange;      // a drag changed Position
-  int CoarseQuant = 200;      // steps over the whole range in a coarse drag
+  TDIBImageLink IndexMain;                                   // the frame strip
+  TDIBImageLink EffectLayer;                                 // drawn under the main strip with the same frame
+  TNotifyEvent OnChange;                                     // a drag changed Position
+  int CoarseQuant = 200;                                     // steps over the whole range in a coarse drag
   int CutTop = 0, CutLeft = 0, CutRight = 0, CutBottom = 0;  // margins that start no drag
 
   int Position() const { return FPosition; }

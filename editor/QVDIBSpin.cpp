@@ -60,7 +60,7 @@ void TQVCustomDIBSpin::RaiseChange() {
 }
 
 void TQVCustomDIBSpin::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseDown(Button, Shift, X, Y);
+  TCustomDIBControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft) return;
   if (X < Width() - FArrowWidth) {
     FAnchorY = Y;
@@ -80,7 +80,7 @@ void TQVCustomDIBSpin::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 }
 
 void TQVCustomDIBSpin::MouseMove(TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseMove(Shift, X, Y);
+  TCustomDIBControl::MouseMove(Shift, X, Y);
   if (!FDragging) return;
   const double target = static_cast<double>(FAnchorY - Y) / FVerticalPixelsPerPosition + FAnchorPosition;
   SetPosition(static_cast<int>(std::clamp<std::int64_t>(RoundEven(target), INT32_MIN, INT32_MAX)));
@@ -91,7 +91,7 @@ void TQVCustomDIBSpin::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TQVCustomDIBSpin::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TDIBControl::MouseUp(Button, Shift, X, Y);
+  TCustomDIBControl::MouseUp(Button, Shift, X, Y);
   FDragging = false;
   FArrowState = 0;
   Invalidate();
@@ -113,8 +113,7 @@ int TQVCustomDIBSpin::TextY() const {
 }
 
 void TQVCustomDIBSpin::Paint(TDIBSurface& Surface) {
-  if (const TDIBImage* background = IndexMain.Image())
-    Surface.Blend(*background, 0, 0, Width(), Height(), 0, 0, 255);
+  if (const TDIBImage* background = IndexMain.Image()) Surface.Blend(*background, 0, 0, Width(), Height(), 0, 0, 255);
   if (const TDIBImage* arrows = Arrows.Image())
     Surface.Blend(*arrows, FArrowWidth * FArrowState, 0, FArrowWidth, Height(), Width() - FArrowWidth, 0, 255);
   if (Font != nullptr) {

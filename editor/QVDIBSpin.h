@@ -12,7 +12,7 @@
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-class TQVCustomDIBSpin : public TDIBControl {
+class TQVCustomDIBSpin : public TCustomDIBControl {
  public:
   TQVCustomDIBSpin();
 

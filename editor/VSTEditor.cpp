@@ -7,8 +7,7 @@
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/MessageInbox.h"
 
-TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
-    : AEffEditor(Effect), FPlugin(Plugin) {
+TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) : AEffEditor(Effect), FPlugin(Plugin) {
   FPlugin->SetEditorOpen(false);
 }
 

@@ -14,8 +14,7 @@ int CentredStart(int Start, int Length, int PictureLength) { return Start + (Len
 // ---------------------------------------------------------------------------------------------
 // TDIBImageContainer
 
-TDIBImageContainer::TDIBImageContainer(TDIBForm& Form)
-    : FForm(Form), FBounds{0, 0, Form.Width(), Form.Height()} {
+TDIBImageContainer::TDIBImageContainer(TDIBForm& Form) : FForm(Form), FBounds{0, 0, Form.Width(), Form.Height()} {
   IndexMain.OnChange = [this] { BackgroundChanged(); };
 }
 
@@ -27,7 +26,7 @@ void TDIBImageContainer::SetBounds(int Left, int Top, int Width, int Height) {
   BackgroundChanged();
 }
 
-void TDIBImageContainer::Adopt(std::unique_ptr<TDIBControl> Control) {
+void TDIBImageContainer::Adopt(std::unique_ptr<TCustomDIBControl> Control) {
   Control->FParent = this;
   FControls.push_back(std::move(Control));
   FControls.back()->Invalidate();
@@ -56,9 +55,9 @@ void TDIBImageContainer::FillBackground(TDIBSurface& Surface, const TRect& Area)
   Surface.Copy(*picture, Area.Left - left, Area.Top - top, Area.Width(), Area.Height(), 0, 0);
 }
 
-TDIBControl* TDIBImageContainer::ControlAt(int X, int Y) const {
+TCustomDIBControl* TDIBImageContainer::ControlAt(int X, int Y) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
-    TDIBControl& control = **it;
+    TCustomDIBControl& control = **it;
     if (control.Visible() && control.Enabled() && control.BoundsRect().Contains(X, Y)) return &control;
   }
   return nullptr;
@@ -97,8 +96,8 @@ TDIBImageContainer& TDIBForm::AddContainer() {
 }
 
 void TDIBForm::BringToFront(TDIBImageContainer& Container) {
-  const auto it = std::find_if(FContainers.begin(), FContainers.end(),
-                               [&](const auto& c) { return c.get() == &Container; });
+  const auto it =
+      std::find_if(FContainers.begin(), FContainers.end(), [&](const auto& c) { return c.get() == &Container; });
   if (it == FContainers.end() || it + 1 == FContainers.end()) return;
   std::rotate(it, it + 1, FContainers.end());
   Invalidate(Container.BoundsRect());
@@ -128,7 +127,7 @@ TDIBForm::THit TDIBForm::HitTest(int X, int Y) const {
     // The frontmost container under the pointer takes the event, with or without a control.
     const int x = X - bounds.Left;
     const int y = Y - bounds.Top;
-    TDIBControl* control = (*it)->ControlAt(x, y);
+    TCustomDIBControl* control = (*it)->ControlAt(x, y);
     if (control == nullptr) return {};
     return {control, x - control->Left(), y - control->Top()};
   }
@@ -162,5 +161,5 @@ void TDIBForm::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 }
 
 void TDIBForm::AdvanceTime(int Milliseconds) {
-  ForEachControl([&](TDIBControl& control) { control.AdvanceTimers(Milliseconds); });
+  ForEachControl([&](TCustomDIBControl& control) { control.AdvanceTimers(Milliseconds); });
 }

@@ -38,7 +38,7 @@ class TDIBImageContainer {
     Adopt(std::move(control));
     return added;
   }
-  const std::vector<std::unique_ptr<TDIBControl>>& Controls() const { return FControls; }
+  const std::vector<std::unique_ptr<TCustomDIBControl>>& Controls() const { return FControls; }
 
   // Area in container coordinates.
   void Invalidate(const TRect& Area);
@@ -46,17 +46,17 @@ class TDIBImageContainer {
   // there is no picture.
   void FillBackground(TDIBSurface& Surface, const TRect& Area) const;
   // The topmost visible and enabled control under (X, Y) in container coordinates.
-  TDIBControl* ControlAt(int X, int Y) const;
+  TCustomDIBControl* ControlAt(int X, int Y) const;
   // Lays the part Clip (form coordinates) of the container and its controls onto Canvas.
   void ComposeInto(TDIBSurface& Canvas, const TRect& Clip);
 
  private:
-  void Adopt(std::unique_ptr<TDIBControl> Control);
+  void Adopt(std::unique_ptr<TCustomDIBControl> Control);
   void BackgroundChanged();
 
   TDIBForm& FForm;
   TRect FBounds;
-  std::vector<std::unique_ptr<TDIBControl>> FControls;
+  std::vector<std::unique_ptr<TCustomDIBControl>> FControls;
 };
 
 class TDIBForm {
@@ -93,9 +93,9 @@ class TDIBForm {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void MouseMove(TShiftState Shift, int X, int Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
-  TDIBControl* CaptureControl() const { return FCapture; }
+  TCustomDIBControl* CaptureControl() const { return FCapture; }
   // The control a press at (X, Y) would reach, ignoring capture; null for none.
-  TDIBControl* ControlAt(int X, int Y) const { return HitTest(X, Y).Control; }
+  TCustomDIBControl* ControlAt(int X, int Y) const { return HitTest(X, Y).Control; }
 
   void AdvanceTime(int Milliseconds);
 
@@ -108,7 +108,7 @@ class TDIBForm {
 
  private:
   struct THit {
-    TDIBControl* Control = nullptr;
+    TCustomDIBControl* Control = nullptr;
     int X = 0, Y = 0;  // control coordinates
   };
   THit HitTest(int X, int Y) const;
@@ -119,7 +119,7 @@ class TDIBForm {
   std::uint32_t FColour;
   std::vector<std::unique_ptr<TDIBImageContainer>> FContainers;  // back to front
   TDirtyRegion FDirty;
-  TDIBControl* FCapture = nullptr;
+  TCustomDIBControl* FCapture = nullptr;
   unsigned FButtonsHeld = 0;
   bool FLoading = false;
 };

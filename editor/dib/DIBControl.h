@@ -11,7 +11,7 @@
 #include "editor/dib/DIBGeometry.h"
 #include "editor/dib/DIBSurface.h"
 
-class TDIBControl;
+class TCustomDIBControl;
 class TDIBImageContainer;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -23,17 +23,18 @@ enum TShiftFlag : TShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, 
 // Frames of a picture strip side by side or one above the other.
 enum class TFrameStack { fsHorizontal, fsVertical };
 
-using TNotifyEvent = std::function<void(TDIBControl& Sender)>;
-using TMouseEvent = std::function<void(TDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TNotifyEvent = std::function<void(TCustomDIBControl& Sender)>;
+using TMouseEvent =
+    std::function<void(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
-class TDIBControl {
+class TCustomDIBControl {
  public:
   // The size a control has before anything sets it.
   static constexpr int kInitialSize = 32;
 
-  virtual ~TDIBControl() = default;
-  TDIBControl(const TDIBControl&) = delete;
-  TDIBControl& operator=(const TDIBControl&) = delete;
+  virtual ~TCustomDIBControl() = default;
+  TCustomDIBControl(const TCustomDIBControl&) = delete;
+  TCustomDIBControl& operator=(const TCustomDIBControl&) = delete;
 
   int Left() const { return FBounds.Left; }
   int Top() const { return FBounds.Top; }
@@ -51,6 +52,7 @@ class TDIBControl {
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
 
+  std::string Name;  // the component name the form knows the control by
   int Tag = 0;
   std::string Hint;
   bool ShowHint = false;
@@ -75,7 +77,7 @@ class TDIBControl {
   virtual void AdvanceTimers(int Milliseconds);
 
  protected:
-  TDIBControl();
+  TCustomDIBControl();
   // Paints onto Surface, which already shows the container's picture beneath the control.
   virtual void Paint(TDIBSurface& Surface) = 0;
 

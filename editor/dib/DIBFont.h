@@ -11,9 +11,9 @@
 
 struct TDIBGlyph {
   int Width = 0, Height = 0;
-  int Left = 0;  // the bitmap starts at pen + Left
-  int Top = 0;   // and at baseline - Top
-  int Advance64 = 0;  // pen advance in 1/64 pixel
+  int Left = 0;                            // the bitmap starts at pen + Left
+  int Top = 0;                             // and at baseline - Top
+  int Advance64 = 0;                       // pen advance in 1/64 pixel
   const std::uint8_t* Coverage = nullptr;  // Width x Height values 0..255
 };
 

@@ -14,20 +14,16 @@ struct TRect {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
   bool Contains(int X, int Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
   bool Contains(const TRect& Other) const {
-    return Other.Empty() ||
-           (Other.Left >= Left && Other.Right <= Right && Other.Top >= Top && Other.Bottom <= Bottom);
+    return Other.Empty() || (Other.Left >= Left && Other.Right <= Right && Other.Top >= Top && Other.Bottom <= Bottom);
   }
   TRect Offset(int DX, int DY) const { return {Left + DX, Top + DY, Right + DX, Bottom + DY}; }
   bool operator==(const TRect&) const = default;
 };
 
-inline TRect RectOfSize(int Left, int Top, int Width, int Height) {
-  return {Left, Top, Left + Width, Top + Height};
-}
+inline TRect RectOfSize(int Left, int Top, int Width, int Height) { return {Left, Top, Left + Width, Top + Height}; }
 
 inline TRect Intersection(const TRect& A, const TRect& B) {
-  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-          std::min(A.Bottom, B.Bottom)};
+  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
   return r.Empty() ? TRect{} : r;
 }
 
@@ -35,8 +31,7 @@ inline TRect Intersection(const TRect& A, const TRect& B) {
 inline TRect Union(const TRect& A, const TRect& B) {
   if (A.Empty()) return B;
   if (B.Empty()) return A;
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
 }
 
 // Nearest integer, ties to the even neighbour (the processor's default rounding mode).

@@ -18,8 +18,16 @@ struct TTransfer {
 
 bool ClipTransfer(TTransfer& T, int SourceWidth, int SourceHeight, const TRect& Dest) {
   const auto cut = [&](int& source, int& dest, int& length, int sourceLimit, int destLow, int destHigh) {
-    if (source < 0) { dest -= source; length += source; source = 0; }
-    if (dest < destLow) { source += destLow - dest; length -= destLow - dest; dest = destLow; }
+    if (source < 0) {
+      dest -= source;
+      length += source;
+      source = 0;
+    }
+    if (dest < destLow) {
+      source += destLow - dest;
+      length -= destLow - dest;
+      dest = destLow;
+    }
     length = std::min({length, sourceLimit - source, destHigh - dest});
     return length > 0;
   };
@@ -57,8 +65,7 @@ void TDIBSurface::Fill(const TRect& Area, std::uint32_t Pixel) {
   for (int y = r.Top; y < r.Bottom; ++y) std::fill(Row(y) + r.Left, Row(y) + r.Right, Pixel);
 }
 
-void TDIBSurface::Copy(const TDIBImage& Source, int SourceX, int SourceY, int Width, int Height, int DestX,
-                       int DestY) {
+void TDIBSurface::Copy(const TDIBImage& Source, int SourceX, int SourceY, int Width, int Height, int DestX, int DestY) {
   TTransfer t{SourceX, SourceY, DestX, DestY, Width, Height};
   if (Source.Pixels == nullptr || !ClipTransfer(t, Source.Width, Source.Height, Bounds())) return;
   for (int row = 0; row < t.Height; ++row) {
@@ -67,8 +74,8 @@ void TDIBSurface::Copy(const TDIBImage& Source, int SourceX, int SourceY, int Wi
   }
 }
 
-void TDIBSurface::Blend(const TDIBImage& Source, int SourceX, int SourceY, int Width, int Height, int DestX,
-                        int DestY, std::uint8_t Opacity) {
+void TDIBSurface::Blend(const TDIBImage& Source, int SourceX, int SourceY, int Width, int Height, int DestX, int DestY,
+                        std::uint8_t Opacity) {
   TTransfer t{SourceX, SourceY, DestX, DestY, Width, Height};
   if (Opacity == 0 || Source.Pixels == nullptr || !ClipTransfer(t, Source.Width, Source.Height, Bounds())) return;
   for (int row = 0; row < t.Height; ++row) {

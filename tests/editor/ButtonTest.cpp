@@ -14,7 +14,7 @@ namespace {
 using synthetic::Coded;
 
 // Four frames of W x H side by side; frame k coded with tag k + 1.
-synthetic::TPictureSpec ButtonStrip(int W, int H) {
+synthetic::TPictureRecipe ButtonStrip(int W, int H) {
   return {4 * W, H, [=](int x, int y) { return Coded(x / W + 1, x % W, y); }};
 }
 
@@ -32,7 +32,7 @@ class ButtonFixture {
     button.ActiveTop = 0;
     button.ActiveRight = button.Width();
     button.ActiveBottom = button.Height();
-    button.OnChange = [this](TDIBControl& sender) {
+    button.OnChange = [this](TCustomDIBControl& sender) {
       auto& b = static_cast<TQVDIBButton&>(sender);
       Reports.push_back(b.GetActive() ? "on" : "off");
     };
@@ -129,8 +129,8 @@ TEST(ButtonTest, SetValueRoundsHalfToEvenAndNeverReports) {
   };
   using B = TButtonBehavior;
   const TCase cases[] = {
-      {B::bbHold, 0.5f, 1},   {B::bbHold, 0.25f, 0},  {B::bbHold, 0.75f, 2},     {B::bbHold, 1.0f, 2},
-      {B::bbHold, 7.0f, 2},   {B::bbHold, -1.0f, 0},  {B::bbHold, std::nanf(""), 0}, {B::bbAction, 0.5f, 0},
+      {B::bbHold, 0.5f, 1},    {B::bbHold, 0.25f, 0},  {B::bbHold, 0.75f, 2},         {B::bbHold, 1.0f, 2},
+      {B::bbHold, 7.0f, 2},    {B::bbHold, -1.0f, 0},  {B::bbHold, std::nanf(""), 0}, {B::bbAction, 0.5f, 0},
       {B::bbAction, 0.75f, 1}, {B::bbAction, 3.0f, 1},
   };
   for (const TCase& c : cases) {
@@ -160,7 +160,7 @@ TEST(ButtonTest, RadioButtonsOfOneGroupClearEachOther) {
   f.Bench.Press(second, 5, 5);
   EXPECT_EQ(f.Button.State(), 0);
   EXPECT_EQ(second.State(), 1);
-  EXPECT_EQ(ungrouped.State(), 2);  // group 0 is no group
+  EXPECT_EQ(ungrouped.State(), 2);                               // group 0 is no group
   EXPECT_EQ(f.Reports, (std::vector<std::string>{"on", "on"}));  // the cleared one reports nothing
   EXPECT_EQ(f.Bench.Painted(f.Button, 1, 1), Coded(1, 1, 1));
   try {

@@ -14,30 +14,32 @@ constexpr int kBackgroundTag = 0;
 
 class TControlBench {
  public:
-  // Pictures are added after the background, so picture i of Specs has index i + 1.
-  TControlBench(int Width, int Height, std::vector<synthetic::TPictureSpec> Specs)
-      : Images(MakeList(Width, Height, std::move(Specs))), Form(Width, Height, 0x000000), Container(Form.AddContainer()) {
+  // Pictures are added after the background, so picture i of Recipes has index i + 1.
+  TControlBench(int Width, int Height, std::vector<synthetic::TPictureRecipe> Recipes)
+      : Images(MakeList(Width, Height, std::move(Recipes))),
+        Form(Width, Height, 0x000000),
+        Container(Form.AddContainer()) {
     Container.IndexMain.Assign(&Images, 0);
   }
 
   // Events in control coordinates of Control.
-  void Press(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0,
+  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0,
              TMouseButton Button = TMouseButton::mbLeft) {
     Form.MouseDown(Button, Shift, Control.Left() + X, Control.Top() + Y);
   }
-  void Move(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
+  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
     Form.MouseMove(Shift, Control.Left() + X, Control.Top() + Y);
   }
-  void Release(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0,
+  void Release(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0,
                TMouseButton Button = TMouseButton::mbLeft) {
     Form.MouseUp(Button, Shift, Control.Left() + X, Control.Top() + Y);
   }
   // The composed pixel at (X, Y) of Control.
-  std::uint32_t Painted(const TDIBControl& Control, int X, int Y) {
+  std::uint32_t Painted(const TCustomDIBControl& Control, int X, int Y) {
     Form.Repaint();
     return Form.Canvas().Pixel(Control.Left() + X, Control.Top() + Y);
   }
-  std::uint32_t Background(const TDIBControl& Control, int X, int Y) const {
+  std::uint32_t Background(const TCustomDIBControl& Control, int X, int Y) const {
     return synthetic::Coded(kBackgroundTag, Control.Left() + X, Control.Top() + Y);
   }
 
@@ -46,8 +48,8 @@ class TControlBench {
   TDIBImageContainer& Container;
 
  private:
-  static TDIBImageList MakeList(int Width, int Height, std::vector<synthetic::TPictureSpec> Specs) {
-    Specs.insert(Specs.begin(), {Width, Height, [](int x, int y) { return synthetic::Coded(kBackgroundTag, x, y); }});
-    return synthetic::MakeImageList(Specs);
+  static TDIBImageList MakeList(int Width, int Height, std::vector<synthetic::TPictureRecipe> Recipes) {
+    Recipes.insert(Recipes.begin(), {Width, Height, [](int x, int y) { return synthetic::Coded(kBackgroundTag, x, y); }});
+    return synthetic::MakeImageList(Recipes);
   }
 };

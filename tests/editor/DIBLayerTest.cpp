@@ -4,18 +4,18 @@
 
 #include <vector>
 
+#include "editor/SyntheticArt.h"
 #include "editor/dib/DIBContainer.h"
 #include "editor/dib/DIBFont.h"
 #include "editor/dib/DIBTimer.h"
 #include "editor/dib/DirtyRegion.h"
-#include "editor/SyntheticArt.h"
 
 namespace {
 
 using synthetic::Coded;
 
 // A control that fills a rectangle of its surface with one pixel and records its events.
-class TPatchControl : public TDIBControl {
+class TPatchControl : public TCustomDIBControl {
  public:
   TRect Patch{0, 0, 0, 0};
   std::uint32_t PatchPixel = 0xFF0000FFu;
@@ -133,7 +133,7 @@ class DIBFormTest : public ::testing::Test {
 TEST_F(DIBFormTest, ControlsPaintOverTheirContainersPicture) {
   const TDIBSurface& canvas = Form.Canvas();
   EXPECT_EQ(canvas.Pixel(0, 0), Coded(1, 0, 0));
-  EXPECT_EQ(canvas.Pixel(2, 3), Coded(2, 0, 0));  // B in front
+  EXPECT_EQ(canvas.Pixel(2, 3), Coded(2, 0, 0));    // B in front
   EXPECT_EQ(canvas.Pixel(10, 2), Coded(1, 10, 2));  // undrawn part of the control shows A's picture
   EXPECT_EQ(canvas.Pixel(11, 3), 0xFF0000FFu);
   Control.SetOpacity(128);

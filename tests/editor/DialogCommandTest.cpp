@@ -36,7 +36,7 @@ class DialogCommandTest : public ::testing::Test {
   void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
   void Idle() { Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); }
   TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
-  void Click(const TDIBControl& Control) {
+  void Click(const TCustomDIBControl& Control) {
     const TRect& at = Control.Parent()->BoundsRect();
     const int x = at.Left + Control.Left() + 10, y = at.Top + Control.Top() + 10;
     Panel->Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);

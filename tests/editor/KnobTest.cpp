@@ -12,7 +12,7 @@ namespace {
 using synthetic::Coded;
 
 // A strip of Frames frames of Size x Size, frame k coded with tag k + 1 and the position within it.
-synthetic::TPictureSpec KnobStrip(int Frames, int Size, bool Vertical = false) {
+synthetic::TPictureRecipe KnobStrip(int Frames, int Size, bool Vertical = false) {
   if (Vertical) return {Size, Size * Frames, [=](int x, int y) { return Coded(y / Size + 1, x, y % Size); }};
   return {Size * Frames, Size, [=](int x, int y) { return Coded(x / Size + 1, x % Size, y); }};
 }
@@ -35,7 +35,7 @@ class KnobFixture {
     Knob.SetFrames(Setup.Frames);
     Knob.CutLeft = Knob.CutTop = Knob.CutRight = Knob.CutBottom = Setup.Cut;
     Knob.IndexMain.Assign(&Bench.Images, 1);
-    Knob.OnChange = [this](TDIBControl& sender) {
+    Knob.OnChange = [this](TCustomDIBControl& sender) {
       EXPECT_EQ(&sender, &Knob);
       Reported.push_back(Knob.Position());
     };
@@ -120,7 +120,7 @@ TEST(KnobTest, OnlyPressesInsideTheCutMarginsStartADrag) {
   for (const TCase& c : cases) {
     KnobFixture f(kThreshold);
     int mouseUps = 0;
-    f.Knob.OnMouseUp = [&](TDIBControl&, TMouseButton, TShiftState, int, int) { ++mouseUps; };
+    f.Knob.OnMouseUp = [&](TCustomDIBControl&, TMouseButton, TShiftState, int, int) { ++mouseUps; };
     f.Knob.SetPosition(400);
     f.Bench.Press(f.Knob, c.X, c.Y);
     EXPECT_EQ(f.Knob.Dragging(), c.Drags) << c.X << "," << c.Y;

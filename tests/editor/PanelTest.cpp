@@ -11,6 +11,7 @@
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
+#include "editor/artwork/PanelArtwork.h"
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -36,9 +37,9 @@ vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vs
 }
 
 // Every parameter set to a value of its own before the editor opens.
-constexpr float kHostValues[kNumParams] = {1.0f,  0.5f, 0.25f, 1.0f,  0.0f,         0.0f,          1.0f,
-                                           0.5f,  0.5f, 0.5f,  0.5f,  0.0f,         1.0f,          1.0f,
-                                           3.0f / 16.0f, 60.0f / 127.0f, 1.0f, 0.5f, 0.5f};
+constexpr float kHostValues[kNumParams] = {1.0f,         0.5f,           0.25f, 1.0f, 0.0f, 0.0f, 1.0f,
+                                           0.5f,         0.5f,           0.5f,  0.5f, 0.0f, 1.0f, 1.0f,
+                                           3.0f / 16.0f, 60.0f / 127.0f, 1.0f,  0.5f, 0.5f};
 
 class PanelTest : public ::testing::Test {
  protected:
@@ -62,25 +63,26 @@ class PanelTest : public ::testing::Test {
   TMidiHandler& Midi() { return *Plugin->MidiHandler(); }
 
   // Mouse events at (X, Y) of Control.
-  void Press(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
+  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
     const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseDown(TMouseButton::mbLeft, Shift | ssLeft, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
+    Panel->Form().MouseDown(TMouseButton::mbLeft, Shift | ssLeft, at.Left + Control.Left() + X,
+                            at.Top + Control.Top() + Y);
   }
-  void Move(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
+  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
     const TRect& at = Control.Parent()->BoundsRect();
     Panel->Form().MouseMove(Shift | ssLeft, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
   }
-  void Release(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
+  void Release(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
     const TRect& at = Control.Parent()->BoundsRect();
     Panel->Form().MouseUp(TMouseButton::mbLeft, Shift, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
   }
-  void Click(const TDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
+  void Click(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
     Press(Control, X, Y, Shift);
     Release(Control, X, Y, Shift);
   }
 
   // A command's dialog answers without waiting; the next idle call takes the answer and goes on.
-  void ClickAndIdle(const TDIBControl& Control) {
+  void ClickAndIdle(const TCustomDIBControl& Control) {
     Click(Control, 10, 10);
     Idle();
   }
@@ -109,7 +111,7 @@ TEST_F(PanelTest, TheFirstRefreshSetsEveryControlAndValueField) {
   Idle();
   struct TKnobCase {
     TQVDIBKnob* Knob;
-    TDIBLabel* Label;
+    TLabel* Label;
     int Position;
     const char* Text;
   };
@@ -140,7 +142,7 @@ TEST_F(PanelTest, TheFirstRefreshSetsEveryControlAndValueField) {
   EXPECT_EQ(Panel->KeyRightSelector->Text(), "G9");
   for (int i = 0; i < kNumParams; ++i) {
     EXPECT_EQ(Panel->SlotValue(0, i), kHostValues[i]) << i;
-    if (TDIBLabel* label = Panel->ValueLabel(i)) {
+    if (TLabel* label = Panel->ValueLabel(i)) {
       EXPECT_LE(label->Caption().size(), 8u) << i;
     }
   }
@@ -169,7 +171,8 @@ TEST_F(PanelTest, CtrlClickResetsToTheDefaultAndSendsWithoutTouchingTheLearnTarg
   Click(*Panel->ThresholdKnob, 42, 42, ssCtrl);
   Click(*Panel->SideChainSourceKnob, 2, 2, ssCtrl);  // outside the Cut margins: still a Ctrl-click
   Click(*Panel->AttackKnob, 42, 42);                 // no Ctrl: nothing
-  EXPECT_EQ(gAutomation, (std::vector<std::pair<int, float>>{{1, ParameterInfo[1].Default}, {10, ParameterInfo[10].Default}}));
+  EXPECT_EQ(gAutomation,
+            (std::vector<std::pair<int, float>>{{1, ParameterInfo[1].Default}, {10, ParameterInfo[10].Default}}));
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 800);
   EXPECT_EQ(Panel->ThresholdLabel->Caption(), "0.00 dB");
   EXPECT_EQ(Panel->SideChainSourceKnob->Position(), 0);
@@ -337,6 +340,24 @@ TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
   EXPECT_EQ(Panel->RatioKnob->Position(), 900);
   EXPECT_EQ(Panel->RatioLabel->Caption(), "10.0 ");
   EXPECT_EQ(Panel->LoCutLabel->Caption(), "20.0 Hz");
+}
+
+TEST(PanelArtworkLifetime, ThePicturesAreSharedByOpenEditorsAndFreedWhenTheLastCloses) {
+  testsupport::TTempFolder folder;
+  testsupport::TIsolatedSettings settings(folder.Path());
+  TCustomVSTMidiPlugin first(&RecordingHost);
+  TCustomVSTMidiPlugin second(&RecordingHost);
+  first.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  second.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  std::weak_ptr<const std::vector<TPicture>> pictures = AcquirePanelPictures();
+  ASSERT_FALSE(pictures.expired());
+  const TPluginGUI& panel = *static_cast<TVSTEditor*>(second.getEditor())->Panel();
+  EXPECT_EQ(panel.Art().Images.Image(0)->Pixels, pictures.lock()->at(0).Pixels.data());
+  EXPECT_EQ(panel.Art().Images.Count(), TPanelArt::kPictureCount);
+  first.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  EXPECT_FALSE(pictures.expired());
+  second.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  EXPECT_TRUE(pictures.expired());
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ using synthetic::Coded;
 class NoteSpinFixture {
  public:
   NoteSpinFixture()
-      : Bench(100, 40, {{45, 19, [](int x, int y) { return Coded(1, x, y); }},
-                        {42, 19, [](int x, int y) { return Coded(2 + x / 14, x % 14, y); }}}),
+      : Bench(100, 40,
+              {{45, 19, [](int x, int y) { return Coded(1, x, y); }},
+               {42, 19, [](int x, int y) { return Coded(2 + x / 14, x % 14, y); }}}),
         Font(synthetic::MakeBlockFont(3, 10)),
         Spin(Bench.Container.Add<TQVDIBSpinNote>()) {
     Spin.SetBounds(10, 10, 45, 19);
@@ -32,7 +33,7 @@ class NoteSpinFixture {
     Spin.TextOffsetY = -1;
     Spin.Font = &Font;
     Spin.FontColor = 0xFFFFE1;
-    Spin.OnChange = [this](TDIBControl&) { Reported.push_back(Spin.Position()); };
+    Spin.OnChange = [this](TCustomDIBControl&) { Reported.push_back(Spin.Position()); };
   }
 
   TControlBench Bench;
@@ -46,9 +47,9 @@ TEST(SpinTest, ArrowsStepOncePerPressAndSplitAtHalfTheHeight) {
     int X, Y, Start, Position, ArrowState;
   };
   const TCase cases[] = {
-      {31, 0, 60, 61, 1}, {40, 8, 60, 61, 1}, {44, 9, 60, 59, 2}, {31, 18, 60, 59, 2},
-      {30, 0, 60, 60, 0},    // the text area ends just left of the arrows
-      {35, 3, 127, 127, 1},  // at the maximum: unchanged, still reported
+      {31, 0, 60, 61, 1},   {40, 8, 60, 61, 1}, {44, 9, 60, 59, 2},
+      {31, 18, 60, 59, 2},  {30, 0, 60, 60, 0},  // the text area ends just left of the arrows
+      {35, 3, 127, 127, 1},                      // at the maximum: unchanged, still reported
       {35, 12, 0, 0, 2},
   };
   for (const TCase& c : cases) {
@@ -110,9 +111,8 @@ TEST(SpinTest, NoteAndChannelTexts) {
     const char* Note;
     const char* Channel;
   };
-  const TCase cases[] = {{-4, "C-1", "All"}, {0, "C-1", "All"}, {1, "C#-1", "1"}, {16, "E0", "16"},
-                         {17, "F0", "16"},   {60, "C4", "16"},  {61, "C#4", "16"}, {127, "G9", "16"},
-                         {500, "G9", "16"}};
+  const TCase cases[] = {{-4, "C-1", "All"}, {0, "C-1", "All"}, {1, "C#-1", "1"},  {16, "E0", "16"}, {17, "F0", "16"},
+                         {60, "C4", "16"},   {61, "C#4", "16"}, {127, "G9", "16"}, {500, "G9", "16"}};
   for (const TCase& c : cases) {
     NoteSpinFixture f;
     auto& channel = f.Bench.Container.Add<TQVMidiChSelector>();
@@ -152,7 +152,9 @@ TEST(SpinTest, TextIsCentredInTheAreaLeftOfTheArrows) {
 
 class MeterFixture {
  public:
-  MeterFixture() : Bench(40, 100, {{10, 70, [](int x, int y) { return Coded(1, x, y); }}}), Meter(Bench.Container.Add<TImageLEDMeter>()) {
+  MeterFixture()
+      : Bench(40, 100, {{10, 70, [](int x, int y) { return Coded(1, x, y); }}}),
+        Meter(Bench.Container.Add<TImageLEDMeter>()) {
     Meter.SetBounds(5, 10, 10, 70);
     Meter.IndexMain.Assign(&Bench.Images, 1);
   }
@@ -169,10 +171,9 @@ TEST(MeterTest, LightsTheRoundedPartFromItsEdge) {
   using D = TMeterDirection;
   const TCase cases[] = {
       {D::mdUp, 0.5f, {0, 35, 10, 70}},   {D::mdUp, 0.25f, {0, 52, 10, 70}},  // Round(17.5) = 18 rows
-      {D::mdUp, 0.0f, {0, 70, 10, 70}},   {D::mdUp, 1.0f, {0, 0, 10, 70}},
-      {D::mdUp, 2.0f, {0, 0, 10, 70}},    {D::mdUp, -0.5f, {0, 70, 10, 70}},
-      {D::mdUp, std::nanf(""), {0, 70, 10, 70}},
-      {D::mdDown, 0.25f, {0, 0, 10, 18}}, {D::mdLeft, 0.25f, {8, 0, 10, 70}},  // Round(2.5) = 2
+      {D::mdUp, 0.0f, {0, 70, 10, 70}},   {D::mdUp, 1.0f, {0, 0, 10, 70}},           {D::mdUp, 2.0f, {0, 0, 10, 70}},
+      {D::mdUp, -0.5f, {0, 70, 10, 70}},  {D::mdUp, std::nanf(""), {0, 70, 10, 70}}, {D::mdDown, 0.25f, {0, 0, 10, 18}},
+      {D::mdLeft, 0.25f, {8, 0, 10, 70}},  // Round(2.5) = 2
       {D::mdRight, 0.75f, {0, 0, 8, 70}},  // Round(7.5) = 8
   };
   for (const TCase& c : cases) {

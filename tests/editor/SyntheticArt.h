@@ -15,7 +15,7 @@ namespace synthetic {
 // Pixel value of a picture at (x, y).
 using TPixelRule = std::function<std::uint32_t(int X, int Y)>;
 
-struct TPictureSpec {
+struct TPictureRecipe {
   int Width = 0, Height = 0;
   TPixelRule Rule;
 };
@@ -23,20 +23,21 @@ struct TPictureSpec {
 // An opaque pixel that encodes a picture number and a position, so that every pixel of every
 // picture differs: red = Tag, green = X mod 256, blue = Y mod 256.
 inline std::uint32_t Coded(int Tag, int X, int Y) {
-  return 0xFF000000u | (static_cast<std::uint32_t>(Tag & 0xFF) << 16) |
-         (static_cast<std::uint32_t>(X & 0xFF) << 8) | static_cast<std::uint32_t>(Y & 0xFF);
+  return 0xFF000000u | (static_cast<std::uint32_t>(Tag & 0xFF) << 16) | (static_cast<std::uint32_t>(X & 0xFF) << 8) |
+         static_cast<std::uint32_t>(Y & 0xFF);
 }
 
-inline TDIBImageList MakeImageList(const std::vector<TPictureSpec>& Specs) {
+inline TDIBImageList MakeImageList(const std::vector<TPictureRecipe>& Recipes) {
   auto storage = std::make_shared<std::vector<std::vector<std::uint32_t>>>();
   std::vector<TDIBImage> images;
-  for (const TPictureSpec& spec : Specs) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(spec.Width) * spec.Height);
-    for (int y = 0; y < spec.Height; ++y)
-      for (int x = 0; x < spec.Width; ++x) pixels[static_cast<std::size_t>(y) * spec.Width + x] = spec.Rule(x, y);
+  for (const TPictureRecipe& recipe : Recipes) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(recipe.Width) * recipe.Height);
+    for (int y = 0; y < recipe.Height; ++y)
+      for (int x = 0; x < recipe.Width; ++x) pixels[static_cast<std::size_t>(y) * recipe.Width + x] = recipe.Rule(x, y);
     storage->push_back(std::move(pixels));
   }
-  for (std::size_t i = 0; i < Specs.size(); ++i) images.push_back({Specs[i].Width, Specs[i].Height, (*storage)[i].data()});
+  for (std::size_t i = 0; i < Recipes.size(); ++i)
+    images.push_back({Recipes[i].Width, Recipes[i].Height, (*storage)[i].data()});
   return TDIBImageList(std::move(images), {}, storage);
 }
 

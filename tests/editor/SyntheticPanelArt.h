@@ -17,12 +17,12 @@ constexpr TListedSize kPanelPictureSizes[TPanelArt::kPictureCount] = {
 
 // Picture i has red = i; green and blue code the position.
 inline TPanelArt MakePanelArt() {
-  std::vector<TPictureSpec> specs;
+  std::vector<TPictureRecipe> recipes;
   for (int i = 0; i < TPanelArt::kPictureCount; ++i) {
-    specs.push_back({kPanelPictureSizes[i].Width, kPanelPictureSizes[i].Height,
-                     [i](int x, int y) { return Coded(i, x, y); }});
+    recipes.push_back(
+        {kPanelPictureSizes[i].Width, kPanelPictureSizes[i].Height, [i](int x, int y) { return Coded(i, x, y); }});
   }
-  return {MakeImageList(specs), MakeBlockFont(3, 10), MakeBlockFont(4, 10)};
+  return {MakeImageList(recipes), MakeBlockFont(3, 10), MakeBlockFont(4, 10)};
 }
 
 }  // namespace synthetic

@@ -108,11 +108,11 @@ class TEditorUnderTest {
   }
 
   // (X, Y) of Control in window coordinates.
-  std::pair<int, int> At(const TDIBControl& Control, int X, int Y) const {
+  std::pair<int, int> At(const TCustomDIBControl& Control, int X, int Y) const {
     const TRect& container = Control.Parent()->BoundsRect();
     return {container.Left + Control.Left() + X, container.Top + Control.Top() + Y};
   }
-  void Click(const TDIBControl& Control, int X, int Y, unsigned long Modifier = 0) {
+  void Click(const TCustomDIBControl& Control, int X, int Y, unsigned long Modifier = 0) {
     const auto [x, y] = At(Control, X, Y);
     FHost.MoveTo(Child, x, y);
     if (Modifier != 0) FHost.Key(Modifier, true);
@@ -126,7 +126,7 @@ class TEditorUnderTest {
   void NudgeAfterRelease(int X, int Y) { FHost.MoveTo(Child, X + 1, Y); }
   // A vertical drag from the middle of Control, Pixels upwards, in steps as a hand makes them;
   // the last steps lie outside the window when the travel is long.
-  void Drag(const TDIBControl& Control, int Pixels, unsigned long Modifier = 0) {
+  void Drag(const TCustomDIBControl& Control, int Pixels, unsigned long Modifier = 0) {
     const auto [x, y] = At(Control, Control.Width() / 2, Control.Height() / 2);
     FHost.MoveTo(Child, x, y);
     if (Modifier != 0) FHost.Key(Modifier, true);

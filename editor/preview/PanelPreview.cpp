@@ -1,0 +1,164 @@
+// zul5-panel-preview-<build>: creates a plug-in object of this build, opens its editor without a
+// window, runs the first refresh as the editor's idle call does and writes the composed panel
+// as a PNG file. zul5-panel-preview picks the build and starts this program.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/PluginGUI.h"
+#include "editor/VSTEditor.h"
+#include "editor/preview/PngWriter.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "shell/ParameterTable.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
+    "                          [--meters L,R] [--midi-strip] [--press CONTROL] OUT.png\n"
+    "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
+    "  CONTROL a component of the panel (for example LoadButton).\n";
+
+struct TOptions {
+  int Program = -1;
+  std::vector<std::pair<int, float>> Values;
+  std::optional<std::pair<float, float>> Meters;
+  bool MidiStrip = false;
+  std::string Press;
+  std::string Output;
+};
+
+vst::IntPtr Host(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
+  return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+bool SameName(const std::string& A, const char* B) {
+  const std::string b(B);
+  return A.size() == b.size() && std::equal(A.begin(), A.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool ParseFloat(const std::string& Text, float& Value) {
+  char* end = nullptr;
+  Value = std::strtof(Text.c_str(), &end);
+  return !Text.empty() && end != nullptr && *end == '\0';
+}
+
+bool ParseSetting(const std::string& Text, TOptions& Options) {
+  const auto equals = Text.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string name = Text.substr(0, equals);
+  float value = 0.0f;
+  if (!ParseFloat(Text.substr(equals + 1), value)) return false;
+  for (int i = 0; i < kNumParams; ++i) {
+    if (SameName(name, ParameterNames[i])) {
+      Options.Values.emplace_back(i, value);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseMeters(const std::string& Text, TOptions& Options) {
+  const auto comma = Text.find(',');
+  float left = 0.0f, right = 0.0f;
+  if (comma == std::string::npos || !ParseFloat(Text.substr(0, comma), left) ||
+      !ParseFloat(Text.substr(comma + 1), right))
+    return false;
+  Options.Meters = {left, right};
+  return true;
+}
+
+bool ParseArguments(int argc, char** argv, TOptions& Options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--build" && hasValue) {
+      ++i;  // the launcher chose this program by it
+    } else if (arg == "--program" && hasValue) {
+      Options.Program = std::atoi(argv[++i]);
+      if (Options.Program < 0 || Options.Program >= kNumPrograms) return false;
+    } else if (arg == "--set" && hasValue) {
+      if (!ParseSetting(argv[++i], Options)) return false;
+    } else if (arg == "--meters" && hasValue) {
+      if (!ParseMeters(argv[++i], Options)) return false;
+    } else if (arg == "--midi-strip") {
+      Options.MidiStrip = true;
+    } else if (arg == "--press" && hasValue) {
+      Options.Press = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && Options.Output.empty()) {
+      Options.Output = arg;
+    } else {
+      return false;
+    }
+  }
+  return !Options.Output.empty();
+}
+
+// A point of Control that takes a press, in form coordinates.
+std::pair<int, int> PressPoint(const TCustomDIBControl& Control) {
+  int x = Control.Width() / 2;
+  int y = Control.Height() / 2;
+  if (const auto* button = dynamic_cast<const TQVDIBButton*>(&Control)) {
+    x = (button->ActiveLeft + std::min(button->ActiveRight, Control.Width() - 1)) / 2;
+    y = (button->ActiveTop + std::min(button->ActiveBottom, Control.Height() - 1)) / 2;
+  }
+  const TRect& container = Control.Parent()->BoundsRect();
+  return {container.Left + Control.Left() + x, container.Top + Control.Top() + y};
+}
+
+void Press(TPluginGUI& Panel, const TCustomDIBControl& Control) {
+  const auto [x, y] = PressPoint(Control);
+  Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
+}
+
+void Click(TPluginGUI& Panel, const TCustomDIBControl& Control) {
+  const auto [x, y] = PressPoint(Control);
+  Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
+  Panel.Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseArguments(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  auto plugin = std::make_unique<TCustomVSTMidiPlugin>(&Host);
+  if (options.Program >= 0) plugin->dispatcher(vst::effSetProgram, 0, options.Program, nullptr, 0.0f);
+  for (const auto& [index, value] : options.Values) plugin->setParameter(index, value);
+
+  plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+  TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin->getEditor())->Panel();
+  if (options.Meters) {
+    panel.GainMeterLeft->SetPosition(options.Meters->first);
+    panel.GainMeterRight->SetPosition(options.Meters->second);
+  }
+  if (options.MidiStrip) Click(panel, *panel.MidiSetupButton);
+  if (!options.Press.empty()) {
+    const TCustomDIBControl* control = panel.FindComponent(options.Press);
+    if (control == nullptr) {
+      std::fprintf(stderr, "zul5-panel-preview: the panel has no control %s\n", options.Press.c_str());
+      return 2;
+    }
+    Press(panel, *control);
+  }
+  panel.FormPaint();
+  panel.Form().Repaint();
+  if (!WritePng(options.Output, panel.Form().Canvas())) {
+    std::fprintf(stderr, "zul5-panel-preview: cannot write %s\n", options.Output.c_str());
+    return 1;
+  }
+  plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  return 0;
+}
