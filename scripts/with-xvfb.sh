@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with an X server: the one named by DISPLAY, else a private Xvfb (with the XTest
-# and MIT-SHM extensions) on a display number the server picks itself, stopped afterwards.
+# and MIT-SHM extensions) on a display number the server picks itself, stopped afterwards. The
+# server does not reset when its last client leaves, so a test may reconnect at any moment.
 # Usage: scripts/with-xvfb.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 
@@ -13,7 +14,7 @@ if ! command -v Xvfb >/dev/null; then
 fi
 
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension XTEST 3>"$number_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset +extension XTEST 3>"$number_file" 2>/dev/null &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null || true
