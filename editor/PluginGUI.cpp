@@ -1,6 +1,7 @@
 #include "editor/PluginGUI.h"
 
 #include <cmath>
+#include <utility>
 
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/DialogService.h"
@@ -158,24 +159,35 @@ void TPluginGUI::ResetButtonClick(TCustomDIBControl&) {
 // ---------------------------------------------------------------------------------------------
 // Files, manual, about
 
+void TPluginGUI::RunCommand(std::function<void()> Command) {
+  if (CommandRunner)
+    CommandRunner(std::move(Command));
+  else
+    Command();
+}
+
 void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
-  std::string fileName;
-  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
-  switch (PresetFileKind(fileName)) {
-    case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
-    case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
-    case TPresetFileKind::None: break;
-  }
+  RunCommand([this] {
+    std::string fileName;
+    if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
+    switch (PresetFileKind(fileName)) {
+      case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
+      case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
+      case TPresetFileKind::None: break;
+    }
+  });
 }
 
 void TPluginGUI::SaveButtonChange(TCustomDIBControl&) {
-  std::string fileName;
-  if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
-  switch (PresetFileKind(fileName)) {
-    case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
-    case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
-    case TPresetFileKind::None: break;
-  }
+  RunCommand([this] {
+    std::string fileName;
+    if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
+    switch (PresetFileKind(fileName)) {
+      case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
+      case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
+      case TPresetFileKind::None: break;
+    }
+  });
 }
 
 void TPluginGUI::ManualButtonChange(TCustomDIBControl&) { OpenManual(OwnerWindow); }
@@ -185,7 +197,9 @@ std::string TPluginGUI::AboutText() const {
   return title + "\r\n\r\nVersion: " + kVersionText;
 }
 
-void TPluginGUI::AboutButtonChange(TCustomDIBControl&) { Dialogs().ShowMessage(AboutText()); }
+void TPluginGUI::AboutButtonChange(TCustomDIBControl&) {
+  RunCommand([this] { Dialogs().ShowMessage(AboutText()); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // MIDI setup strip
@@ -217,7 +231,7 @@ void TPluginGUI::MidiLearnButtonChange(TCustomDIBControl& Sender) {
       MidiUnLearnButton->SetValue(0.0f);
       if (handler != nullptr) {
         handler->SetLearnState(TMidiHandler::LearnOff);
-        handler->ResetAssignments();
+        RunCommand([handler] { handler->ResetAssignments(); });
       }
       break;
     default: break;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class TPluginGUI {
   TEditorPluginInterface* FPlugin = nullptr;  // not owned
   // Native window that owns the panel's dialogs; null while the panel has no window.
   void* OwnerWindow = nullptr;
+  // Runs the commands that show dialogs (load, save, about, resetting the assignments); the
+  // editor sets it so that their dialogs do not wait on the host's thread. Empty: run at once.
+  std::function<void(std::function<void()>)> CommandRunner;
   // The values last taken from the plug-in by the editor's idle call or last sent to it.
   std::array<float, kNumParams> FHostValues{};
 
@@ -106,6 +110,7 @@ class TPluginGUI {
   void Send(int Index, float Value);
   void SetLearnTarget(int Index);
   TMidiHandler* LearnHandler() const;
+  void RunCommand(std::function<void()> Command);
 
   TPanelArt FArt;
   TDIBForm FForm;

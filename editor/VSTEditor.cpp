@@ -1,7 +1,11 @@
 #include "VSTEditor.h"
 
+#include <utility>
+
+#include "editor/EditorWindowClient.h"
 #include "editor/PluginGUI.h"
 #include "midi/MidiHandler.h"
+#include "platform/dialogs/MessageInbox.h"
 
 TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) : AEffEditor(Effect), FPlugin(Plugin) {
   FPlugin->SetEditorOpen(false);
@@ -10,6 +14,8 @@ TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
 TVSTEditor::~TVSTEditor() {
   if (FPanel != nullptr || FPlugin->EditorOpen()) {
     FPlugin->SetEditorOpen(false);
+    CloseWindow();
+    CloseDialogs();
     FPanel.reset();
     FSystemWindow = nullptr;
   }
@@ -28,25 +34,55 @@ bool TVSTEditor::open(void* parentWindow) {
   FPanel = std::make_unique<TPluginGUI>(ArtSource());
   FPanel->OwnerWindow = parentWindow;
   FPanel->FPlugin = FPlugin;
+  FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
+  message_inbox::EditorOpened();
   FLastIdle = std::chrono::steady_clock::now();
   RequestRefresh(3);
+  OpenWindow(parentWindow);
   return true;
+}
+
+void TVSTEditor::OpenWindow(void* ParentWindow) {
+  FWindowClient = std::make_unique<TEditorWindowClient>(*FPanel, [this] { Serve(); });
+  FWindow = TPanelWindow::Open(ParentWindow, kWidth, kHeight, *FWindowClient, WindowOptions);
+  if (FWindow == nullptr) FWindowClient.reset();
+}
+
+// Stops the window's own thread and event calls before the panel they feed goes away.
+void TVSTEditor::CloseWindow() {
+  FWindow.reset();
+  FWindowClient.reset();
 }
 
 void TVSTEditor::close() {
   if (!FPlugin->EditorOpen()) return;
+  CloseWindow();
   if (TMidiHandler* handler = FPlugin->LearnHandler()) {
     handler->SetLearnState(TMidiHandler::LearnOff);
     handler->FlushAssignmentWrites();
   }
   FPlugin->SetEditorOpen(false);
+  CloseDialogs();
   FPanel.reset();
+}
+
+void TVSTEditor::CloseDialogs() {
+  message_inbox::EditorClosed();
+  FCommands.Cancel();
 }
 
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
   if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
   if (!FPlugin->EditorOpen() || FPanel == nullptr) return;
+  if (FWindow != nullptr)
+    FWindow->Idle();
+  else
+    Serve();
+}
+
+void TVSTEditor::Serve() {
+  FCommands.Poll();
   if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();
   FPlugin->GetGainMeters(FMeterLeft, FMeterRight);
   FPanel->GainMeterLeft->SetPosition(FMeterLeft);

@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include "editor/DialogCommandRunner.h"
 #include "editor/EditorPluginInterface.h"
 #include "editor/PanelArt.h"
 #include "platform/vst/AEffEditor.h"
+#include "platform/window/PanelWindow.h"
 
 class TPluginGUI;
+class TEditorWindowClient;
 
 class TVSTEditor : public vst::AEffEditor {
  public:
@@ -41,8 +44,19 @@ class TVSTEditor : public vst::AEffEditor {
   std::function<TPanelArt()> ArtSource = AcquirePanelArt;
   // The open panel, null while the editor is closed.
   TPluginGUI* Panel() const { return FPanel.get(); }
+  // How the next open embeds the panel in the host's window.
+  TPanelWindowOptions WindowOptions;
+  // The panel's native window; null while closed, or when the platform or the host's window
+  // gave none (the panel then lives without a window, fed by idle alone).
+  TPanelWindow* Window() const { return FWindow.get(); }
 
  private:
+  // The work of one idle call on the open panel. With a native window it runs under the
+  // window's lock, from whichever of idle, the host's event call or the window's thread comes.
+  void Serve();
+  void OpenWindow(void* ParentWindow);
+  void CloseWindow();
+  void CloseDialogs();
   void RefreshPanel();
   // Hands the time since the last idle call to the panel's timers.
   void AdvancePanelTime();
@@ -51,6 +65,9 @@ class TVSTEditor : public vst::AEffEditor {
   std::atomic<std::int32_t> FUpdateLevel{0};
   vst::ERect FRect{};
   std::unique_ptr<TPluginGUI> FPanel;
+  std::unique_ptr<TEditorWindowClient> FWindowClient;
+  std::unique_ptr<TPanelWindow> FWindow;
+  TDialogCommandRunner FCommands;
   float FMeterLeft = 0.0f;
   float FMeterRight = 0.0f;
   std::chrono::steady_clock::time_point FLastIdle{};

@@ -5,10 +5,11 @@ set -euo pipefail
 
 purpose="${1:-test}"
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils
-  libcairo2-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core)
+  libcairo2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+  fonts-dejavu-core)
 if [[ "$purpose" == "test" ]]; then
-  packages+=(git ccache libgtest-dev libbenchmark-dev clang libclang-rt-dev g++-mingw-w64-i686 libz-mingw-w64-dev
-    g++-mingw-w64-x86-64 wine64 xvfb)
+  packages+=(git ccache libgtest-dev libbenchmark-dev xvfb libxtst-dev clang libclang-rt-dev g++-mingw-w64-i686
+    libz-mingw-w64-dev g++-mingw-w64-x86-64 wine64)
 fi
 
 missing=()

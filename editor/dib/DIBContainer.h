@@ -94,6 +94,8 @@ class TDIBForm {
   void MouseMove(TShiftState Shift, int X, int Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   TCustomDIBControl* CaptureControl() const { return FCapture; }
+  // The control a press at (X, Y) would reach, ignoring capture; null for none.
+  TCustomDIBControl* ControlAt(int X, int Y) const { return HitTest(X, Y).Control; }
 
   void AdvanceTime(int Milliseconds);
 

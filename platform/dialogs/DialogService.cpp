@@ -2,14 +2,49 @@
 #include "platform/dialogs/DialogService.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
 std::atomic<TDialogService*> GInstalledService{nullptr};
+thread_local TDialogService* tThreadService = nullptr;
+
+class TAnsweredDialog final : public TRunningDialog {
+ public:
+  explicit TAnsweredDialog(TDialogResult Result) : FResult(std::move(Result)) {}
+  bool Poll(TDialogResult& Result) override {
+    Result = FResult;
+    return true;
+  }
+
+ private:
+  TDialogResult FResult;
+};
 
 }  // namespace
 
+std::unique_ptr<TRunningDialog> TDialogService::Start(const TDialogRequest& Request) {
+  TDialogResult result;
+  switch (Request.Kind) {
+    case TDialogKind::Message:
+      ShowMessage(Request.Text);
+      result.Accepted = true;
+      break;
+    case TDialogKind::Question: result.Accepted = AskYesCancel(Request.Text) == TQuestionAnswer::Yes; break;
+    case TDialogKind::OpenFile: result.Accepted = ChooseOpenFile(Request.File, result.FileName); break;
+    case TDialogKind::SaveFile: result.Accepted = ChooseSaveFile(Request.File, result.FileName); break;
+  }
+  return std::make_unique<TAnsweredDialog>(std::move(result));
+}
+
+TThreadDialogService::TThreadDialogService(TDialogService& Service) : FPrevious(tThreadService) {
+  tThreadService = &Service;
+}
+
+TThreadDialogService::~TThreadDialogService() { tThreadService = FPrevious; }
+
 TDialogService& Dialogs() {
+  if (tThreadService != nullptr) return *tThreadService;
   TDialogService* installed = GInstalledService.load(std::memory_order_acquire);
   return installed != nullptr ? *installed : PlatformDialogService();
 }

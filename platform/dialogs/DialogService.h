@@ -6,6 +6,7 @@
 // user answers.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,27 @@ struct TFileDialogRequest {
   void* OwnerWindow = nullptr;
 };
 
+// One dialog to run without waiting for it.
+enum class TDialogKind { Message, Question, OpenFile, SaveFile };
+
+struct TDialogRequest {
+  TDialogKind Kind = TDialogKind::Message;
+  std::string Text;          // message and question
+  TFileDialogRequest File;   // open and save
+};
+
+struct TDialogResult {
+  bool Accepted = false;  // Yes, OK, or a file was chosen
+  std::string FileName;
+};
+
+// A dialog that is up; Poll answers true once the user has answered, with the answer in Result.
+class TRunningDialog {
+ public:
+  virtual ~TRunningDialog() = default;
+  virtual bool Poll(TDialogResult& Result) = 0;
+};
+
 class TDialogService {
  public:
   virtual ~TDialogService() = default;
@@ -39,12 +61,28 @@ class TDialogService {
   virtual bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
   // Asks the desktop to open a document (any file it knows how to open). No feedback.
   virtual void OpenDocument(const std::string& Path, void* OwnerWindow) = 0;
+  // Shows Request without waiting for the answer. This version runs the waiting call at once and
+  // has its answer ready for the first Poll; the Linux service runs a child process instead.
+  virtual std::unique_ptr<TRunningDialog> Start(const TDialogRequest& Request);
 };
 
 // The service in use: the one installed with SetDialogService, else the platform's.
 TDialogService& Dialogs();
 // Installs a service (not owned); nullptr goes back to the platform's.
 void SetDialogService(TDialogService* Service);
+
+// Routes the calling thread's dialogs to Service for the lifetime of this object (the editor does
+// this while a panel command runs), ahead of any installed service.
+class TThreadDialogService {
+ public:
+  explicit TThreadDialogService(TDialogService& Service);
+  ~TThreadDialogService();
+  TThreadDialogService(const TThreadDialogService&) = delete;
+  TThreadDialogService& operator=(const TThreadDialogService&) = delete;
+
+ private:
+  TDialogService* FPrevious;
+};
 // The platform implementation (Windows dialogs, or zenity/kdialog on Linux).
 TDialogService& PlatformDialogService();
 

@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/DialogService.h"
+#include "platform/dialogs/MessageInbox.h"
 
 extern char** environ;
 
@@ -67,6 +70,12 @@ class TFileDescriptor {
   explicit TFileDescriptor(int Descriptor = -1) : FDescriptor(Descriptor) {}
   TFileDescriptor(const TFileDescriptor&) = delete;
   TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  // Hands the descriptor on; it is no longer closed here.
+  int Release() {
+    const int descriptor = FDescriptor;
+    FDescriptor = -1;
+    return descriptor;
+  }
   ~TFileDescriptor() { Close(); }
   int Get() const { return FDescriptor; }
   void Close() {
@@ -102,30 +111,34 @@ int WaitForExit(pid_t Child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs Program with Arguments (Arguments[0] is the program name), standard input and error on
-// /dev/null, waits for it and answers its exit status (-1 when it could not run). Its standard
-// output is collected into Output, without the trailing line break.
-int RunProgram(const std::string& Program, std::vector<std::string> Arguments,
-               std::string& Output) {
-  Output.clear();
+// Starts Program with Arguments (Arguments[0] is the program name), standard input and error on
+// /dev/null, and answers at once with the child and the read end of its standard output (-1 and
+// -1 when it could not start).
+std::pair<pid_t, int> SpawnProgram(const std::string& Program, std::vector<std::string> Arguments) {
   int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {-1, -1};
   TFileDescriptor readEnd(pipeEnds[0]);
   TFileDescriptor writeEnd(pipeEnds[1]);
-
   TSpawnActions actions;
   if (!actions.Valid() ||
       posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
       posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 1) != 0 ||
       posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0) != 0)
-    return -1;
-
+    return {-1, -1};
   std::vector<char*> argv = ArgumentPointers(Arguments);
   pid_t child = 0;
-  if (posix_spawn(&child, Program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0)
-    return -1;
-  writeEnd.Close();
+  if (posix_spawn(&child, Program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0) return {-1, -1};
+  return {child, readEnd.Release()};
+}
 
+// Runs Program like SpawnProgram, waits for it and answers its exit status (-1 when it could not
+// run). Its standard output is collected into Output, without the trailing line break.
+int RunProgram(const std::string& Program, std::vector<std::string> Arguments,
+               std::string& Output) {
+  Output.clear();
+  const auto [child, output] = SpawnProgram(Program, std::move(Arguments));
+  if (child < 0) return -1;
+  TFileDescriptor readEnd(output);
   char buffer[4096];
   for (;;) {
     const ssize_t count = ::read(readEnd.Get(), buffer, sizeof buffer);
@@ -204,22 +217,123 @@ std::vector<std::string> KDialogFileArguments(const TFileDialogRequest& Request,
           filter};
 }
 
+std::vector<std::string> MessageArguments(const TDialogTool& Tool, const std::string& Text) {
+  if (Tool.Kind == TDialogProgram::KDialog) return {"kdialog", "--title", kDialogTitle, "--msgbox", Text};
+  return {"zenity", "--info", "--no-markup", std::string("--title=") + kDialogTitle, "--text=" + Text};
+}
+
+std::vector<std::string> QuestionArguments(const TDialogTool& Tool, const std::string& Text) {
+  if (Tool.Kind == TDialogProgram::KDialog)
+    return {"kdialog", "--title", kDialogTitle, "--yes-label", "Yes", "--no-label", "Cancel", "--yesno", Text};
+  return {"zenity", "--question", "--no-markup", std::string("--title=") + kDialogTitle, "--ok-label=Yes",
+          "--cancel-label=Cancel", "--text=" + Text};
+}
+
+std::vector<std::string> DialogArguments(const TDialogTool& Tool, const TDialogRequest& Request) {
+  const std::string text = dialogs::WithLineBreaks(Request.Text, "\n");
+  const bool zenity = Tool.Kind == TDialogProgram::Zenity;
+  switch (Request.Kind) {
+    case TDialogKind::Message: return MessageArguments(Tool, text);
+    case TDialogKind::Question: return QuestionArguments(Tool, text);
+    case TDialogKind::OpenFile:
+      return zenity ? ZenityFileArguments(Request.File, false) : KDialogFileArguments(Request.File, false);
+    case TDialogKind::SaveFile:
+      return zenity ? ZenityFileArguments(Request.File, true) : KDialogFileArguments(Request.File, true);
+  }
+  return {};
+}
+
+// A dialog program running as our child. Poll reads what it wrote so far and reaps it once it
+// has ended; a dialog still up when this object goes (the editor closed) is ended.
+class TChildDialog final : public TRunningDialog {
+ public:
+  TChildDialog(const TDialogRequest& Request, pid_t Child, int Output)
+      : FKind(Request.Kind), FDefaultExtension(Request.File.DefaultExtension), FChild(Child), FOutput(Output) {}
+  ~TChildDialog() override {
+    if (FChild <= 0) return;
+    kill(FChild, SIGTERM);
+    WaitForExit(FChild);
+  }
+  TChildDialog(const TChildDialog&) = delete;
+  TChildDialog& operator=(const TChildDialog&) = delete;
+
+  bool Poll(TDialogResult& Result) override {
+    ReadAvailable();
+    int status = 0;
+    const pid_t ended = waitpid(FChild, &status, WNOHANG);
+    if (ended == 0) return false;
+    FChild = -1;
+    ReadAvailable();
+    while (!FText.empty() && (FText.back() == '\n' || FText.back() == '\r')) FText.pop_back();
+    const bool succeeded = ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    Result = {};
+    switch (FKind) {
+      case TDialogKind::Message: Result.Accepted = true; break;
+      case TDialogKind::Question: Result.Accepted = succeeded; break;
+      case TDialogKind::OpenFile:
+      case TDialogKind::SaveFile:
+        Result.Accepted = succeeded && !FText.empty();
+        if (!Result.Accepted) break;
+        Result.FileName = FKind == TDialogKind::SaveFile
+                              ? dialogs::WithDefaultExtension(FText, dialogs::FirstDefaultExtension(FDefaultExtension))
+                              : FText;
+        break;
+    }
+    return true;
+  }
+
+ private:
+  void ReadAvailable() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = ::read(FOutput.Get(), buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return;
+      if (FText.size() < kMaxProgramOutput) FText.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+
+  TDialogKind FKind;
+  std::string FDefaultExtension;
+  pid_t FChild;
+  TFileDescriptor FOutput;
+  std::string FText;
+};
+
+// A dialog that could not be shown: its text goes to standard error and it answers No at once.
+class TUnshownDialog final : public TRunningDialog {
+ public:
+  explicit TUnshownDialog(TDialogKind Kind) : FKind(Kind) {}
+  bool Poll(TDialogResult& Result) override {
+    Result = {};
+    Result.Accepted = FKind == TDialogKind::Message;
+    return true;
+  }
+
+ private:
+  TDialogKind FKind;
+};
+
 class TLinuxDialogService final : public TDialogService {
  public:
-  void ShowMessage(const std::string& Text) override {
-    const std::string text = dialogs::WithLineBreaks(Text, "\n");
+  // Never waits: an open editor shows the message with Start; without one it goes to standard
+  // error and waits for the next editor.
+  void ShowMessage(const std::string& Text) override { message_inbox::Post(dialogs::WithLineBreaks(Text, "\n")); }
+
+  std::unique_ptr<TRunningDialog> Start(const TDialogRequest& Request) override {
     const TDialogTool tool = FindDialogTool();
-    std::string output;
-    if (tool.Kind == TDialogProgram::Zenity &&
-        RunProgram(tool.Path, {"zenity", "--info", "--no-markup", std::string("--title=") + kDialogTitle,
-                               "--text=" + text},
-                   output) == 0)
-      return;
-    if (tool.Kind == TDialogProgram::KDialog &&
-        RunProgram(tool.Path, {"kdialog", "--title", kDialogTitle, "--msgbox", text}, output) == 0)
-      return;
-    // No dialog could be shown (or it failed): the message must not get lost.
-    std::fprintf(stderr, "%s: %s\n", kDialogTitle, text.c_str());
+    if (tool.Kind != TDialogProgram::None) {
+      const auto [child, output] = SpawnProgram(tool.Path, DialogArguments(tool, Request));
+      if (child > 0) {
+        fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
+        return std::make_unique<TChildDialog>(Request, child, output);
+      }
+    }
+    if (Request.Kind == TDialogKind::Message || Request.Kind == TDialogKind::Question)
+      std::fprintf(stderr, "%s: %s\n", kDialogTitle, dialogs::WithLineBreaks(Request.Text, "\n").c_str());
+    else
+      std::fprintf(stderr, "%s: no file dialog available (zenity or kdialog with a display)\n", kDialogTitle);
+    return std::make_unique<TUnshownDialog>(Request.Kind);
   }
 
   TQuestionAnswer AskYesCancel(const std::string& Text) override {

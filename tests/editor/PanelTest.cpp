@@ -81,6 +81,12 @@ class PanelTest : public ::testing::Test {
     Release(Control, X, Y, Shift);
   }
 
+  // A command's dialog answers without waiting; the next idle call takes the answer and goes on.
+  void ClickAndIdle(const TCustomDIBControl& Control) {
+    Click(Control, 10, 10);
+    Idle();
+  }
+
   std::vector<float> PluginValues() {
     std::vector<float> values;
     for (int i = 0; i < kNumParams; ++i) values.push_back(Plugin->getParameter(i));
@@ -280,16 +286,16 @@ TEST_F(PanelTest, SaveAndLoadGoThroughTheDialogsByExtension) {
   Idle();
   const std::string program = Folder.File("mine.qvp");
   Dialogs.FileChoices = {program, Folder.File("ignored.txt")};
-  Click(*Panel->SaveButton, 10, 10);
-  Click(*Panel->SaveButton, 10, 10);
+  ClickAndIdle(*Panel->SaveButton);
+  ClickAndIdle(*Panel->SaveButton);
   EXPECT_TRUE(std::filesystem::exists(program));
   EXPECT_FALSE(std::filesystem::exists(Folder.File("ignored.txt")));
   Plugin->setParameter(1, 0.0f);
   Dialogs.FileChoices = {Folder.File("mine.QVP"), std::nullopt, program};
-  Click(*Panel->LoadButton, 10, 10);  // capital extension: nothing
-  Click(*Panel->LoadButton, 10, 10);  // cancelled
+  ClickAndIdle(*Panel->LoadButton);  // capital extension: nothing
+  ClickAndIdle(*Panel->LoadButton);  // cancelled
   EXPECT_EQ(Plugin->getParameter(1), 0.0f);
-  Click(*Panel->LoadButton, 10, 10);
+  ClickAndIdle(*Panel->LoadButton);
   EXPECT_EQ(Plugin->getParameter(1), 0.5f);
   ASSERT_EQ(Dialogs.FileRequests.size(), 5u);
   EXPECT_EQ(Dialogs.FileRequests[0].Title, "Save Program or Bank");

@@ -11,6 +11,7 @@
 
 #include "PresetTestSupport.h"
 #include "platform/dialogs/DialogService.h"
+#include "platform/dialogs/MessageInbox.h"
 
 using namespace testsupport;
 
@@ -68,6 +69,7 @@ class TLinuxDialogsTest : public ::testing::Test {
                            "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\" >> \"$FAKE_DIALOG_LOG.part\"; done\n"
                            "/bin/mv \"$FAKE_DIALOG_LOG.part\" \"$FAKE_DIALOG_LOG\"\n"
                            "if [ -n \"$FAKE_DIALOG_OUTPUT\" ]; then printf '%s\\n' \"$FAKE_DIALOG_OUTPUT\"; fi\n"
+                           "if [ -n \"$FAKE_DIALOG_WAIT\" ]; then while [ ! -e \"$FAKE_DIALOG_WAIT\" ]; do sleep 0.01; done; fi\n"
                            "exit \"${FAKE_DIALOG_EXIT:-0}\"\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
@@ -96,12 +98,49 @@ class TLinuxDialogsTest : public ::testing::Test {
   TScopedEnvironment FOutput{"FAKE_DIALOG_OUTPUT", std::nullopt};
   TScopedEnvironment FExit{"FAKE_DIALOG_EXIT", std::nullopt};
   TDialogService& FService = PlatformDialogService();
+
+  // Polls a started dialog until it has answered.
+  static TDialogResult Finish(std::unique_ptr<TRunningDialog> Dialog) {
+    TDialogResult result;
+    while (!Dialog->Poll(result)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return result;
+  }
 };
+
+TEST_F(TLinuxDialogsTest, AStartedDialogAnswersLaterWithoutWaitingForTheUser) {
+  InstallFakeProgram("zenity");
+  const std::string answered = FFolder.File("answered");
+  TScopedEnvironment wait("FAKE_DIALOG_WAIT", answered);
+  TScopedEnvironment chosen("FAKE_DIALOG_OUTPUT", "/presets/my sound");
+  TDialogRequest request{TDialogKind::SaveFile, {}, {}};
+  request.File.DefaultExtension = "*.qvp|*.qvb";
+  std::unique_ptr<TRunningDialog> dialog = FService.Start(request);
+  TDialogResult result;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(dialog->Poll(result)) << "the user has not answered yet";
+  { std::ofstream(answered) << ""; }
+  result = Finish(std::move(dialog));
+  EXPECT_TRUE(result.Accepted);
+  EXPECT_EQ(result.FileName, "/presets/my sound.qvp");
+
+  TScopedEnvironment no("FAKE_DIALOG_EXIT", "1");
+  EXPECT_FALSE(Finish(FService.Start({TDialogKind::Question, "Overwrite?", {}})).Accepted);
+}
+
+TEST_F(TLinuxDialogsTest, AMessageNeverWaitsAndGoesToStandardErrorWhileNoEditorIsOpen) {
+  InstallFakeProgram("zenity");
+  message_inbox::Take();
+  ::testing::internal::CaptureStderr();
+  FService.ShowMessage("Invalid file\rformat");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Invalid file\nformat"), std::string::npos);
+  EXPECT_TRUE(LoggedArguments().empty()) << "no dialog program runs on the caller's thread";
+  EXPECT_EQ(message_inbox::Take(), std::vector<std::string>{"Invalid file\nformat"});
+}
 
 TEST_F(TLinuxDialogsTest, MessageTextReachesZenityVerbatimWithoutAShell) {
   InstallFakeProgram("zenity");
   const std::string trap = "$(touch " + FFolder.File("pwned") + "); `touch " + FFolder.File("pwned") + "`";
-  FService.ShowMessage("first line\rsecond 'line' \"" + trap + "\" -x");
+  Finish(FService.Start({TDialogKind::Message, "first line\rsecond 'line' \"" + trap + "\" -x", {}}));
   EXPECT_EQ(LoggedArguments(),
             Expected("zenity", {"--info", "--no-markup", "--title=ZUL-5",
                                 "--text=first line\nsecond 'line' \"" + trap + "\" -x"}));

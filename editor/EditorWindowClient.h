@@ -1,0 +1,28 @@
+// Connects the panel to its native window: pointer events go to the panel's form, the form's
+// changed rectangles and canvas come back as pixels, and the window's regular work runs the
+// editor's serve routine.
+#pragma once
+
+#include <functional>
+
+#include "platform/window/PanelWindow.h"
+
+class TPluginGUI;
+
+class TEditorWindowClient final : public TPanelWindowClient {
+ public:
+  // Tick is the editor's regular work (refresh, meters, timers, dialogs).
+  TEditorWindowClient(TPluginGUI& Panel, std::function<void()> Tick);
+
+  void MouseDown(TWindowButton Button, unsigned Shift, int X, int Y) override;
+  void MouseMove(unsigned Shift, int X, int Y) override;
+  void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) override;
+  void Tick() override { FTick(); }
+  void Paint(std::vector<TWindowRect>& Changed) override;
+  TWindowPixels Pixels() const override;
+  std::string HintAt(int X, int Y) const override;
+
+ private:
+  TPluginGUI& FPanel;
+  std::function<void()> FTick;
+};

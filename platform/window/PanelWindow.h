@@ -1,0 +1,82 @@
+// A fixed-size window of the editor panel inside a window the host hands over. The window shows
+// the panel's pixels, turns the platform's mouse events into calls of its client, and runs the
+// client's regular work from whichever source comes first: the host's idle call, an event the
+// host hands in, or a thread of the window's own when the host stays silent.
+//
+// Everything the window does with its client happens under one lock of the window. Only code on
+// the user-interface side takes it (the host's idle and event calls, the window's own thread),
+// never the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TWindowRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum class TWindowButton { Left, Right, Middle };
+
+// Keys and buttons held during a mouse event; the bits match the panel's shift state.
+enum TWindowModifier : unsigned {
+  wmShift = 1, wmAlt = 2, wmCtrl = 4, wmLeft = 8, wmRight = 16, wmMiddle = 32
+};
+
+// 32-bit pixels 0xAARRGGBB, opaque, rows from the top without padding.
+struct TWindowPixels {
+  int Width = 0;
+  int Height = 0;
+  const std::uint32_t* Pixels = nullptr;
+};
+
+class TPanelWindowClient {
+ public:
+  virtual ~TPanelWindowClient() = default;
+  // Coordinates are in window pixels; during a drag they may lie outside the window.
+  virtual void MouseDown(TWindowButton Button, unsigned Shift, int X, int Y) = 0;
+  virtual void MouseMove(unsigned Shift, int X, int Y) = 0;
+  virtual void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) = 0;
+  // The regular work: timers, refresh from the plug-in, meters.
+  virtual void Tick() = 0;
+  // Brings the pixels up to date and appends the rectangles that changed.
+  virtual void Paint(std::vector<TWindowRect>& Changed) = 0;
+  virtual TWindowPixels Pixels() const = 0;
+  // The tool tip of whatever lies at (X, Y); empty for none.
+  virtual std::string HintAt(int X, int Y) const = 0;
+};
+
+struct TPanelWindowOptions {
+  // Run a thread of our own that serves the window while the host calls neither idle nor the
+  // event procedure.
+  bool OwnPump = true;
+  // How long the host may stay silent before that thread serves, in milliseconds.
+  int PumpAfterMilliseconds = 50;
+  // How long the pointer must rest before a tool tip shows, in milliseconds.
+  int HintDelayMilliseconds = 500;
+  // Upload through MIT shared memory when the server offers it.
+  bool UseSharedMemory = true;
+};
+
+class TPanelWindow {
+ public:
+  // Opens the window as a child of the host's window Parent, or answers null when the platform
+  // has no window layer or the window cannot be made (no display, a parent that is gone).
+  static std::unique_ptr<TPanelWindow> Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
+                                            const TPanelWindowOptions& Options);
+  virtual ~TPanelWindow() = default;
+  TPanelWindow(const TPanelWindow&) = delete;
+  TPanelWindow& operator=(const TPanelWindow&) = delete;
+
+  // The host's idle call: handles what is queued and repaints, unless another path is serving at
+  // this moment (then it returns at once). Never waits for an event.
+  virtual void Idle() = 0;
+  // The platform's handle of the window (an X11 Window id), for tests and diagnostics.
+  virtual std::uintptr_t NativeHandle() const = 0;
+  // How the pixels reach the screen: "shared memory", "put image" or "none".
+  virtual const char* UploadMethod() const = 0;
+
+ protected:
+  TPanelWindow() = default;
+};

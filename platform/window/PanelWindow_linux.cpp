@@ -1,0 +1,398 @@
+// The panel window on X11. Each open window has its own connection to the X server; every use of
+// that connection happens under the window's lock, from the host's idle call, from the event
+// procedure a host may call (published in the _XEventProc property), or from the window's own
+// thread when neither has come for a while. Nothing here waits for an event: only what is
+// already queued is handled. Every group of requests that may fail runs inside an error trap
+// and is synchronised before the trap ends, so no error of ours reaches the host's handler.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/window/PanelWindow.h"
+#include "platform/window/X11ErrorTrap.h"
+#include "platform/window/X11HintWindow.h"
+#include "platform/window/X11PanelImage.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+// Beyond this many rectangles an upload sends their union.
+constexpr std::size_t kMaxUploadRects = 8;
+constexpr auto kPumpPeriod = std::chrono::milliseconds(10);
+
+unsigned ShiftFromState(unsigned State) {
+  unsigned shift = 0;
+  if (State & ShiftMask) shift |= wmShift;
+  if (State & ControlMask) shift |= wmCtrl;
+  if (State & Mod1Mask) shift |= wmAlt;
+  if (State & Button1Mask) shift |= wmLeft;
+  if (State & Button2Mask) shift |= wmMiddle;
+  if (State & Button3Mask) shift |= wmRight;
+  return shift;
+}
+
+// Buttons 1 to 3; the wheel (4 and up) is not used by the panel.
+bool ButtonFromNumber(unsigned Number, TWindowButton& Button, unsigned& Bit) {
+  switch (Number) {
+    case Button1: Button = TWindowButton::Left; Bit = wmLeft; return true;
+    case Button2: Button = TWindowButton::Middle; Bit = wmMiddle; return true;
+    case Button3: Button = TWindowButton::Right; Bit = wmRight; return true;
+    default: return false;
+  }
+}
+
+TWindowRect Union(const std::vector<TWindowRect>& Rects) {
+  TWindowRect all = Rects.front();
+  for (const TWindowRect& r : Rects) {
+    all.Left = std::min(all.Left, r.Left);
+    all.Top = std::min(all.Top, r.Top);
+    all.Right = std::max(all.Right, r.Right);
+    all.Bottom = std::max(all.Bottom, r.Bottom);
+  }
+  return all;
+}
+
+class TX11PanelWindow;
+
+// The open windows, so that the event procedure finds the one an event is for. Held while an
+// event procedure call runs, and by a closing window while it leaves the list.
+std::mutex GRegistryLock;
+std::vector<TX11PanelWindow*> GRegistry;
+
+class TX11PanelWindow final : public TPanelWindow {
+ public:
+  TX11PanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height)
+      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height) {}
+  ~TX11PanelWindow() override;
+
+  bool Create(Window Parent);
+  void Idle() override;
+  std::uintptr_t NativeHandle() const override { return FWindow; }
+  const char* UploadMethod() const override { return FImage.Method(); }
+
+  // The function published in _XEventProc.
+  static void EventProc(XEvent* Event);
+
+ private:
+  bool CreateWindow(Window Parent);
+  void PublishEventProc();
+  void StartPump();
+  void StopPump();
+  void PumpLoop();
+  void NoteHostCall() { FLastHostCall.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+  bool HostSilent() const;
+
+  // Everything below runs under FLock.
+  void ServeLocked();
+  void DrainEvents();
+  void TakeLatestMotion(XEvent& Event);
+  void HandleEvent(const XEvent& Event);
+  void HandleButton(const XButtonEvent& Event, bool Pressed);
+  void TrackHover(int X, int Y, unsigned State);
+  void UpdateHint();
+  void HideHint();
+  void Upload();
+  void DestroyResources();
+
+  TPanelWindowClient& FClient;
+  TPanelWindowOptions FOptions;
+  int FWidth, FHeight;
+  Display* FDisplay = nullptr;
+  Window FWindow = 0;
+  bool FWindowAlive = false;
+  GC FContext = nullptr;
+  TX11PanelImage FImage;
+  TX11HintWindow FHint;
+  std::vector<TWindowRect> FExposed;
+
+  // Hover for the tool tip.
+  bool FHovering = false;
+  bool FHoverChecked = false;
+  int FHoverX = 0, FHoverY = 0;
+  TClock::time_point FHoverSince{};
+
+  std::mutex FLock;
+  std::atomic<TClock::rep> FLastHostCall{0};
+  std::thread FPump;
+  std::mutex FPumpLock;
+  std::condition_variable FPumpWake;
+  bool FPumpStop = false;
+};
+
+bool TX11PanelWindow::Create(Window Parent) {
+  FDisplay = XOpenDisplay(nullptr);
+  if (FDisplay == nullptr) return false;
+  if (!CreateWindow(Parent)) return false;
+  PublishEventProc();
+  {
+    std::lock_guard registry(GRegistryLock);
+    GRegistry.push_back(this);
+  }
+  NoteHostCall();
+  {
+    std::lock_guard lock(FLock);
+    ServeLocked();  // the first picture, before the host's first idle
+  }
+  if (FOptions.OwnPump) StartPump();
+  return true;
+}
+
+bool TX11PanelWindow::CreateWindow(Window Parent) {
+  TX11ErrorTrap trap(FDisplay);
+  XWindowAttributes parent{};
+  // A parent the host has destroyed already makes this fail instead of ending the host.
+  if (XGetWindowAttributes(FDisplay, Parent, &parent) == 0 || !trap.Sync()) return false;
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kEventMask;
+  attributes.background_pixmap = None;  // no flash of a background before the first upload
+  attributes.border_pixel = 0;
+  FWindow = XCreateWindow(FDisplay, Parent, 0, 0, static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight), 0,
+                          CopyFromParent, InputOutput, CopyFromParent,
+                          CWEventMask | CWBackPixmap | CWBorderPixel, &attributes);
+  if (!trap.Sync()) {
+    FWindow = 0;
+    return false;
+  }
+  FWindowAlive = true;
+  FContext = XCreateGC(FDisplay, FWindow, 0, nullptr);
+  const bool imageMade = FImage.Create(FDisplay, parent.visual, parent.depth, FWidth, FHeight,
+                                       FOptions.UseSharedMemory);
+  XMapWindow(FDisplay, FWindow);
+  return trap.Sync() && imageMade;
+}
+
+void TX11PanelWindow::PublishEventProc() {
+  // The address in two 32-bit halves, low half first: format 32 carries 32 bits per item.
+  const auto address = reinterpret_cast<std::uintptr_t>(&TX11PanelWindow::EventProc);
+  long halves[2] = {static_cast<long>(address & 0xFFFFFFFFu),
+                    static_cast<long>((static_cast<std::uint64_t>(address) >> 32) & 0xFFFFFFFFu)};
+  const Atom property = XInternAtom(FDisplay, "_XEventProc", False);
+  TX11ErrorTrap trap(FDisplay);
+  XChangeProperty(FDisplay, FWindow, property, property, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(halves), 2);
+  trap.Sync();
+}
+
+TX11PanelWindow::~TX11PanelWindow() {
+  StopPump();
+  {
+    // Waits for an event procedure call that is running on this window.
+    std::lock_guard registry(GRegistryLock);
+    GRegistry.erase(std::remove(GRegistry.begin(), GRegistry.end(), this), GRegistry.end());
+  }
+  std::lock_guard lock(FLock);
+  DestroyResources();
+}
+
+void TX11PanelWindow::DestroyResources() {
+  if (FDisplay == nullptr) return;
+  {
+    TX11ErrorTrap trap(FDisplay);
+    FHint.Hide();
+    FImage.Destroy();
+    if (FContext != nullptr) XFreeGC(FDisplay, FContext);
+    FContext = nullptr;
+    if (FWindow != 0 && FWindowAlive) XDestroyWindow(FDisplay, FWindow);
+    FWindow = 0;
+    FWindowAlive = false;
+    trap.Sync();
+  }
+  XCloseDisplay(FDisplay);
+  FDisplay = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The three ways in: idle, event procedure, own thread
+
+void TX11PanelWindow::Idle() {
+  NoteHostCall();
+  std::unique_lock lock(FLock, std::try_to_lock);
+  if (!lock.owns_lock()) return;  // our thread is serving right now
+  ServeLocked();
+}
+
+void TX11PanelWindow::EventProc(XEvent* Event) {
+  if (Event == nullptr) return;
+  std::lock_guard registry(GRegistryLock);
+  for (TX11PanelWindow* window : GRegistry) {
+    if (window->FWindow != Event->xany.window && window->FHint.Handle() != Event->xany.window) continue;
+    window->NoteHostCall();
+    std::lock_guard lock(window->FLock);
+    // An event the host read from our own connection is handled as it is; an event of the
+    // host's connection only tells us that something happened, and our queue says what.
+    if (Event->xany.display == window->FDisplay) window->HandleEvent(*Event);
+    else if (Event->type == Expose && Event->xany.window == window->FWindow)
+      window->FExposed.push_back({Event->xexpose.x, Event->xexpose.y, Event->xexpose.x + Event->xexpose.width,
+                                  Event->xexpose.y + Event->xexpose.height});
+    window->ServeLocked();
+    return;
+  }
+}
+
+void TX11PanelWindow::StartPump() {
+  FPump = std::thread([this] { PumpLoop(); });
+}
+
+void TX11PanelWindow::StopPump() {
+  if (!FPump.joinable()) return;
+  {
+    std::lock_guard lock(FPumpLock);
+    FPumpStop = true;
+  }
+  FPumpWake.notify_all();
+  FPump.join();
+}
+
+bool TX11PanelWindow::HostSilent() const {
+  const TClock::time_point last{TClock::duration(FLastHostCall.load(std::memory_order_relaxed))};
+  return TClock::now() - last >= std::chrono::milliseconds(FOptions.PumpAfterMilliseconds);
+}
+
+void TX11PanelWindow::PumpLoop() {
+  std::unique_lock wait(FPumpLock);
+  while (!FPumpWake.wait_for(wait, kPumpPeriod, [this] { return FPumpStop; })) {
+    if (!HostSilent()) continue;
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (lock.owns_lock()) ServeLocked();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serving: events, the client's work, the tool tip, the upload
+
+void TX11PanelWindow::ServeLocked() {
+  if (FDisplay == nullptr) return;
+  DrainEvents();
+  FClient.Tick();
+  UpdateHint();
+  Upload();
+}
+
+void TX11PanelWindow::DrainEvents() {
+  // XPending reads what has arrived without waiting; XNextEvent then only takes from the queue.
+  while (XPending(FDisplay) > 0) {
+    XEvent event;
+    XNextEvent(FDisplay, &event);
+    if (event.type == MotionNotify) TakeLatestMotion(event);
+    HandleEvent(event);
+  }
+}
+
+// A drag sets its value from the distance to where it began, so of a run of queued moves with
+// the same keys and buttons only the last one matters.
+void TX11PanelWindow::TakeLatestMotion(XEvent& Event) {
+  while (XEventsQueued(FDisplay, QueuedAlready) > 0) {
+    XEvent next;
+    XPeekEvent(FDisplay, &next);
+    if (next.type != MotionNotify || next.xmotion.window != Event.xmotion.window ||
+        next.xmotion.state != Event.xmotion.state)
+      return;
+    XNextEvent(FDisplay, &Event);
+  }
+}
+
+void TX11PanelWindow::HandleEvent(const XEvent& Event) {
+  if (Event.xany.window == FHint.Handle() && FHint.Shown()) {
+    if (Event.type == Expose) FHint.Draw();
+    return;
+  }
+  if (Event.xany.window != FWindow) return;
+  switch (Event.type) {
+    case Expose:
+      FExposed.push_back({Event.xexpose.x, Event.xexpose.y, Event.xexpose.x + Event.xexpose.width,
+                          Event.xexpose.y + Event.xexpose.height});
+      break;
+    case ButtonPress: HandleButton(Event.xbutton, true); break;
+    case ButtonRelease: HandleButton(Event.xbutton, false); break;
+    case MotionNotify:
+      TrackHover(Event.xmotion.x, Event.xmotion.y, Event.xmotion.state);
+      FClient.MouseMove(ShiftFromState(Event.xmotion.state), Event.xmotion.x, Event.xmotion.y);
+      break;
+    case EnterNotify: TrackHover(Event.xcrossing.x, Event.xcrossing.y, Event.xcrossing.state); break;
+    case LeaveNotify:
+      FHovering = false;
+      HideHint();
+      break;
+    case DestroyNotify:
+      // The host destroyed its window and ours with it.
+      if (Event.xdestroywindow.window == FWindow) FWindowAlive = false;
+      break;
+    default: break;
+  }
+}
+
+// X reports the keys and buttons held before the event; the panel expects a press to include
+// its button and a release to leave it out. While a button is held, X keeps sending the
+// pointer's events to our window even outside it (the implicit grab of a press).
+void TX11PanelWindow::HandleButton(const XButtonEvent& Event, bool Pressed) {
+  TWindowButton button;
+  unsigned bit = 0;
+  if (!ButtonFromNumber(Event.button, button, bit)) return;
+  FHovering = false;
+  HideHint();
+  const unsigned shift = ShiftFromState(Event.state);
+  if (Pressed)
+    FClient.MouseDown(button, shift | bit, Event.x, Event.y);
+  else
+    FClient.MouseUp(button, shift & ~bit, Event.x, Event.y);
+}
+
+void TX11PanelWindow::TrackHover(int X, int Y, unsigned State) {
+  if ((State & (Button1Mask | Button2Mask | Button3Mask)) != 0) return;
+  if (FHint.Shown() && FClient.HintAt(X, Y) != FHint.Text()) HideHint();
+  FHovering = true;
+  FHoverChecked = false;
+  FHoverX = X;
+  FHoverY = Y;
+  FHoverSince = TClock::now();
+}
+
+void TX11PanelWindow::UpdateHint() {
+  if (!FHovering || FHoverChecked || FHint.Shown() || !FWindowAlive) return;
+  if (TClock::now() - FHoverSince < std::chrono::milliseconds(FOptions.HintDelayMilliseconds)) return;
+  FHoverChecked = true;
+  const std::string text = FClient.HintAt(FHoverX, FHoverY);
+  if (text.empty()) return;
+  TX11ErrorTrap trap(FDisplay);
+  FHint.Show(FDisplay, FWindow, FWidth, FHeight, FHoverX, FHoverY, text);
+  trap.Sync();
+}
+
+void TX11PanelWindow::HideHint() {
+  if (!FHint.Shown()) return;
+  TX11ErrorTrap trap(FDisplay);
+  FHint.Hide();  // the panel beneath comes back through an exposure
+  trap.Sync();
+}
+
+void TX11PanelWindow::Upload() {
+  std::vector<TWindowRect> rects;
+  rects.swap(FExposed);
+  FClient.Paint(rects);
+  if (rects.empty() || !FWindowAlive) return;
+  if (rects.size() > kMaxUploadRects) rects = {Union(rects)};
+  const TWindowPixels pixels = FClient.Pixels();
+  TX11ErrorTrap trap(FDisplay);
+  for (const TWindowRect& area : rects) FImage.Put(FWindow, FContext, pixels, area);
+  // Also the point after which the shared image may be written again.
+  trap.Sync();
+}
+
+}  // namespace
+
+std::unique_ptr<TPanelWindow> TPanelWindow::Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
+                                                 const TPanelWindowOptions& Options) {
+  if (Parent == nullptr) return nullptr;
+  auto window = std::make_unique<TX11PanelWindow>(Client, Options, Width, Height);
+  if (!window->Create(static_cast<Window>(reinterpret_cast<std::uintptr_t>(Parent)))) return nullptr;
+  return window;
+}

@@ -1,0 +1,381 @@
+// The editor inside a real X server: a test host window, the plug-in's editor opened into it,
+// synthetic mouse and key input through XTest, in the three ways a host may drive the editor
+// (regular idle calls, events handed to the published event procedure, no calls at all).
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "editor/PluginGUI.h"
+#include "editor/VSTEditor.h"
+#include "midi/CustomMidiHandler.h"
+#include "presets/PresetTestSupport.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "shell/ParameterTable.h"
+#include "window/X11TestHost.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::TX11TestHost;
+
+// What hosts were told through audioMasterAutomate; the editor's own thread may report too.
+std::mutex gAutomationLock;
+std::vector<std::pair<int, float>> gAutomation;
+
+vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr, void*, float opt) {
+  if (opcode == vst::audioMasterVersion) return 2400;
+  if (opcode == vst::audioMasterAutomate) {
+    std::lock_guard lock(gAutomationLock);
+    gAutomation.emplace_back(index, opt);
+  }
+  return 0;
+}
+
+std::size_t AutomationCount() {
+  std::lock_guard lock(gAutomationLock);
+  return gAutomation.size();
+}
+
+std::vector<std::pair<int, float>> AutomationSince(std::size_t First) {
+  std::lock_guard lock(gAutomationLock);
+  return {gAutomation.begin() + static_cast<std::ptrdiff_t>(First), gAutomation.end()};
+}
+
+enum class THostMode { Idle, EventProc, OwnThread };
+
+std::string ModeName(const ::testing::TestParamInfo<THostMode>& Info) {
+  switch (Info.param) {
+    case THostMode::Idle: return "IdleCalls";
+    case THostMode::EventProc: return "EventProcedure";
+    case THostMode::OwnThread: return "NoHostCalls";
+  }
+  return "Unknown";
+}
+
+// One plug-in instance with its editor, opened into a window of the test host.
+class TEditorUnderTest {
+ public:
+  TEditorUnderTest(TX11TestHost& Host, THostMode Mode) : FHost(Host), FMode(Mode) {
+    Plugin = std::make_unique<TCustomVSTMidiPlugin>(&RecordingHost);
+  }
+
+  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+
+  vst::IntPtr Open(void* Parent) {
+    Editor().WindowOptions.OwnPump = FMode == THostMode::OwnThread;
+    const vst::IntPtr result = Plugin->dispatcher(vst::effEditOpen, 0, 0, Parent, 0.0f);
+    Panel = Editor().Panel();
+    Child = Editor().Window() != nullptr ? static_cast<Window>(Editor().Window()->NativeHandle()) : 0;
+    if (FMode == THostMode::EventProc && Child != 0) {
+      Proc = FHost.EventProc(Child);
+      // A host that dispatches events to plug-in windows selects them on its own connection.
+      FHost.Watch(Child, PointerMotionMask | ButtonReleaseMask | ExposureMask);
+    }
+    return result;
+  }
+  void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
+
+  // What the host does between two looks at the plug-in.
+  void Serve() {
+    switch (FMode) {
+      case THostMode::Idle: Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); break;
+      case THostMode::EventProc: FHost.Dispatch(Child, Proc); break;
+      case THostMode::OwnThread: break;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  bool WaitUntil(const std::function<bool()>& Done) {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Serve();
+      if (Done()) return true;
+    }
+    return false;
+  }
+  void ServeFor(std::chrono::milliseconds Time) {
+    const auto end = std::chrono::steady_clock::now() + Time;
+    while (std::chrono::steady_clock::now() < end) Serve();
+  }
+
+  // (X, Y) of Control in window coordinates.
+  std::pair<int, int> At(const TCustomDIBControl& Control, int X, int Y) const {
+    const TRect& container = Control.Parent()->BoundsRect();
+    return {container.Left + Control.Left() + X, container.Top + Control.Top() + Y};
+  }
+  void Click(const TCustomDIBControl& Control, int X, int Y, unsigned long Modifier = 0) {
+    const auto [x, y] = At(Control, X, Y);
+    FHost.MoveTo(Child, x, y);
+    if (Modifier != 0) FHost.Key(Modifier, true);
+    FHost.Button(true);
+    FHost.Button(false);
+    if (Modifier != 0) FHost.Key(Modifier, false);
+    NudgeAfterRelease(x, y);
+  }
+  // While a button is held, X sends the pointer's events to our connection alone (the grab of
+  // the press), so a host that dispatches events hears of the gesture only with the next move.
+  void NudgeAfterRelease(int X, int Y) { FHost.MoveTo(Child, X + 1, Y); }
+  // A vertical drag from the middle of Control, Pixels upwards, in steps as a hand makes them;
+  // the last steps lie outside the window when the travel is long.
+  void Drag(const TCustomDIBControl& Control, int Pixels, unsigned long Modifier = 0) {
+    const auto [x, y] = At(Control, Control.Width() / 2, Control.Height() / 2);
+    FHost.MoveTo(Child, x, y);
+    if (Modifier != 0) FHost.Key(Modifier, true);
+    FHost.Button(true);
+    for (int travelled = 4; travelled <= Pixels; travelled += 4) {
+      FHost.MoveTo(Child, x, y - travelled);
+      Serve();
+    }
+    FHost.Button(false);
+    if (Modifier != 0) FHost.Key(Modifier, false);
+    NudgeAfterRelease(x, y - Pixels);
+  }
+
+  std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
+  TPluginGUI* Panel = nullptr;
+  Window Child = 0;
+  void (*Proc)(XEvent*) = nullptr;
+
+ private:
+  TX11TestHost& FHost;
+  THostMode FMode;
+};
+
+class EditorWindowTest : public ::testing::TestWithParam<THostMode> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Host.Ready()) << "needs an X server with XTest (run through scripts/with-xvfb.sh)";
+    {
+      std::lock_guard lock(gAutomationLock);
+      gAutomation.clear();
+    }
+    Instance = std::make_unique<TEditorUnderTest>(Host, GetParam());
+  }
+  void TearDown() override { Instance.reset(); }
+
+  testsupport::TTempFolder Folder;
+  testsupport::TIsolatedSettings Settings{Folder.Path()};
+  testsupport::TScriptedDialogs Dialogs;
+  TX11TestHost Host;
+  std::unique_ptr<TEditorUnderTest> Instance;
+};
+
+TEST_P(EditorWindowTest, KnobDragsFineDragsAndCtrlClickReachTheParameterAndTheHost) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  ASSERT_NE(editor.Child, 0u);
+  if (GetParam() == THostMode::EventProc) {
+    ASSERT_NE(editor.Proc, nullptr);
+  }
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  const TQVDIBKnob& knob = *editor.Panel->ThresholdKnob;
+  ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->FHostValues[1] == plugin.getParameter(1); }));
+
+  // Each drag ends with the host told the value the parameter now has.
+  auto dragged = [&](unsigned long modifier) {
+    const float before = plugin.getParameter(1);
+    const std::size_t first = AutomationCount();
+    editor.Drag(knob, 40, modifier);
+    EXPECT_TRUE(editor.WaitUntil([&] {
+      const auto sent = AutomationSince(first);
+      return !sent.empty() && sent.back() == std::make_pair(1, plugin.getParameter(1)) &&
+             editor.Panel->Form().CaptureControl() == nullptr;
+    }));
+    editor.ServeFor(80ms);  // whatever input is still on its way
+    return plugin.getParameter(1) - before;
+  };
+  const float coarse = dragged(0);
+  const float fine = dragged(XK_Shift_L);
+  EXPECT_GT(coarse, 0.0f);
+  EXPECT_GT(fine, 0.0f);
+  EXPECT_LT(fine, coarse / 4);
+
+  const std::size_t first = AutomationCount();
+  editor.Click(knob, knob.Width() / 2, knob.Height() / 2, XK_Control_L);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(1) == ParameterInfo[1].Default; }));
+  const auto sent = AutomationSince(first);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), std::make_pair(1, ParameterInfo[1].Default));
+}
+
+TEST_P(EditorWindowTest, SwitchSpinABAndTheMidiStripWorkAndSurviveACloseAndReopen) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  TPluginGUI* panel = editor.Panel;
+  ASSERT_TRUE(editor.WaitUntil([&] { return panel->FHostValues[0] == plugin.getParameter(0); }));
+
+  const float effect = plugin.getParameter(0);
+  editor.Click(*panel->MainOnButton, 30, 20);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(0) == 1.0f - effect; }));
+
+  const float key = plugin.getParameter(15);
+  const TQVDIBSpinNote& spin = *panel->KeyLeftSelector;
+  editor.Click(spin, spin.Width() - spin.ArrowWidth() / 2 - 1, 3);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(15) > key; }));
+
+  const std::size_t first = AutomationCount();
+  editor.Click(*panel->ABButton, 26, 9);
+  EXPECT_TRUE(editor.WaitUntil([&] { return AutomationSince(first).size() >= kNumParams; }));
+  EXPECT_EQ(panel->ABIndex(), 1);
+  EXPECT_EQ(plugin.getParameter(1), ParameterInfo[1].Default);  // slot B starts at the defaults
+
+  editor.Click(*panel->MidiSetupButton, 9, 9);
+  EXPECT_TRUE(editor.WaitUntil([&] { return panel->Form().InFront(*panel->MidiSetupContainer); }));
+  editor.Click(*panel->MidiLearnButton, 26, 9);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.MidiHandler()->LearnState() == TMidiHandler::LearnOn; }));
+
+  editor.Close();
+  EXPECT_TRUE(Host.Children(Host.HostWindow()).empty());
+  EXPECT_EQ(plugin.MidiHandler()->LearnState(), TMidiHandler::LearnOff);
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  EXPECT_EQ(Host.Children(Host.HostWindow()).size(), 1u);
+  EXPECT_EQ(editor.Panel->ABIndex(), 0);
+  const float reopened = plugin.getParameter(0);
+  editor.Click(*editor.Panel->MainOnButton, 30, 20);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(0) == 1.0f - reopened; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostModes, EditorWindowTest,
+                         ::testing::Values(THostMode::Idle, THostMode::EventProc, THostMode::OwnThread), ModeName);
+
+// ---------------------------------------------------------------------------------------------
+// Pixels on screen, the tool tip, and what an editor leaves behind
+
+class EditorScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Host.Ready()) << "needs an X server with XTest"; }
+
+  static std::vector<std::uint32_t> CanvasRgb(TPluginGUI& Panel) {
+    const TDIBSurface& canvas = Panel.Form().Canvas();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < canvas.Height(); ++y)
+      for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.Pixel(x, y) & 0xFFFFFFu);
+    return pixels;
+  }
+
+  testsupport::TTempFolder Folder;
+  testsupport::TIsolatedSettings Settings{Folder.Path()};
+  testsupport::TScriptedDialogs Dialogs;
+  TX11TestHost Host;
+};
+
+TEST_F(EditorScreenTest, TheWindowShowsThePanelThroughSharedMemoryAndPlainUpload) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "put image");
+    TEditorUnderTest editor(Host, THostMode::Idle);
+    editor.Editor().WindowOptions.UseSharedMemory = shared;
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    ASSERT_NE(editor.Child, 0u);
+    EXPECT_STREQ(editor.Editor().Window()->UploadMethod(), shared ? "shared memory" : "put image");
+    editor.Plugin->setParameter(1, 0.9f);  // a change after the first picture: only its rectangles go up
+    editor.ServeFor(100ms);
+    EXPECT_EQ(Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight), CanvasRgb(*editor.Panel));
+    if (!shared) continue;
+    const char* folder = std::getenv("ZUL5_SCREENSHOT_DIR");
+    const std::string path = std::string(folder != nullptr ? folder : ".") + "/editor-in-host.png";
+    EXPECT_TRUE(TX11TestHost::SavePng(path, Host.Capture(Host.HostWindow(), 600, 480), 600, 480)) << path;
+  }
+}
+
+TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
+  TEditorUnderTest editor(Host, THostMode::Idle);
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  const auto [x, y] = editor.At(*editor.Panel->MidiSetupButton, 9, 9);
+  Host.MoveTo(editor.Child, x, y);
+  editor.ServeFor(100ms);
+  EXPECT_TRUE(Host.Children(editor.Child).empty());  // not yet
+  EXPECT_TRUE(editor.WaitUntil([&] { return Host.Children(editor.Child).size() == 1; }));
+  const auto [knobX, knobY] = editor.At(*editor.Panel->ThresholdKnob, 40, 40);
+  Host.MoveTo(editor.Child, knobX, knobY);
+  EXPECT_TRUE(editor.WaitUntil([&] { return Host.Children(editor.Child).empty(); }));
+}
+
+// Counts of what an editor could leave behind in this process.
+struct TProcessResources {
+  std::size_t Descriptors = 0;  // connections among them
+  std::size_t Threads = 0;
+  std::size_t SharedSegments = 0;
+
+  static std::size_t Entries(const char* Folder) {
+    std::size_t count = 0;
+    if (DIR* dir = opendir(Folder)) {
+      while (readdir(dir) != nullptr) ++count;
+      closedir(dir);
+    }
+    return count;
+  }
+  static TProcessResources Now() {
+    TProcessResources now;
+    now.Descriptors = Entries("/proc/self/fd");
+    now.Threads = Entries("/proc/self/task");
+    std::ifstream segments("/proc/sysvipc/shm");
+    std::string line;
+    const std::string pid = std::to_string(getpid());
+    while (std::getline(segments, line))
+      if (line.find(" " + pid + " ") != std::string::npos) ++now.SharedSegments;
+    return now;
+  }
+  bool operator==(const TProcessResources&) const = default;
+};
+
+void PrintTo(const TProcessResources& Resources, std::ostream* Out) {
+  *Out << Resources.Descriptors << " descriptors, " << Resources.Threads << " threads, " << Resources.SharedSegments
+       << " shared segments";
+}
+
+int CountHostErrors(Display*, XErrorEvent*) { return 0; }
+
+TEST_F(EditorScreenTest, NothingIsLeftBehindAndTheHostsErrorHandlerStays) {
+  XSetErrorHandler(&CountHostErrors);
+  const TProcessResources before = TProcessResources::Now();
+  {
+    // Closed, reopened, and destroyed while open; with its own thread running.
+    TEditorUnderTest editor(Host, THostMode::OwnThread);
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    editor.ServeFor(80ms);
+    editor.Close();
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    editor.ServeFor(80ms);
+    EXPECT_NE(TProcessResources::Now(), before);
+  }
+  EXPECT_TRUE(Host.Children(Host.HostWindow()).empty());
+  {
+    // Two instances with editors open at once, each in a host window of its own.
+    TX11TestHost secondHost;
+    TEditorUnderTest first(Host, THostMode::Idle), second(secondHost, THostMode::Idle);
+    ASSERT_EQ(first.Open(Host.ParentHandle()), 1);
+    ASSERT_EQ(second.Open(secondHost.ParentHandle()), 1);
+    first.ServeFor(20ms);
+    second.ServeFor(20ms);
+    const float effect = second.Plugin->getParameter(0);
+    second.Click(*second.Panel->MainOnButton, 30, 20);
+    EXPECT_TRUE(second.WaitUntil([&] { return second.Plugin->getParameter(0) == 1.0f - effect; }));
+    first.ServeFor(20ms);
+    EXPECT_EQ(first.Plugin->getParameter(0), effect);
+    first.Close();
+  }
+  {
+    // A parent window that is gone: the editor opens without a window, and the host lives on.
+    TEditorUnderTest editor(Host, THostMode::Idle);
+    const Window gone = Host.DestroyedWindow();
+    EXPECT_EQ(editor.Open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gone))), 1);
+    EXPECT_EQ(editor.Editor().Window(), nullptr);
+    ASSERT_NE(editor.Panel, nullptr);
+    editor.ServeFor(20ms);
+    editor.Close();
+  }
+  EXPECT_EQ(TProcessResources::Now(), before);
+  EXPECT_EQ(XSetErrorHandler(nullptr), &CountHostErrors);
+}
+
+}  // namespace
