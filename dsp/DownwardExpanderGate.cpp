@@ -31,6 +31,10 @@ float SmoothingCoef(float Time, float SampleRate) {
       1.0 - std::exp(-1.0 / (static_cast<double>(Time) * static_cast<double>(SampleRate))));
 }
 
+THoldCascade::TKernel KernelFor(bool Portable) {
+  return Portable ? THoldCascade::TKernel::Portable : THoldCascade::TKernel::Automatic;
+}
+
 float MeterRearmValue(bool Ducking) { return Ducking ? 1.0f : 0.0f; }
 
 // Start value of a block's meter accumulator: one that every gain replaces.
@@ -161,7 +165,8 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FQuietKey(-1.0f),
       FCurveDirty(false),
       FCurveIndex(-1),
-      FCurveComputed(0) {
+      FCurveComputed(0),
+      FPortableKernels(false) {
   TDownwardExpanderGate::SetSampleRate(SampleRate);
   BuildCurve(kCurveSize);
   Reset();
@@ -290,7 +295,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 
-  THoldCascade channel1(FEnvelope[0], FHoldStages[0]);
+  THoldCascade channel1(FEnvelope[0], FHoldStages[0], KernelFor(FPortableKernels));
   float extreme1 = MeterIdentity(ducking);
   if (linked) {
     // One detector on the mean of both keys drives both channels; channel 2's state rests.
@@ -308,7 +313,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       ApplyChunk(work, settled, count, settings, extreme1, Buffer1 + offset, Buffer2 + offset);
     }
   } else {
-    THoldCascade channel2(FEnvelope[1], FHoldStages[1]);
+    THoldCascade channel2(FEnvelope[1], FHoldStages[1], KernelFor(FPortableKernels));
     float extreme2 = MeterIdentity(ducking);
     float work1[kChunkFrames];
     float work2[kChunkFrames];
@@ -341,7 +346,7 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 
-  THoldCascade channel(FEnvelope[0], FHoldStages[0]);
+  THoldCascade channel(FEnvelope[0], FHoldStages[0], KernelFor(FPortableKernels));
   float extreme = MeterIdentity(ducking);
   float work[kChunkFrames];
   for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {

@@ -327,9 +327,12 @@ struct TSmootherSettings {
 // other case (reachable only with settings outside their ranges) runs the plain arithmetic.
 class THoldCascade {
  public:
+  // Portable keeps to the baseline instruction set, as on a processor without AVX2 (for tests
+  // of those versions on any machine).
   enum class TKernel { Automatic, Portable };
 
-  THoldCascade(float Envelope, const float* Stages) : FEnvelope(Envelope) {
+  THoldCascade(float Envelope, const float* Stages, TKernel Kernel = TKernel::Automatic)
+      : FEnvelope(Envelope), FUseAvx2(Kernel == TKernel::Automatic && UsesAvx2()) {
     for (int s = 0; s < kHoldStages; ++s) {
       FStages[s] = Stages[s];
     }
@@ -343,10 +346,8 @@ class THoldCascade {
   }
 
   // Turns Work[0..Count) from hold-stage inputs into envelope values (gain + 1). InputsInRange
-  // tells that all inputs lie in [1, 2]. Kernel Portable keeps to the baseline instruction set,
-  // as on a processor without AVX2 (for tests of those versions on any machine).
-  void Run(const TSmootherSettings& Settings, float* Work, std::int32_t Count, bool InputsInRange,
-           TKernel Kernel = TKernel::Automatic) {
+  // tells that all inputs lie in [1, 2].
+  void Run(const TSmootherSettings& Settings, float* Work, std::int32_t Count, bool InputsInRange) {
     if (!(InputsInRange && IsFastPathValid(Settings))) [[unlikely]] {
       RunBlock<false, false>(Settings, Work, Count);
       return;
@@ -356,7 +357,7 @@ class THoldCascade {
       // One-sample blocks (while a parameter glides): the wavefront's start and end would
       // cost more than the samples themselves.
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-      if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+      if (FUseAvx2) {
         avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
         return;
       }
@@ -369,13 +370,11 @@ class THoldCascade {
       return;
     }
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-    if (Kernel == TKernel::Automatic && avx2::IsSupported()) {
+    if (FUseAvx2) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
       avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
       return;
     }
-#else
-    (void)Kernel;
 #endif
     if (attackFaster) {
       RunBlock<true, true>(Settings, Work, Count);
@@ -387,11 +386,12 @@ class THoldCascade {
   // Like Run, with the inputs produced by Produce(First, Count) inside the cascade's loop (see
   // avx2::RunHoldCascade). Answers false, with the state unchanged and Work to be
   // produced again, where that kernel does not apply: no AVX2, settings outside the fast
-  // path, or an input outside [1, 2]; the caller then produces the inputs and calls Run.
+  // path, an input outside [1, 2], or the portable kernel chosen; the caller then produces the
+  // inputs and calls Run.
   template <typename TProduce>
   bool RunProducing(const TSmootherSettings& Settings, float* Work, std::int32_t Count, TProduce&& Produce) {
 #if defined(ZUL5_GATE_KERNELS_AVX2)
-    if (Count <= kSequentialFrames || !avx2::IsSupported() || !IsFastPathValid(Settings)) return false;
+    if (Count <= kSequentialFrames || !FUseAvx2 || !IsFastPathValid(Settings)) return false;
     double stages[kHoldStages];
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
@@ -436,6 +436,14 @@ class THoldCascade {
   }
 
  private:
+  static bool UsesAvx2() {
+#if defined(ZUL5_GATE_KERNELS_AVX2)
+    return avx2::IsSupported();
+#else
+    return false;
+#endif
+  }
+
   static constexpr int kRegisters = kHoldStages / 2;
   // Blocks up to this length run sample by sample, stage after stage.
   static constexpr std::int32_t kSequentialFrames = 3;
@@ -626,6 +634,7 @@ class THoldCascade {
 
   double FStages[kHoldStages];
   double FEnvelope;
+  bool FUseAvx2;
 };
 
 // Turns envelope values (gain + 1) into the gains to apply: range, and the inversion when

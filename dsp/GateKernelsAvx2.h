@@ -108,22 +108,21 @@ ZUL5_TARGET_AVX2 inline TEnvelope MakeEnvelope(__m128d Biased) {
 }
 
 // Attack coefficient when the held value is above the envelope, decay otherwise (an equal held
-// value leaves the envelope as it is either way). Converging (see the portable version): a rise
-// is at least AttackStep and a fall at least DecayStep before the coefficient, so that the
-// product is at least one float step where it would be less. (The product of a longer step is
-// at least about one float step and rounds as it did.) Only the distance passes one more
-// operation on the chain; the choices are formed beside it.
-ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d Decay,
+// value leaves the envelope as it is). Converging (see the portable version): a rise shorter
+// than AttackStep or a fall shorter than DecayStep would make a product below one float step;
+// such a distance becomes that long, which makes the product one float step. The step is taken
+// as its distance times a signed coefficient (Attack, or NegativeDecay = -decay), both chosen by
+// the sign of the step itself, so that the chain from one step to the next has one operation
+// (the lengthening) beyond the plain smoothing step. An equal held value gets a coefficient of
+// zero.
+ZUL5_TARGET_AVX2 inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __m128d Attack, __m128d NegativeDecay,
                                          __m128d AttackStep, __m128d DecayStep) {
   const __m128d step = _mm_sub_sd(Held, Envelope.Biased);
-  const __m128d rising = _mm_cmpgt_sd(Held, Envelope.Biased);
   const __m128d differs = _mm_cmpneq_sd(Held, Envelope.Biased);
-  const __m128d attacked = _mm_fmadd_sd(_mm_max_sd(step, AttackStep), Attack, Envelope.Unbiased);
-  const __m128d decayed =
-      _mm_fmadd_sd(_mm_min_sd(step, _mm_and_pd(_mm_xor_pd(DecayStep, _mm_set_sd(-0.0)), differs)), Decay,
-                   Envelope.Unbiased);
-  const __m128d chosen = _mm_blendv_pd(decayed, attacked, rising);
-  return MakeEnvelope(_mm_add_sd(chosen, _mm_set_sd(kFloatRounder)));
+  const __m128d coef = _mm_and_pd(_mm_blendv_pd(Attack, NegativeDecay, step), differs);
+  const __m128d leastDistance = _mm_blendv_pd(AttackStep, DecayStep, step);
+  const __m128d distance = _mm_max_sd(_mm_andnot_pd(_mm_set_sd(-0.0), step), leastDistance);
+  return MakeEnvelope(_mm_add_sd(_mm_fmadd_sd(distance, coef, Envelope.Unbiased), _mm_set_sd(kFloatRounder)));
 }
 
 // The output of one step: the envelope value as a float.
@@ -152,7 +151,7 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[8], s[5], s[2]), bias)};
   const THoldStep coef = {_mm256_set1_pd(HoldCoef), _mm256_set1_pd(-ConvergingStep(HoldCoef))};
   const __m128d attack = _mm_set_sd(AttackCoef);
-  const __m128d decay = _mm_set_sd(DecayCoef);
+  const __m128d negativeDecay = _mm_set_sd(-DecayCoef);
   const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
   const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
   TEnvelope envelope = MakeEnvelope(_mm_set_sd(EnvelopeValue + kFloatRounder));
@@ -169,12 +168,12 @@ ZUL5_TARGET_AVX2 bool RunHoldCascade(double* StageValues, double& EnvelopeValue,
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
+    envelope = Smooth(LastStage(stages), envelope, attack, negativeDecay, attackStep, decayStep);
     Work[step - kLag] = Output(envelope);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, decayStep);
+    envelope = Smooth(LastStage(stages), envelope, attack, negativeDecay, attackStep, decayStep);
     Work[step - kLag] = Output(envelope);
   }
 
@@ -197,7 +196,7 @@ ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& Envelope
   const __m128d bias = _mm_set_sd(kFloatRounder);
   const __m128d coef = _mm_set_sd(HoldCoef);
   const __m128d attack = _mm_set_sd(AttackCoef);
-  const __m128d decay = _mm_set_sd(DecayCoef);
+  const __m128d negativeDecay = _mm_set_sd(-DecayCoef);
   const __m128d holdFall = _mm_set_sd(-ConvergingStep(HoldCoef));
   const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
   const __m128d decayStep = _mm_set_sd(ConvergingStep(DecayCoef));
@@ -212,7 +211,7 @@ ZUL5_TARGET_AVX2 inline void RunSequential(double* StageValues, double& Envelope
       stage = _mm_max_sd(approached, held);
       held = stage;
     }
-    envelope = Smooth(held, envelope, attack, decay, attackStep, decayStep);
+    envelope = Smooth(held, envelope, attack, negativeDecay, attackStep, decayStep);
     Work[i] = Output(envelope);
   }
   for (int s = 0; s < kStages; ++s) StageValues[s] = _mm_cvtsd_f64(stages[s]) - kFloatRounder;

@@ -27,7 +27,7 @@ TEST(GateKernels, PortableAndAutomaticCascadesAgree) {
     const TSmootherSettings settings(c.Hold, c.Attack, c.Decay, 0.01f, false);
     float startStages[10];
     for (float& s : startStages) s = 1.0f + 0.5f * (signal.Uniform() + 1.0f);
-    THoldCascade automatic(1.25f, startStages), portable(1.25f, startStages);
+    THoldCascade automatic(1.25f, startStages), portable(1.25f, startStages, THoldCascade::TKernel::Portable);
     for (int count : {1, 2, 8, 9, 10, 11, 17, 64, 512, 3}) {
       SCOPED_TRACE(testing::Message() << "coefs " << c.Hold << "/" << c.Attack << ", block " << count);
       std::vector<float> a(static_cast<std::size_t>(count)), p;
@@ -38,7 +38,7 @@ TEST(GateKernels, PortableAndAutomaticCascadesAgree) {
       }
       p = a;
       automatic.Run(settings, a.data(), count, true);
-      portable.Run(settings, p.data(), count, true, THoldCascade::TKernel::Portable);
+      portable.Run(settings, p.data(), count, true);
       ASSERT_EQ(a, p);
       float envA, envP, stagesA[10], stagesP[10];
       automatic.Store(envA, stagesA);
@@ -66,7 +66,7 @@ TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
     const TSmootherSettings settings(c.Hold, c.Attack, c.Decay, 0.01f, false);
     float startStages[10];
     for (float& s : startStages) s = 2.0f;
-    THoldCascade automatic(2.0f, startStages), portable(2.0f, startStages);
+    THoldCascade automatic(2.0f, startStages), portable(2.0f, startStages, THoldCascade::TKernel::Portable);
     // Falling to 1.0 (closing), rising to 1.75 (an attack to settle), falling to 1.5.
     for (const float input : {1.0f, 1.75f, 1.5f}) {
       SCOPED_TRACE(input);
@@ -76,7 +76,7 @@ TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
         const int count = std::min(blockSizes[block % 6], frames - done);
         std::vector<float> a(static_cast<std::size_t>(count), input), p = a;
         automatic.Run(settings, a.data(), count, true);
-        portable.Run(settings, p.data(), count, true, THoldCascade::TKernel::Portable);
+        portable.Run(settings, p.data(), count, true);
         ASSERT_EQ(a, p) << "frame " << done;
         done += count;
       }

@@ -45,6 +45,8 @@ struct TRunCase {
   // Instead a faint noise of this peak over the same frames (0: none), as the plug-in's key
   // noise after silence: around the level below which a closed gate skips the curve lookup.
   float FaintNoise = 0.0f;
+  // The gate keeps to its portable kernels (set by OnPortableKernels).
+  bool Portable = false;
 };
 
 constexpr int kQuietFrom = 8000;
@@ -99,6 +101,7 @@ TEST_P(GateMatchesReference, BitForBit) {
   auto reference = std::make_unique<TReferenceGate>(kRate);
   Configure(*gate, c);
   Configure(*reference, c);
+  gate->UsePortableKernels(c.Portable);
 
   int offset = 0;
   for (int block = 0; offset < kFrames; ++block) {
@@ -182,17 +185,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Linked, the out-of-range gains turn up while the cascade is already running.
         TRunCase{"negative_knee_linked", TMode::Linked, false, true, {512, 7, 300}, kNegativeKnee, {}, {}},
         TRunCase{"threshold_glide", TMode::Unlinked, false, false, {1}, kMid, GlideThreshold<TDownwardExpanderGate>,
-                 GlideThreshold<TReferenceGate>},
-        TRunCase{"linked_silent_stretch", TMode::Linked, false, false, {512, 1, 37, 3, 2}, kSteep, {}, {}, 0.0f},
-        TRunCase{"unlinked_silent_stretch", TMode::Unlinked, false, false, {700, 2}, kSteep, {}, {}, 0.0f},
-        TRunCase{"mono_ducking_silent_stretch", TMode::Mono, true, false, {512, 4096, 1}, kSteep, {}, {}, 0.0f},
-        TRunCase{"linked_silent_stretch_link_toggled", TMode::Linked, false, false, {300, 64}, kSteep,
-                 ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, 0.0f},
-        TRunCase{"linked_constant_stretch", TMode::Linked, false, false, {512, 3}, kMid, {}, {}, 0.05f},
-        TRunCase{"unlinked_ducking_constant_stretch", TMode::Unlinked, true, false, {1000}, kMid, {}, {}, 0.05f},
-        TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f},
-        TRunCase{"linked_faint_noise", TMode::Linked, false, true, {512, 3}, kNoiseGate, {}, {}, -1.0f, 3e-6f},
-        TRunCase{"unlinked_faint_noise", TMode::Unlinked, false, true, {512}, kNoiseGate, {}, {}, -1.0f, 3e-6f}),
+                 GlideThreshold<TReferenceGate>}),
+    [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
+
+// Signals that enter and leave the settled state (and the quiet-key shortcut) mid-block.
+const std::vector<TRunCase> kSettledCases = {
+    TRunCase{"linked_silent_stretch", TMode::Linked, false, false, {512, 1, 37, 3, 2}, kSteep, {}, {}, 0.0f},
+    TRunCase{"unlinked_silent_stretch", TMode::Unlinked, false, false, {700, 2}, kSteep, {}, {}, 0.0f},
+    TRunCase{"mono_ducking_silent_stretch", TMode::Mono, true, false, {512, 4096, 1}, kSteep, {}, {}, 0.0f},
+    TRunCase{"linked_silent_stretch_link_toggled", TMode::Linked, false, false, {300, 64}, kSteep,
+             ToggleLink<TDownwardExpanderGate>, ToggleLink<TReferenceGate>, 0.0f},
+    TRunCase{"linked_constant_stretch", TMode::Linked, false, false, {512, 3}, kMid, {}, {}, 0.05f},
+    TRunCase{"unlinked_ducking_constant_stretch", TMode::Unlinked, true, false, {1000}, kMid, {}, {}, 0.05f},
+    TRunCase{"mono_constant_stretch", TMode::Mono, false, false, {64, 2, 700}, kMid, {}, {}, 0.05f},
+    TRunCase{"linked_faint_noise", TMode::Linked, false, true, {512, 3}, kNoiseGate, {}, {}, -1.0f, 3e-6f},
+    TRunCase{"unlinked_faint_noise", TMode::Unlinked, false, true, {512}, kNoiseGate, {}, {}, -1.0f, 3e-6f}};
+
+// The same cases with the gate kept to its portable kernels, which the gate does not pick on a
+// machine with AVX2: their settled-state path must match the reference as well.
+std::vector<TRunCase> OnPortableKernels(std::vector<TRunCase> Cases) {
+  for (TRunCase& c : Cases) c.Portable = true;
+  return Cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settled, GateMatchesReference, testing::ValuesIn(kSettledCases),
+    [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    SettledPortable, GateMatchesReference, testing::ValuesIn(OnPortableKernels(kSettledCases)),
     [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
 
 // Gains applied by a gate to buffers of 1.0 (the output is the gain itself).
