@@ -6,10 +6,10 @@
 // real chunks, closing and reopening, and the editor opened into a window of the test's X server,
 // into a window that is gone, into ids that name no window and into null, idled and closed. The
 // test runs through scripts/with-xvfb.sh, which starts a private Xvfb when no DISPLAY is given;
-// an X error that reached the process's default handler would end it. The run is built with the address and undefined-behaviour
-// sanitizers by the test script; on top of that every output sample must be finite for finite
-// input, and a known-good sequence afterwards must give the output of an untouched instance bit
-// for bit.
+// an X error that reached the process's default handler would end it. The run is built with the
+// address and undefined-behaviour sanitizers by the test script; on top of that every output
+// sample must be finite for finite input, a closed editor must leave no window in the host's, and
+// a known-good sequence afterwards must give the output of an untouched instance bit for bit.
 //
 //   ZUL5_ABUSE_SEED=N    replays a run (the seed is printed)
 //   ZUL5_ABUSE_ROUNDS=N  rounds per deliverable (default 3000)
