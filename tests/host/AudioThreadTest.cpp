@@ -1,7 +1,11 @@
 // The audio thread never waits. A ZUL5_Stereo_SC instance runs 512-frame blocks at 48 kHz on an
 // audio thread paced like a host's (one block per 10.67 ms), with MIDI notes and controllers in
 // every block, while a control thread keeps changing parameters and programs, handing over
-// program and bank chunks, and saving and loading program and bank files, as fast as it can.
+// program and bank chunks, and saving and loading program and bank files, as fast as it can,
+// with the editor open in a window of the test's X server and idled every round (the test runs
+// through scripts/with-xvfb.sh, which starts a private Xvfb when no DISPLAY is given). The
+// editor's window lock belongs to the user-interface side, so the audio thread's counts must stay
+// zero with it.
 //
 // This is a measurement, not a timed test: the machines it runs on are shared. It prints the
 // worst and mean block times and how many blocks missed their deadline. What it asserts is
@@ -34,11 +38,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "editor/VSTEditor.h"
 #include "shell/CustomVSTMidiPlugin.h"
 #include "shell/ParameterTable.h"
 #include "support/BlockingCallCounter.h"
 #include "support/CountingAllocator.h"
 #include "support/PluginHost.h"
+#include "window/X11TestHost.h"
 
 namespace {
 
@@ -125,17 +131,28 @@ void AudioThread(vst::AEffect* effect, const std::atomic<bool>& stop, TAudioRepo
   }
 }
 
-// Everything a host's user-interface thread and the panel do, round and round.
-void ControlThread(TCustomVSTMidiPlugin& plugin, const fs::path& folder, const std::atomic<bool>& stop, long& rounds) {
+// What the control thread did.
+struct TControlReport {
+  long Rounds = 0;
+  bool EditorWindowOpened = false;
+};
+
+// Everything a host's user-interface thread and the panel do, round and round, with the editor
+// open in the host's window Parent.
+void ControlThread(TCustomVSTMidiPlugin& plugin, void* parent, const fs::path& folder, const std::atomic<bool>& stop,
+                   TControlReport& report) {
   vst::AEffect* effect = plugin.getAeffect();
   const auto dispatch = [effect](vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr) {
     return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
   };
+  dispatch(vst::effEditOpen, 0, 0, parent);
+  report.EditorWindowOpened = static_cast<TVSTEditor*>(plugin.getEditor())->Window() != nullptr;
   std::mt19937 random(6);
   std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
   const std::string programFile = (folder / "take.qvp").string();
   const std::string bankFile = (folder / "take.qvb").string();
   while (!stop.load(std::memory_order_relaxed)) {
+    dispatch(vst::effEditIdle, 0, 0, nullptr);
     for (int i = 0; i < 19; ++i) effect->setParameter(effect, i, uniform(random));
     dispatch(vst::effSetProgram, 0, static_cast<vst::IntPtr>(random() % 16), nullptr);
     for (const vst::Int32 preset : {0, 1}) {
@@ -152,8 +169,9 @@ void ControlThread(TCustomVSTMidiPlugin& plugin, const fs::path& folder, const s
     plugin.LoadProgramFile(programFile);
     plugin.SaveBankFile(bankFile);
     plugin.LoadBankFile(bankFile);
-    ++rounds;
+    ++report.Rounds;
   }
+  dispatch(vst::effEditClose, 0, 0, nullptr);
 }
 
 // The counters see what they count, on the thread that counts.
@@ -178,6 +196,8 @@ TEST(AudioThread, NeverWaitsWhileTheControlThreadWorks) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path folder = pattern;
   setenv("ZUL5_SETTINGS_FILE", (folder / "none.conf").c_str(), 1);
+  testsupport::TX11TestHost host;
+  ASSERT_TRUE(host.Ready()) << "needs an X server (run through scripts/with-xvfb.sh)";
 
   TCustomVSTMidiPlugin* plugin = new TCustomVSTMidiPlugin(&QuietHost);
   vst::AEffect* effect = plugin->getAeffect();
@@ -188,27 +208,29 @@ TEST(AudioThread, NeverWaitsWhileTheControlThreadWorks) {
 
   std::atomic<bool> stop{false};
   TAudioReport report;
-  long rounds = 0;
+  TControlReport control;
   std::thread audio(AudioThread, effect, std::cref(stop), std::ref(report));
-  std::thread control(ControlThread, std::ref(*plugin), folder, std::cref(stop), std::ref(rounds));
+  std::thread controlThread(ControlThread, std::ref(*plugin), host.ParentHandle(), folder, std::cref(stop),
+                            std::ref(control));
   std::this_thread::sleep_for(std::chrono::duration<double>(RunSeconds()));
   stop.store(true);
   audio.join();
-  control.join();
+  controlThread.join();
   effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
   std::error_code error;
   fs::remove_all(folder, error);
 
   std::printf("audio thread: %ld blocks of %d frames at %.0f Hz in %.0f s, worst %.3f ms, mean %.3f ms, "
               "deadline %.3f ms, %ld missed; in the plug-in's calls %ld waits in the kernel, %ld pre-emptions, %ld pages "
-              "read back in; control thread: %ld rounds\n",
+              "read back in; control thread: %ld rounds, the editor idled in each\n",
               report.Blocks, kBlock, kRate, RunSeconds(), report.WorstMs, report.TotalMs / static_cast<double>(report.Blocks),
               std::chrono::duration<double, std::milli>(kPeriod).count(), report.Missed, report.VoluntarySwitches,
-              report.InvoluntarySwitches, report.MajorFaults, rounds);
+              report.InvoluntarySwitches, report.MajorFaults, control.Rounds);
   RecordProperty("worst_block_ms", std::to_string(report.WorstMs));
   RecordProperty("missed_deadlines", std::to_string(report.Missed));
   EXPECT_GT(report.Blocks, 0);
-  EXPECT_GT(rounds, 0);
+  EXPECT_GT(control.Rounds, 0);
+  EXPECT_TRUE(control.EditorWindowOpened);
   EXPECT_TRUE(report.Finite);
   EXPECT_EQ(report.Allocations, 0) << (testsupport::CountsMalloc() ? "" : "(operator new only)");
   EXPECT_EQ(report.Locks, 0);

@@ -3,10 +3,13 @@
 // passes for it, parameters set and read with any index and any float, programs out of range,
 // sample rates from 8 kHz to 384 kHz and odd ones, block sizes 1..8192 followed by longer
 // blocks than announced, suspend and resume in any order, chunks of random bytes and damaged
-// real chunks, closing and reopening. The run is built with the address and undefined-behaviour
-// sanitizers by the test script; on top of that every output sample must be finite for finite
-// input, and a known-good sequence afterwards must give the output of an untouched instance bit
-// for bit.
+// real chunks, closing and reopening, and the editor opened into a window of the test's X server,
+// into a window that is gone, into ids that name no window and into null, idled and closed. The
+// test runs through scripts/with-xvfb.sh, which starts a private Xvfb when no DISPLAY is given;
+// an X error that reached the process's default handler would end it. The run is built with the
+// address and undefined-behaviour sanitizers by the test script; on top of that every output
+// sample must be finite for finite input, a closed editor must leave no window in the host's, and
+// a known-good sequence afterwards must give the output of an untouched instance bit for bit.
 //
 //   ZUL5_ABUSE_SEED=N    replays a run (the seed is printed)
 //   ZUL5_ABUSE_ROUNDS=N  rounds per deliverable (default 3000)
@@ -30,6 +33,7 @@
 #include "support/ChunkDamage.h"
 #include "support/HostArguments.h"
 #include "support/PluginHost.h"
+#include "window/X11TestHost.h"
 
 namespace {
 
@@ -59,12 +63,22 @@ struct TSettingsSandbox {
   std::filesystem::path Folder;
 };
 
-// The parent windows effEditOpen receives: null and a window id that names no window, as hosts
-// have been seen to pass. A valid parent under a virtual X server is added here once the editor
-// window exists.
-std::vector<void*> EditorParents() {
-  return {nullptr, reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x3A00017)),
-          reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xDEADBEEF))};
+void* WindowHandle(std::uintptr_t Id) { return reinterpret_cast<void*>(Id); }
+
+// A parent window effEditOpen may receive, with its name for the log.
+struct TEditorParent {
+  const char* Name;
+  void* Handle;
+};
+
+// The test host's window, a window of the same server that is gone, window ids that name no
+// window (as hosts have been seen to pass) and null.
+std::vector<TEditorParent> EditorParents(testsupport::TX11TestHost& Host) {
+  return {{"the host's window", Host.ParentHandle()},
+          {"a destroyed window", WindowHandle(Host.DestroyedWindow())},
+          {"window id 0x3A00017", WindowHandle(0x3A00017)},
+          {"window id 0xDEADBEEF", WindowHandle(0xDEADBEEF)},
+          {"null", nullptr}};
 }
 
 vst::IntPtr AbuseHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
@@ -124,8 +138,14 @@ class TAudioBuffers {
 // calls for the failure message.
 class TAbuseRun {
  public:
-  TAbuseRun(const testhost::TPluginLibrary& library, const TBuild& build, std::uint64_t seed)
-      : FEntry(library.Entry()), FBuild(build), FRandom(seed), FAudio(build.Inputs, build.Outputs) {
+  TAbuseRun(const testhost::TPluginLibrary& library, const TBuild& build, std::uint64_t seed,
+            testsupport::TX11TestHost& host)
+      : FEntry(library.Entry()),
+        FBuild(build),
+        FRandom(seed),
+        FHost(host),
+        FParents(EditorParents(host)),
+        FAudio(build.Inputs, build.Outputs) {
     Open();
   }
   ~TAbuseRun() { Close(); }
@@ -135,6 +155,8 @@ class TAbuseRun {
   vst::AEffect* Effect() const { return FEffect; }
   void KeepRealChunk(TBytes chunk, bool program) { (program ? FProgramChunks : FBankChunks).push_back(std::move(chunk)); }
   void Round(long round);
+  // How often an open into the host's window left the editor's window in it.
+  long WindowsShown() const { return FWindowsShown; }
   std::string RecentCalls() const {
     std::ostringstream text;
     for (const auto& line : FLog) text << "  " << line << "\n";
@@ -155,6 +177,11 @@ class TAbuseRun {
   void Close() {
     if (FEffect != nullptr) Dispatch(vst::effClose);
     FEffect = nullptr;
+    ExpectNoEditorWindowLeft();
+  }
+  // A closed editor or instance leaves no window in the host's.
+  void ExpectNoEditorWindowLeft() {
+    EXPECT_TRUE(FHost.Children(FHost.HostWindow()).empty()) << "latest calls:\n" << RecentCalls();
   }
   void Log(long round, const std::string& what) {
     FLog.push_back("round " + std::to_string(round) + ": " + what);
@@ -164,10 +191,14 @@ class TAbuseRun {
   void Parameters(long round);
   void ChunkRound(long round);
   void BlockRound(long round);
+  void EditorRound(long round);
 
   testhost::TPluginLibrary::EntryProc FEntry;
   TBuild FBuild;
   TRandom FRandom;
+  testsupport::TX11TestHost& FHost;
+  std::vector<TEditorParent> FParents;
+  long FWindowsShown = 0;
   vst::AEffect* FEffect = nullptr;
   vst::Int32 FAnnounced = 1024;
   testhost::THostArguments FArguments;
@@ -178,7 +209,7 @@ class TAbuseRun {
 };
 
 void TAbuseRun::Round(long round) {
-  switch (FRandom() % 10) {
+  switch (FRandom() % 11) {
     case 0:
     case 1:
     case 2: RandomOpcode(round); break;
@@ -198,6 +229,7 @@ void TAbuseRun::Round(long round) {
       Dispatch(vst::effMainsChanged, 0, value);
       break;
     }
+    case 8: EditorRound(round); break;
     default: {
       FEvents.Fill(FRandom, FAnnounced);
       Log(round, "effProcessEvents, " + std::to_string(FEvents.Events()->numEvents) + " events");
@@ -219,8 +251,7 @@ void TAbuseRun::RandomOpcode(long round) {
     ASSERT_NE(FEffect, nullptr);
     return;
   }
-  const auto parents = EditorParents();
-  const auto args = FArguments.Prepare(opcode, FRandom, FAnnounced, parents[FRandom() % parents.size()]);
+  const auto args = FArguments.Prepare(opcode, FRandom, FAnnounced, FParents[FRandom() % FParents.size()].Handle);
   std::ostringstream what;
   what << "opcode " << opcode << " index " << args.Index << " value " << args.Value << " ptr "
        << (args.Ptr != nullptr ? "buffer" : "null") << " opt " << args.Opt;
@@ -229,6 +260,28 @@ void TAbuseRun::RandomOpcode(long round) {
   if (opcode == vst::effSetBlockSize) FAnnounced = static_cast<vst::Int32>(args.Value);
   TBytes chunk = FArguments.ChunkHandedOut(answer);
   if (!chunk.empty()) KeepRealChunk(std::move(chunk), args.Index != 0);
+}
+
+// The editor opened into any parent, also when it is open already, idled and closed, in any order.
+void TAbuseRun::EditorRound(long round) {
+  switch (FRandom() % 3) {
+    case 0: {
+      const TEditorParent& parent = FParents[FRandom() % FParents.size()];
+      Log(round, std::string("effEditOpen into ") + parent.Name);
+      Dispatch(vst::effEditOpen, 0, 0, parent.Handle);
+      if (parent.Handle == FHost.ParentHandle() && !FHost.Children(FHost.HostWindow()).empty()) ++FWindowsShown;
+      break;
+    }
+    case 1:
+      Log(round, "effEditIdle");
+      Dispatch(vst::effEditIdle);
+      break;
+    default:
+      Log(round, "effEditClose");
+      Dispatch(vst::effEditClose);
+      ExpectNoEditorWindowLeft();
+      break;
+  }
 }
 
 void TAbuseRun::Parameters(long round) {
@@ -315,12 +368,14 @@ TEST_P(HostAbuse, SurvivesRandomHostCallsAndStillGivesTheKnownOutput) {
               static_cast<unsigned long long>(seed), rounds, static_cast<unsigned long long>(seed));
   std::fflush(stdout);
 
+  testsupport::TX11TestHost host;
+  ASSERT_TRUE(host.Ready()) << "needs an X server (run through scripts/with-xvfb.sh)";
   testhost::TPluginLibrary library(testhost::PluginPath(GetParam().Name));
   ASSERT_TRUE(library.Loaded());
 
   // The untouched instance: its factory chunks seed the damage, and its known-good output is
   // the expectation.
-  TAbuseRun reference(library, GetParam(), seed);
+  TAbuseRun reference(library, GetParam(), seed, host);
   ASSERT_NE(reference.Effect(), nullptr);
   void* data = nullptr;
   const auto bankSize = reference.Dispatch(vst::effGetChunk, 0, 0, &data);
@@ -331,12 +386,14 @@ TEST_P(HostAbuse, SurvivesRandomHostCallsAndStillGivesTheKnownOutput) {
   const TBytes factoryProgram(static_cast<const std::uint8_t*>(data),
                               static_cast<const std::uint8_t*>(data) + programSize);
 
-  TAbuseRun run(library, GetParam(), seed);
+  TAbuseRun run(library, GetParam(), seed, host);
   ASSERT_NE(run.Effect(), nullptr);
   run.KeepRealChunk(factoryBank, false);
   run.KeepRealChunk(factoryProgram, true);
   for (long round = 0; round < rounds && !HasFatalFailure(); ++round) run.Round(round);
   ASSERT_FALSE(HasFatalFailure());
+  std::printf("host abuse %s: the editor's window shown in the host's %ld times\n", GetParam().Name, run.WindowsShown());
+  EXPECT_GT(run.WindowsShown(), 0) << "the editor never opened into the host's window";
 
   const auto expected = KnownGoodSequence(reference, factoryBank);
   const auto actual = KnownGoodSequence(run, factoryBank);
