@@ -57,6 +57,14 @@ run_ctest() {
   rm -f "$log"
 }
 
+# The closing count; each failed step has already named itself above.
+finish() {
+  trap - ERR
+  echo
+  echo "Total: ${passed} passed, ${failed} failed"
+  [[ $failed -eq 0 ]] || exit 1
+}
+
 # Every build folder gets every option it relies on, whatever an earlier run (for example the
 # main job in build/release) left in its cache. ccache is used when it is installed.
 launcher=()
@@ -75,9 +83,7 @@ if [[ "$quick" == 1 ]]; then
   configure "$build/release" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build/release" -j "$jobs" --target render_unit_tests render_host_tests
   run_ctest "$build/release" -R '^render_'
-  echo
-  echo "Total: ${passed} passed, ${failed} failed"
-  [[ $failed -eq 0 ]]
+  finish
   exit
 fi
 
@@ -130,6 +136,4 @@ set +e
 stage_result $?
 set -e
 
-echo
-echo "Total: ${passed} passed, ${failed} failed"
-[[ $failed -eq 0 ]]
+finish
