@@ -14,4 +14,16 @@ inline bool HasAvx2Fma() {
 #endif
 }
 
+// AVX-512 Foundation with the 128- and 256-bit forms (VL), on top of AVX2 with FMA; the
+// compiler's check includes the operating system's support for the mask and vector state.
+inline bool HasAvx512Vl() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const bool supported =
+      HasAvx2Fma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  return supported;
+#else
+  return false;
+#endif
+}
+
 }  // namespace dsp_cpu

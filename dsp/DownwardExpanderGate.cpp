@@ -31,8 +31,15 @@ float SmoothingCoef(float Time, float SampleRate) {
       1.0 - std::exp(-1.0 / (static_cast<double>(Time) * static_cast<double>(SampleRate))));
 }
 
-THoldCascade::TKernel KernelFor(bool Portable) {
-  return Portable ? THoldCascade::TKernel::Portable : THoldCascade::TKernel::Automatic;
+THoldCascade::TKernel KernelFor(TDownwardExpanderGate::TKernelChoice Choice) {
+  switch (Choice) {
+    case TDownwardExpanderGate::TKernelChoice::Avx2:
+      return THoldCascade::TKernel::Avx2;
+    case TDownwardExpanderGate::TKernelChoice::Portable:
+      return THoldCascade::TKernel::Portable;
+    default:
+      return THoldCascade::TKernel::Automatic;
+  }
 }
 
 float MeterRearmValue(bool Ducking) { return Ducking ? 1.0f : 0.0f; }
@@ -166,7 +173,7 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FCurveDirty(false),
       FCurveIndex(-1),
       FCurveComputed(0),
-      FPortableKernels(false) {
+      FKernels(TKernelChoice::Automatic) {
   TDownwardExpanderGate::SetSampleRate(SampleRate);
   BuildCurve(kCurveSize);
   Reset();
@@ -295,7 +302,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 
-  THoldCascade channel1(FEnvelope[0], FHoldStages[0], KernelFor(FPortableKernels));
+  THoldCascade channel1(FEnvelope[0], FHoldStages[0], KernelFor(FKernels));
   float extreme1 = MeterIdentity(ducking);
   if (linked) {
     // One detector on the mean of both keys drives both channels; channel 2's state rests.
@@ -313,7 +320,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
       ApplyChunk(work, settled, count, settings, extreme1, Buffer1 + offset, Buffer2 + offset);
     }
   } else {
-    THoldCascade channel2(FEnvelope[1], FHoldStages[1], KernelFor(FPortableKernels));
+    THoldCascade channel2(FEnvelope[1], FHoldStages[1], KernelFor(FKernels));
     float extreme2 = MeterIdentity(ducking);
     float work1[kChunkFrames];
     float work2[kChunkFrames];
@@ -346,7 +353,7 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   const TSmootherSettings settings(FHoldCoef, FAttackCoef, FDecayCoef, FRange, ducking);
 
-  THoldCascade channel(FEnvelope[0], FHoldStages[0], KernelFor(FPortableKernels));
+  THoldCascade channel(FEnvelope[0], FHoldStages[0], KernelFor(FKernels));
   float extreme = MeterIdentity(ducking);
   float work[kChunkFrames];
   for (std::int32_t offset = 0; offset < SampleFrames; offset += kChunkFrames) {

@@ -49,10 +49,12 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ProcessMono(float* Buffer, const float* Key, std::int32_t SampleFrames);
   // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
   void ReadGainMeters(float* Gains);
-  // For tests: true keeps the hold cascade to its portable kernels (the baseline instruction
-  // set) on a processor that has faster ones, so that they can be checked through the whole
-  // block routine. Set while no block is being processed.
-  void UsePortableKernels(bool Value) { FPortableKernels = Value; }
+  // For tests: which of the hold cascade's kernels to use on a processor that has faster ones,
+  // so that each can be checked through the whole block routine: the fastest (Automatic), AVX2
+  // without AVX-512, or the portable one (the baseline instruction set). Set while no block is
+  // being processed.
+  enum class TKernelChoice { Automatic, Avx2, Portable };
+  void UseKernels(TKernelChoice Choice) { FKernels = Choice; }
 
   // Read access for the plug-in and for tests.
   float Threshold() const { return FThreshold; }
@@ -111,5 +113,5 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   // Last entry of the rebuild under way (-1: none), and how many entries are computed.
   std::int32_t FCurveIndex;
   std::int32_t FCurveComputed;
-  bool FPortableKernels;
+  TKernelChoice FKernels;
 };

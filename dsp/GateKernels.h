@@ -21,7 +21,7 @@
 #include <cstring>
 #include <limits>
 
-#include "dsp/GateKernelsAvx2.h"
+#include "dsp/GateKernelsX86.h"
 
 // The detector's helpers are forced inline so that, called from the AVX2 cascade kernel, they
 // are compiled into its loop with its instruction set instead of being called per group of
@@ -327,12 +327,13 @@ struct TSmootherSettings {
 // other case (reachable only with settings outside their ranges) runs the plain arithmetic.
 class THoldCascade {
  public:
-  // Portable keeps to the baseline instruction set, as on a processor without AVX2 (for tests
-  // of those versions on any machine).
-  enum class TKernel { Automatic, Portable };
+  // Automatic takes the fastest kernel this processor runs; Avx2 keeps to AVX2 (or the
+  // portable kernel without it) on a processor with AVX-512; Portable keeps to the baseline
+  // instruction set. The latter two let tests check every kernel on any machine.
+  enum class TKernel { Automatic, Avx2, Portable };
 
   THoldCascade(float Envelope, const float* Stages, TKernel Kernel = TKernel::Automatic)
-      : FEnvelope(Envelope), FUseAvx2(Kernel == TKernel::Automatic && UsesAvx2()) {
+      : FEnvelope(Envelope), FIsa(IsaFor(Kernel)) {
     for (int s = 0; s < kHoldStages; ++s) {
       FStages[s] = Stages[s];
     }
@@ -356,12 +357,11 @@ class THoldCascade {
     if (Count <= kSequentialFrames) {
       // One-sample blocks (while a parameter glides): the wavefront's start and end would
       // cost more than the samples themselves.
-#if defined(ZUL5_GATE_KERNELS_AVX2)
-      if (FUseAvx2) {
-        avx2::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count);
-        return;
-      }
-#endif
+      const bool ran = WithX86Kernel([&](auto Kernel) {
+        decltype(Kernel)::RunSequential(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work,
+                                        Count);
+      });
+      if (ran) return;
       if (attackFaster) {
         RunSequential<true>(Settings, Work, Count);
       } else {
@@ -369,13 +369,12 @@ class THoldCascade {
       }
       return;
     }
-#if defined(ZUL5_GATE_KERNELS_AVX2)
-    if (FUseAvx2) {
+    const bool ran = WithX86Kernel([&](auto Kernel) {
       const auto ready = [](std::int32_t, std::int32_t) { return true; };
-      avx2::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, ready);
-      return;
-    }
-#endif
+      decltype(Kernel)::RunHoldCascade(FStages, FEnvelope, Settings.Hold, Settings.Attack, Settings.Decay, Work,
+                                       Count, ready);
+    });
+    if (ran) return;
     if (attackFaster) {
       RunBlock<true, true>(Settings, Work, Count);
     } else {
@@ -384,30 +383,25 @@ class THoldCascade {
   }
 
   // Like Run, with the inputs produced by Produce(First, Count) inside the cascade's loop (see
-  // avx2::RunHoldCascade). Answers false, with the state unchanged and Work to be
-  // produced again, where that kernel does not apply: no AVX2, settings outside the fast
+  // RunHoldCascade in GateCascadeX86.inl). Answers false, with the state unchanged and Work to
+  // be produced again, where that kernel does not apply: no AVX2, settings outside the fast
   // path, an input outside [1, 2], or the portable kernel chosen; the caller then produces the
   // inputs and calls Run.
   template <typename TProduce>
   bool RunProducing(const TSmootherSettings& Settings, float* Work, std::int32_t Count, TProduce&& Produce) {
-#if defined(ZUL5_GATE_KERNELS_AVX2)
-    if (Count <= kSequentialFrames || !FUseAvx2 || !IsFastPathValid(Settings)) return false;
+    if (Count <= kSequentialFrames || FIsa == TIsa::Baseline || !IsFastPathValid(Settings)) return false;
     double stages[kHoldStages];
     for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
     double envelope = FEnvelope;
-    const bool valid =
-        avx2::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay, Work, Count, Produce);
+    bool valid = false;
+    WithX86Kernel([&](auto Kernel) {
+      valid = decltype(Kernel)::RunHoldCascade(stages, envelope, Settings.Hold, Settings.Attack, Settings.Decay,
+                                               Work, Count, Produce);
+    });
     if (!valid) return false;
     for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
     FEnvelope = envelope;
     return true;
-#else
-    (void)Settings;
-    (void)Work;
-    (void)Count;
-    (void)Produce;
-    return false;
-#endif
   }
 
   // Settled: every stage and the envelope hold the same value v (once the gate has converged on
@@ -436,12 +430,35 @@ class THoldCascade {
   }
 
  private:
-  static bool UsesAvx2() {
-#if defined(ZUL5_GATE_KERNELS_AVX2)
-    return avx2::IsSupported();
+  enum class TIsa { Baseline, Avx2, Avx512 };
+
+  static TIsa IsaFor(TKernel Kernel) {
+#if defined(ZUL5_GATE_KERNELS_X86)
+    if (Kernel == TKernel::Portable || !dsp_cpu::HasAvx2Fma()) return TIsa::Baseline;
+    return Kernel == TKernel::Automatic && dsp_cpu::HasAvx512Vl() ? TIsa::Avx512 : TIsa::Avx2;
 #else
-    return false;
+    (void)Kernel;
+    return TIsa::Baseline;
 #endif
+  }
+
+  // Calls Call with the chosen x86 kernel's type (see TCascadeKernel); false where the
+  // portable kernel is chosen.
+  template <typename TCall>
+  bool WithX86Kernel(TCall&& Call) const {
+#if defined(ZUL5_GATE_KERNELS_X86)
+    if (FIsa == TIsa::Avx512) {
+      Call(avx512::TCascadeKernel{});
+      return true;
+    }
+    if (FIsa == TIsa::Avx2) {
+      Call(avx2::TCascadeKernel{});
+      return true;
+    }
+#else
+    (void)Call;
+#endif
+    return false;
   }
 
   static constexpr int kRegisters = kHoldStages / 2;
@@ -634,7 +651,7 @@ class THoldCascade {
 
   double FStages[kHoldStages];
   double FEnvelope;
-  bool FUseAvx2;
+  TIsa FIsa;
 };
 
 // Turns envelope values (gain + 1) into the gains to apply: range, and the inversion when

@@ -60,11 +60,16 @@ void ReportPerFrame(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * kBlock);
 }
 
-void BM_GateStereo(benchmark::State& State, bool Linked) {
+using TKernelChoice = TDownwardExpanderGate::TKernelChoice;
+
+// Kernels: the fastest this processor runs, or AVX2 (for the figures of processors without
+// AVX-512 on one that has it).
+void BM_GateStereo(benchmark::State& State, bool Linked, TKernelChoice Kernels) {
   auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
   gate->SetThreshold(0.05f);
   gate->BuildCurve(TDownwardExpanderGate::kCurveSize);
   gate->SetStereoLink(Linked);
+  gate->UseKernels(Kernels);
   TFrames frames;
   for (auto _ : State) {
     const std::size_t offset = frames.NextBlock();
@@ -74,8 +79,10 @@ void BM_GateStereo(benchmark::State& State, bool Linked) {
   }
   ReportPerFrame(State);
 }
-BENCHMARK_CAPTURE(BM_GateStereo, Linked, true);
-BENCHMARK_CAPTURE(BM_GateStereo, Unlinked, false);
+BENCHMARK_CAPTURE(BM_GateStereo, Linked, true, TKernelChoice::Automatic);
+BENCHMARK_CAPTURE(BM_GateStereo, Unlinked, false, TKernelChoice::Automatic);
+BENCHMARK_CAPTURE(BM_GateStereo, LinkedAvx2, true, TKernelChoice::Avx2);
+BENCHMARK_CAPTURE(BM_GateStereo, UnlinkedAvx2, false, TKernelChoice::Avx2);
 
 // Digital silence after a burst, once the gate has closed all the way (30 s of silence first).
 void BM_GateStereoSilence(benchmark::State& State, bool Linked) {
@@ -99,10 +106,11 @@ void BM_GateStereoSilence(benchmark::State& State, bool Linked) {
 BENCHMARK_CAPTURE(BM_GateStereoSilence, Linked, true);
 BENCHMARK_CAPTURE(BM_GateStereoSilence, Unlinked, false);
 
-void BM_GateMonoTable(benchmark::State& State) {
+void BM_GateMonoTable(benchmark::State& State, TKernelChoice Kernels) {
   auto gate = std::make_unique<TDownwardExpanderGate>(kRate);
   gate->SetThreshold(0.05f);
   gate->BuildCurve(TDownwardExpanderGate::kCurveSize);
+  gate->UseKernels(Kernels);
   TFrames frames;
   for (auto _ : State) {
     const std::size_t offset = frames.NextBlock();
@@ -111,7 +119,8 @@ void BM_GateMonoTable(benchmark::State& State) {
   }
   ReportPerFrame(State);
 }
-BENCHMARK(BM_GateMonoTable);
+BENCHMARK_CAPTURE(BM_GateMonoTable, Fastest, TKernelChoice::Automatic);
+BENCHMARK_CAPTURE(BM_GateMonoTable, Avx2, TKernelChoice::Avx2);
 
 // A curve rebuild that never ends, as during a threshold glide: each block computes 512
 // entries and evaluates the formula for every sample.

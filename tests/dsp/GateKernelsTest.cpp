@@ -1,6 +1,6 @@
-// The hold cascade's vector kernels: the one chosen for this processor and the portable one
-// must give the same bits for every block length and coefficient order, including the first
-// and last steps of a block where only some stages are busy, and the steps that converge.
+// The hold cascade's vector kernels: the one chosen for this processor, AVX2 and the portable
+// one must give the same bits for every block length and coefficient order, including the
+// first and last steps of a block where only some stages are busy, and the steps that converge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,44 @@ namespace {
 using gate_kernels::THoldCascade;
 using gate_kernels::TSmootherSettings;
 
-TEST(GateKernels, PortableAndAutomaticCascadesAgree) {
+// Every kernel on the same inputs from the same state. Where a kernel is not available here it
+// falls back to a slower one, which the comparison then covers twice.
+class TAllKernels {
+ public:
+  TAllKernels(float Envelope, const float* Stages)
+      : FCascades{THoldCascade(Envelope, Stages, THoldCascade::TKernel::Automatic),
+                  THoldCascade(Envelope, Stages, THoldCascade::TKernel::Avx2),
+                  THoldCascade(Envelope, Stages, THoldCascade::TKernel::Portable)} {}
+
+  // The portable kernel's envelope values for Inputs; the others must give the same bits.
+  std::vector<float> Run(const TSmootherSettings& Settings, const std::vector<float>& Inputs) {
+    std::vector<float> results[kKernels];
+    for (int k = 0; k < kKernels; ++k) {
+      results[k] = Inputs;
+      FCascades[k].Run(Settings, results[k].data(), static_cast<std::int32_t>(Inputs.size()), true);
+    }
+    for (int k = 0; k + 1 < kKernels; ++k) EXPECT_EQ(results[k], results[kKernels - 1]) << kNames[k];
+    return results[kKernels - 1];
+  }
+
+  // The portable kernel's state; the others must hold the same.
+  void Store(float& Envelope, float* Stages) const {
+    FCascades[kKernels - 1].Store(Envelope, Stages);
+    for (int k = 0; k + 1 < kKernels; ++k) {
+      float envelope, stages[10];
+      FCascades[k].Store(envelope, stages);
+      EXPECT_EQ(envelope, Envelope) << kNames[k];
+      for (int s = 0; s < 10; ++s) EXPECT_EQ(stages[s], Stages[s]) << kNames[k] << ", stage " << s;
+    }
+  }
+
+ private:
+  static constexpr int kKernels = 3;
+  static constexpr const char* kNames[kKernels] = {"fastest kernel", "AVX2 kernel", "portable kernel"};
+  THoldCascade FCascades[kKernels];
+};
+
+TEST(GateKernels, AllKernelsAgree) {
   gate_test::TSignal signal(99);
   struct TCoefs {
     float Hold, Attack, Decay;
@@ -27,31 +64,26 @@ TEST(GateKernels, PortableAndAutomaticCascadesAgree) {
     const TSmootherSettings settings(c.Hold, c.Attack, c.Decay, 0.01f, false);
     float startStages[10];
     for (float& s : startStages) s = 1.0f + 0.5f * (signal.Uniform() + 1.0f);
-    THoldCascade automatic(1.25f, startStages), portable(1.25f, startStages, THoldCascade::TKernel::Portable);
+    TAllKernels kernels(1.25f, startStages);
     for (int count : {1, 2, 8, 9, 10, 11, 17, 64, 512, 3}) {
       SCOPED_TRACE(testing::Message() << "coefs " << c.Hold << "/" << c.Attack << ", block " << count);
-      std::vector<float> a(static_cast<std::size_t>(count)), p;
-      for (float& v : a) {
+      std::vector<float> inputs(static_cast<std::size_t>(count));
+      for (float& v : inputs) {
         // Hold inputs (gain + 1), with long runs of silence and jumps to full gain.
         const float u = signal.Uniform();
         v = u > 0.6f ? 2.0f : (u < -0.5f ? 1.0f : 1.5f + 0.5f * u);
       }
-      p = a;
-      automatic.Run(settings, a.data(), count, true);
-      portable.Run(settings, p.data(), count, true);
-      ASSERT_EQ(a, p);
-      float envA, envP, stagesA[10], stagesP[10];
-      automatic.Store(envA, stagesA);
-      portable.Store(envP, stagesP);
-      ASSERT_EQ(envA, envP);
-      for (int s = 0; s < 10; ++s) ASSERT_EQ(stagesA[s], stagesP[s]) << "stage " << s;
+      kernels.Run(settings, inputs);
+      float envelope, stages[10];
+      kernels.Store(envelope, stages);
+      if (HasFailure()) return;
     }
   }
 }
 
 // Long constant inputs with small coefficients: nearly every step ends below half a float step
 // and must move one float step instead, in every kernel alike (wavefront and stage after stage,
-// AVX2 and portable), until stages and envelope equal the input.
+// AVX-512, AVX2 and portable), until stages and envelope equal the input.
 TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
   struct TCoefs {
     float Hold, Attack, Decay;
@@ -66,7 +98,7 @@ TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
     const TSmootherSettings settings(c.Hold, c.Attack, c.Decay, 0.01f, false);
     float startStages[10];
     for (float& s : startStages) s = 2.0f;
-    THoldCascade automatic(2.0f, startStages), portable(2.0f, startStages, THoldCascade::TKernel::Portable);
+    TAllKernels kernels(2.0f, startStages);
     // Falling to 1.0 (closing), rising to 1.75 (an attack to settle), falling to 1.5.
     for (const float input : {1.0f, 1.75f, 1.5f}) {
       SCOPED_TRACE(input);
@@ -74,21 +106,14 @@ TEST(GateKernels, ConvergingStepsAgreeAndReachTheInput) {
       const int frames = c.Hold < 1e-3f ? 96000 * 80 : 44100;
       for (int done = 0, block = 0; done < frames; ++block) {
         const int count = std::min(blockSizes[block % 6], frames - done);
-        std::vector<float> a(static_cast<std::size_t>(count), input), p = a;
-        automatic.Run(settings, a.data(), count, true);
-        portable.Run(settings, p.data(), count, true);
-        ASSERT_EQ(a, p) << "frame " << done;
+        kernels.Run(settings, std::vector<float>(static_cast<std::size_t>(count), input));
+        if (HasFailure()) FAIL() << "frame " << done;
         done += count;
       }
-      float envA, envP, stagesA[10], stagesP[10];
-      automatic.Store(envA, stagesA);
-      portable.Store(envP, stagesP);
-      EXPECT_EQ(envA, envP);
-      EXPECT_EQ(envA, input);
-      for (int s = 0; s < 10; ++s) {
-        EXPECT_EQ(stagesA[s], stagesP[s]) << "stage " << s;
-        EXPECT_EQ(stagesA[s], input) << "stage " << s;
-      }
+      float envelope, stages[10];
+      kernels.Store(envelope, stages);
+      EXPECT_EQ(envelope, input);
+      for (int s = 0; s < 10; ++s) EXPECT_EQ(stages[s], input) << "stage " << s;
     }
   }
 }

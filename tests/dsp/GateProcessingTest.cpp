@@ -45,8 +45,9 @@ struct TRunCase {
   // Instead a faint noise of this peak over the same frames (0: none), as the plug-in's key
   // noise after silence: around the level below which a closed gate skips the curve lookup.
   float FaintNoise = 0.0f;
-  // The gate keeps to its portable kernels (set by OnPortableKernels).
-  bool Portable = false;
+  // The hold cascade's kernel (set by OnKernels): the fastest this machine runs, or one the
+  // gate would not pick here.
+  TDownwardExpanderGate::TKernelChoice Kernels = TDownwardExpanderGate::TKernelChoice::Automatic;
 };
 
 constexpr int kQuietFrom = 8000;
@@ -101,7 +102,7 @@ TEST_P(GateMatchesReference, BitForBit) {
   auto reference = std::make_unique<TReferenceGate>(kRate);
   Configure(*gate, c);
   Configure(*reference, c);
-  gate->UsePortableKernels(c.Portable);
+  gate->UseKernels(c.Kernels);
 
   int offset = 0;
   for (int block = 0; offset < kFrames; ++block) {
@@ -170,9 +171,7 @@ const TSettings kMid = {0.1f, 4.0f, 3.0f, 0.001f, 0.001f, 0.05f, 0.05f};
 // Outside the supported ranges: a negative knee gives curve gains above 1.
 const TSettings kNegativeKnee = {1.0f, 4.0f, -3.0f, 0.01f, 0.0001f, 0.25f, 0.001f};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GateMatchesReference,
-    testing::Values(
+const std::vector<TRunCase> kCases = {
         TRunCase{"linked_table_mixed_blocks", TMode::Linked, false, false, {512, 1, 37, 256, 1000, 9, 10, 11}, {}, {}, {}},
         TRunCase{"unlinked_ducking", TMode::Unlinked, true, false, {512, 3, 300}, kMid, {}, {}},
         TRunCase{"mono_rebuild_completes_midway", TMode::Mono, false, true, {64, 2, 700}, kSteep, {}, {}},
@@ -185,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Linked, the out-of-range gains turn up while the cascade is already running.
         TRunCase{"negative_knee_linked", TMode::Linked, false, true, {512, 7, 300}, kNegativeKnee, {}, {}},
         TRunCase{"threshold_glide", TMode::Unlinked, false, false, {1}, kMid, GlideThreshold<TDownwardExpanderGate>,
-                 GlideThreshold<TReferenceGate>}),
-    [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
+                 GlideThreshold<TReferenceGate>}};
 
 // Signals that enter and leave the settled state (and the quiet-key shortcut) mid-block.
 const std::vector<TRunCase> kSettledCases = {
@@ -201,20 +199,24 @@ const std::vector<TRunCase> kSettledCases = {
     TRunCase{"linked_faint_noise", TMode::Linked, false, true, {512, 3}, kNoiseGate, {}, {}, -1.0f, 3e-6f},
     TRunCase{"unlinked_faint_noise", TMode::Unlinked, false, true, {512}, kNoiseGate, {}, {}, -1.0f, 3e-6f}};
 
-// The same cases with the gate kept to its portable kernels, which the gate does not pick on a
-// machine with AVX2: their settled-state path must match the reference as well.
-std::vector<TRunCase> OnPortableKernels(std::vector<TRunCase> Cases) {
-  for (TRunCase& c : Cases) c.Portable = true;
+// The same cases on a kernel that the gate does not pick on this machine (AVX2 where AVX-512 is
+// there, the portable one where AVX2 is): every kernel must match the reference.
+std::vector<TRunCase> OnKernels(std::vector<TRunCase> Cases, TDownwardExpanderGate::TKernelChoice Kernels) {
+  for (TRunCase& c : Cases) c.Kernels = Kernels;
   return Cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settled, GateMatchesReference, testing::ValuesIn(kSettledCases),
-    [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
+std::string CaseName(const testing::TestParamInfo<TRunCase>& Param) { return Param.param.Name; }
 
-INSTANTIATE_TEST_SUITE_P(
-    SettledPortable, GateMatchesReference, testing::ValuesIn(OnPortableKernels(kSettledCases)),
-    [](const testing::TestParamInfo<TRunCase>& param) { return std::string(param.param.Name); });
+using TKernelChoice = TDownwardExpanderGate::TKernelChoice;
+INSTANTIATE_TEST_SUITE_P(Cases, GateMatchesReference, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(CasesAvx2, GateMatchesReference, testing::ValuesIn(OnKernels(kCases, TKernelChoice::Avx2)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Settled, GateMatchesReference, testing::ValuesIn(kSettledCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(SettledAvx2, GateMatchesReference,
+                         testing::ValuesIn(OnKernels(kSettledCases, TKernelChoice::Avx2)), CaseName);
+INSTANTIATE_TEST_SUITE_P(SettledPortable, GateMatchesReference,
+                         testing::ValuesIn(OnKernels(kSettledCases, TKernelChoice::Portable)), CaseName);
 
 // Gains applied by a gate to buffers of 1.0 (the output is the gain itself).
 std::vector<float> MonoGains(TDownwardExpanderGate& Gate, const std::vector<float>& Key) {
