@@ -44,6 +44,7 @@ void TWinHintWindow::Show(HWND Panel, int PanelWidth, int PanelHeight, int X, in
     FText.clear();
     return;
   }
+  SetWindowTextA(FWindow, Text.c_str());  // not drawn (no caption), but readable by tools and tests
   SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 

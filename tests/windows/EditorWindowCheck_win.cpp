@@ -5,7 +5,8 @@
 // It makes a top-level window of its own, loads the 64-bit ZUL5_Stereo.dll through its entry
 // point, opens the editor into the window and drives the panel with mouse messages as Windows
 // delivers them: knob drags (also beyond the window's edge, and one that loses the mouse to
-// another window), a Ctrl-click, the A/B button, a hover for the tool tip. It checks the
+// another window), fine drags with Shift, a Ctrl-click, the A/B button, a hover for the tool
+// tip. The real pointer is placed where the messages say it is. It checks the
 // parameters and the automation the host hears of, the window's shape, capture and clean-up.
 // At the end it writes what the panel shows to STATE and the panel's pixels as they are on
 // screen to SCREENSHOT.png, for the Linux side to compose the same state and compare.
@@ -40,7 +41,7 @@ using testhost::TPluginLibrary;
 
 constexpr int kHostWidth = 600;
 constexpr int kHostHeight = 480;
-constexpr int kThreshold = 1, kAttack = 2, kHold = 3;
+constexpr int kThreshold = 1, kAttack = 2, kHold = 3, kRatio = 8;
 constexpr wchar_t kHostClass[] = L"ZUL5CheckHost";
 
 // ---------------------------------------------------------------------------------------------
@@ -48,12 +49,12 @@ constexpr wchar_t kHostClass[] = L"ZUL5CheckHost";
 
 class THostWindow {
  public:
+  // A popup shown without activation: Wine then leaves it to no window manager, so destroying
+  // it does not wait for one (the test's X server has none).
   THostWindow() {
-    RECT frame{0, 0, kHostWidth, kHostHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    FWindow = CreateWindowExW(0, kHostClass, L"ZUL-5 editor check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    FWindow = CreateWindowExW(0, kHostClass, L"ZUL-5 editor check", WS_POPUP, 20, 20, kHostWidth, kHostHeight,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
   ~THostWindow() {
     if (IsWindow(FWindow)) DestroyWindow(FWindow);
@@ -129,6 +130,14 @@ bool LastAutomated(const TPluginInstance& Plugin, std::size_t First, int Index, 
   return found;
 }
 
+// The real pointer in the host's window but off the panel, so that what the system reports of
+// it does not mix with the messages of the session.
+void ParkPointer(HWND Host) {
+  POINT screen{kHostWidth - 20, kHostHeight - 20};
+  ClientToScreen(Host, &screen);
+  SetCursorPos(screen.x, screen.y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Where to aim
 
@@ -138,6 +147,7 @@ vst::IntPtr QuietHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr,
 
 struct TTargets {
   TPanelPoint Threshold, Attack, AB, MidiSetup;
+  std::string MidiSetupHint;
 };
 
 TTargets FindTargets() {
@@ -145,7 +155,7 @@ TTargets FindTargets() {
   plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   const TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
   TTargets targets{PressPoint(*panel.ThresholdKnob), PressPoint(*panel.AttackKnob), PressPoint(*panel.ABButton),
-                   PressPoint(*panel.MidiSetupButton)};
+                   PressPoint(*panel.MidiSetupButton), panel.MidiSetupButton->Hint};
   plugin.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
   return targets;
 }
@@ -153,28 +163,45 @@ TTargets FindTargets() {
 // ---------------------------------------------------------------------------------------------
 // The session
 
+std::vector<std::uint32_t> CapturePanel(HWND Panel);
+
 class TSession {
  public:
   TSession(TPluginInstance& Plugin, HWND Panel, const TTargets& Targets)
       : FPlugin(Plugin), FPanel(Panel), FTargets(Targets) {}
 
+  void CheckCoarseAndFineDrags();
   void CheckKnobDragBeyondTheEdge();
   void CheckCtrlClickResets();
   void CheckLostCaptureEndsTheDrag();
   void CheckABButton();
   void CheckDragInSlotB();
   void CheckToolTip();
-  void CheckTimerServesWithoutIdle();
+  void CheckIdleAndTimerServe();
 
  private:
   // A vertical drag from the middle of the knob at Target, upwards, in steps of a hand.
-  void PressAndMove(TPanelPoint Target, int Pixels) {
-    PostMouse(FPanel, WM_LBUTTONDOWN, MK_LBUTTON, Target.X, Target.Y);
+  void PressAndMove(TPanelPoint Target, int Pixels, WPARAM Keys = 0) {
+    PostMouse(FPanel, WM_LBUTTONDOWN, Keys | MK_LBUTTON, Target.X, Target.Y);
     for (int travelled = 4; travelled <= Pixels; travelled += 4) {
-      PostMouse(FPanel, WM_MOUSEMOVE, MK_LBUTTON, Target.X, Target.Y - travelled);
+      PostMouse(FPanel, WM_MOUSEMOVE, Keys | MK_LBUTTON, Target.X, Target.Y - travelled);
       Serve(FPlugin, 2ms);
     }
     Serve(FPlugin, 20ms);
+  }
+  // The whole drag, released where it ended; answers how far the parameter Index moved.
+  float Drag(TPanelPoint Target, int Pixels, int Index, WPARAM Keys = 0) {
+    const float before = FPlugin.GetParameter(Index);
+    PressAndMove(Target, Pixels, Keys);
+    PostMouse(FPanel, WM_LBUTTONUP, Keys, Target.X, Target.Y - Pixels);
+    Serve(FPlugin, 20ms);
+    return FPlugin.GetParameter(Index) - before;
+  }
+  void PointerTo(TPanelPoint Target) {
+    POINT screen{Target.X, Target.Y};
+    ClientToScreen(FPanel, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMouse(FPanel, WM_MOUSEMOVE, 0, Target.X, Target.Y);
   }
   void Click(TPanelPoint Target, WPARAM Keys = 0) {
     PostMouse(FPanel, WM_LBUTTONDOWN, Keys | MK_LBUTTON, Target.X, Target.Y);
@@ -188,8 +215,19 @@ class TSession {
   TTargets FTargets;
 };
 
+void TSession::CheckCoarseAndFineDrags() {
+  FPlugin.SetParameter(kThreshold, 0.0f);  // room upwards for both drags
+  Serve(FPlugin, 50ms);
+  const float coarse = Drag(FTargets.Threshold, 40, kThreshold);
+  const float fine = Drag(FTargets.Threshold, 40, kThreshold, MK_SHIFT);
+  CHECK(coarse > 0.0f, "dragging a knob upwards raises its parameter");
+  CHECK(fine > 0.0f && fine < coarse / 4, "with Shift held the same drag moves the knob far less");
+}
+
 void TSession::CheckKnobDragBeyondTheEdge() {
   const TPanelPoint knob = FTargets.Threshold;
+  FPlugin.SetParameter(kThreshold, 0.0f);
+  Serve(FPlugin, 50ms);
   const float before = FPlugin.GetParameter(kThreshold);
   const std::size_t first = FPlugin.Calls.size();
   PressAndMove(knob, 40);
@@ -249,44 +287,55 @@ void TSession::CheckABButton() {
 
 void TSession::CheckDragInSlotB() {
   const std::size_t first = FPlugin.Calls.size();
-  PressAndMove(FTargets.Attack, 32);
-  PostMouse(FPanel, WM_LBUTTONUP, 0, FTargets.Attack.X, FTargets.Attack.Y - 32);
-  Serve(FPlugin, 20ms);
-  CHECK(FPlugin.GetParameter(kAttack) > ParameterInfo[kAttack].Default, "a drag in slot B raises the attack");
+  CHECK(Drag(FTargets.Attack, 32, kAttack) > 0.0f, "a drag in slot B raises the attack");
   float told = -1.0f;
   CHECK(LastAutomated(FPlugin, first, kAttack, told) && told == FPlugin.GetParameter(kAttack),
         "the host is told the attack of slot B");
 }
 
 void TSession::CheckToolTip() {
-  PostMouse(FPanel, WM_MOUSEMOVE, 0, FTargets.MidiSetup.X, FTargets.MidiSetup.Y);
+  PointerTo(FTargets.MidiSetup);
   Serve(FPlugin, 100ms);
   CHECK(HintWindow() == nullptr, "no tool tip before the pointer has rested");
   CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr && IsWindowVisible(HintWindow()); }),
         "the MIDI setup button shows its tool tip after a short rest");
+  char text[64] = {};
+  GetWindowTextA(HintWindow(), text, sizeof text);
+  CHECK(!FTargets.MidiSetupHint.empty() && FTargets.MidiSetupHint == text, "the tool tip carries the button's hint");
   RECT hint{}, panel{};
   GetWindowRect(HintWindow(), &hint);
   GetWindowRect(FPanel, &panel);
   CHECK(hint.left >= panel.left && hint.right <= panel.right && hint.top >= panel.top && hint.bottom <= panel.bottom,
         "the tool tip lies inside the panel");
-  PostMouse(FPanel, WM_MOUSEMOVE, 0, FTargets.Threshold.X, FTargets.Threshold.Y);
+  // Out of the panel into the host's window: Windows reports the leave.
+  ParkPointer(GetParent(FPanel));
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "leaving the panel hides the tip");
+  PointerTo(FTargets.MidiSetup);
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr; }), "the tip comes back with the next rest");
+  PointerTo(FTargets.Threshold);
   CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "moving to another control hides the tip");
-  PostMessageW(FPanel, WM_MOUSELEAVE, 0, 0);
-  Serve(FPlugin, 700ms);
-  CHECK(HintWindow() == nullptr, "no tool tip once the pointer has left");
+  ParkPointer(GetParent(FPanel));
+  Serve(FPlugin, 50ms);
 }
 
-// A host that sets a parameter and then only runs its message loop: the window's timer
-// serves the panel. Only the pixels show it; the screenshot comparison checks them.
-void TSession::CheckTimerServesWithoutIdle() {
+// Parameters the host sets: one while it calls idle (which serves the panel), one while it only
+// runs its message loop (the window's timer serves). Each must change what is on screen; that
+// the pictures are right, the screenshot comparison checks.
+void TSession::CheckIdleAndTimerServe() {
+  const std::vector<std::uint32_t> before = CapturePanel(FPanel);
+  FPlugin.SetParameter(kRatio, 0.3f);
+  Serve(FPlugin, 100ms, TIdle::Call);
+  const std::vector<std::uint32_t> afterIdle = CapturePanel(FPanel);
+  CHECK(afterIdle != before, "the host's idle calls bring its change onto the screen");
   FPlugin.SetParameter(kHold, 0.8f);
   Serve(FPlugin, 400ms, TIdle::Skip);
+  CHECK(CapturePanel(FPanel) != afterIdle, "without idle calls the window's timer brings the change");
 }
 
 // ---------------------------------------------------------------------------------------------
 // The panel's pixels as they are on screen
 
-bool SaveScreenshot(HWND Panel, const std::string& Path) {
+std::vector<std::uint32_t> CapturePanel(HWND Panel) {
   UpdateWindow(Panel);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -300,18 +349,27 @@ bool SaveScreenshot(HWND Panel, const std::string& Path) {
   HDC memory = CreateCompatibleDC(nullptr);
   HDC screen = GetDC(Panel);
   const HGDIOBJ previous = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, TVSTEditor::kWidth, TVSTEditor::kHeight, screen, 0, 0, SRCCOPY) != FALSE;
-  GdiFlush();
-  TDIBSurface picture(TVSTEditor::kWidth, TVSTEditor::kHeight);
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  for (int y = 0; y < TVSTEditor::kHeight; ++y)
-    for (int x = 0; x < TVSTEditor::kWidth; ++x)
-      picture.Row(y)[x] = OpaquePixel(pixels[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]);
+  std::vector<std::uint32_t> pixels;
+  if (BitBlt(memory, 0, 0, TVSTEditor::kWidth, TVSTEditor::kHeight, screen, 0, 0, SRCCOPY)) {
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    pixels.assign(first, first + static_cast<std::size_t>(TVSTEditor::kWidth) * TVSTEditor::kHeight);
+  }
   SelectObject(memory, previous);
   ReleaseDC(Panel, screen);
   DeleteDC(memory);
   DeleteObject(bitmap);
-  return copied && WritePng(Path, picture);
+  return pixels;
+}
+
+bool SaveScreenshot(HWND Panel, const std::string& Path) {
+  const std::vector<std::uint32_t> pixels = CapturePanel(Panel);
+  if (pixels.empty()) return false;
+  TDIBSurface picture(TVSTEditor::kWidth, TVSTEditor::kHeight);
+  for (int y = 0; y < TVSTEditor::kHeight; ++y)
+    for (int x = 0; x < TVSTEditor::kWidth; ++x)
+      picture.Row(y)[x] = OpaquePixel(pixels[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]);
+  return WritePng(Path, picture);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,17 +446,19 @@ int main(int argc, char** argv) {
     CHECK(panel != nullptr && GetWindow(panel, GW_HWNDNEXT) == nullptr, "the editor puts one window into the host's");
     if (panel == nullptr) return ReportChecks("zul5-editor-check");
     CheckChildShape(host->Handle(), panel);
+    ParkPointer(host->Handle());
     const std::wstring panelClass = ClassOf(panel);
     Serve(plugin, 100ms);
 
     TSession session(plugin, panel, targets);
+    session.CheckCoarseAndFineDrags();
     session.CheckKnobDragBeyondTheEdge();
     session.CheckCtrlClickResets();
     session.CheckLostCaptureEndsTheDrag();
     session.CheckABButton();
     session.CheckDragInSlotB();
     session.CheckToolTip();
-    session.CheckTimerServesWithoutIdle();
+    session.CheckIdleAndTimerServe();
 
     TPanelState state;
     state.Program = static_cast<int>(plugin.Dispatch(vst::effGetProgram));

@@ -10,7 +10,8 @@
 bool WritePanelState(const std::string& Path, const TPanelState& State) {
   std::ofstream out(Path);
   out << "program " << State.Program << "\nab-clicks " << State.ABClicks << "\n";
-  for (int i = 0; i < kNumParams; ++i) out << "value " << i << " " << std::bit_cast<std::uint32_t>(State.Values[i]) << "\n";
+  for (int i = 0; i < kNumParams; ++i)
+    out << "value " << i << " " << std::bit_cast<std::uint32_t>(State.Values[i]) << "\n";
   return static_cast<bool>(out);
 }
 
