@@ -420,6 +420,81 @@ void CheckHostWindowDestroyedFirst(TPluginInstance& Plugin, HMODULE Module, cons
   CHECK(!ClassRegistered(Module, PanelClass), "no window class is left registered after the close");
 }
 
+// The whole session with ZUL5_Stereo.dll, which is unloaded again at the end.
+void RunSession(const TTargets& Targets, const char* StatePath, const char* ScreenshotPath) {
+  TPluginLibrary library(testhost::PluginPath("ZUL5_Stereo"));
+  CHECK(library.Loaded(), "ZUL5_Stereo.dll loads");
+  if (!library.Loaded()) return;
+  const HMODULE module = ModuleOf(library);
+  TPluginInstance plugin(library);
+  auto host = std::make_unique<THostWindow>();
+  vst::ERect* rect = nullptr;
+  plugin.Dispatch(vst::effEditGetRect, 0, 0, &rect);
+  CHECK(rect != nullptr && rect->right - rect->left == TVSTEditor::kWidth &&
+            rect->bottom - rect->top == TVSTEditor::kHeight,
+        "getRect reports 514 x 414");
+  CHECK(plugin.Dispatch(vst::effEditOpen, 0, 0, host->Handle()) == 1, "the editor opens");
+  const HWND panel = host->Child();
+  CHECK(panel != nullptr && GetWindow(panel, GW_HWNDNEXT) == nullptr, "the editor puts one window into the host's");
+  if (panel == nullptr) return;
+  CheckChildShape(host->Handle(), panel);
+  ParkPointer(host->Handle());
+  const std::wstring panelClass = ClassOf(panel);
+  CHECK(ClassRegistered(module, panelClass), "the panel's window class belongs to the plug-in's DLL");
+  Serve(plugin, 100ms);
+
+  TSession session(plugin, panel, Targets);
+  session.CheckCoarseAndFineDrags();
+  session.CheckKnobDragBeyondTheEdge();
+  session.CheckCtrlClickResets();
+  session.CheckLostCaptureEndsTheDrag();
+  session.CheckABButton();
+  session.CheckDragInSlotB();
+  session.CheckToolTip();
+  session.CheckIdleAndTimerServe();
+
+  TPanelState state;
+  state.Program = static_cast<int>(plugin.Dispatch(vst::effGetProgram));
+  state.ABClicks = 1;
+  for (int i = 0; i < kNumParams; ++i) state.Values[i] = plugin.GetParameter(i);
+  CHECK(WritePanelState(StatePath, state), std::string("writes ") + StatePath);
+  CHECK(SaveScreenshot(panel, ScreenshotPath), std::string("writes ") + ScreenshotPath);
+
+  plugin.Dispatch(vst::effEditClose);
+  CHECK(!IsWindow(panel) && host->Child() == nullptr, "the close destroys the panel's window");
+  CHECK(!ClassRegistered(module, panelClass), "the last window's class goes with it");
+  CheckHostWindowDestroyedFirst(plugin, module, panelClass);
+}
+
+// Two plug-in DLLs with editors open at once, one of them closed and unloaded: each DLL's
+// windows run its own code, so the other editor goes on working.
+void CheckTwoLibraries(const TTargets& Targets) {
+  TPluginLibrary mono(testhost::PluginPath("ZUL5_Mono_SC"));
+  CHECK(mono.Loaded(), "ZUL5_Mono_SC.dll loads");
+  if (!mono.Loaded()) return;
+  TPluginInstance monoPlugin(mono);
+  THostWindow monoHost;
+  CHECK(monoPlugin.Dispatch(vst::effEditOpen, 0, 0, monoHost.Handle()) == 1, "the Mono_SC editor opens");
+  {
+    TPluginLibrary stereo(testhost::PluginPath("ZUL5_Stereo"));
+    TPluginInstance stereoPlugin(stereo);
+    THostWindow stereoHost;
+    CHECK(stereoPlugin.Dispatch(vst::effEditOpen, 0, 0, stereoHost.Handle()) == 1, "the Stereo editor opens");
+    CHECK(stereoHost.Child() != nullptr && monoHost.Child() != nullptr, "both editors have their window");
+    Serve(stereoPlugin, 50ms);
+    stereoPlugin.Dispatch(vst::effEditClose);
+  }
+  const HWND panel = monoHost.Child();
+  CHECK(panel != nullptr, "the Mono_SC editor's window is still there");
+  if (panel == nullptr) return;
+  monoPlugin.SetParameter(kThreshold, 0.0f);
+  Serve(monoPlugin, 50ms);
+  TSession session(monoPlugin, panel, Targets);
+  session.CheckCoarseAndFineDrags();
+  monoPlugin.Dispatch(vst::effEditClose);
+  CHECK(!IsWindow(panel), "the Mono_SC editor's window goes with its close");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,48 +504,7 @@ int main(int argc, char** argv) {
   }
   CHECK(THostWindow::RegisterClass(), "the host's window class");
   const TTargets targets = FindTargets();
-  TPluginLibrary library(testhost::PluginPath("ZUL5_Stereo"));
-  CHECK(library.Loaded(), "ZUL5_Stereo.dll loads");
-  if (!library.Loaded()) return ReportChecks("zul5-editor-check");
-  const HMODULE module = ModuleOf(library);
-  {
-    TPluginInstance plugin(library);
-    auto host = std::make_unique<THostWindow>();
-    vst::ERect* rect = nullptr;
-    plugin.Dispatch(vst::effEditGetRect, 0, 0, &rect);
-    CHECK(rect != nullptr && rect->right - rect->left == TVSTEditor::kWidth &&
-              rect->bottom - rect->top == TVSTEditor::kHeight,
-          "getRect reports 514 x 414");
-    CHECK(plugin.Dispatch(vst::effEditOpen, 0, 0, host->Handle()) == 1, "the editor opens");
-    const HWND panel = host->Child();
-    CHECK(panel != nullptr && GetWindow(panel, GW_HWNDNEXT) == nullptr, "the editor puts one window into the host's");
-    if (panel == nullptr) return ReportChecks("zul5-editor-check");
-    CheckChildShape(host->Handle(), panel);
-    ParkPointer(host->Handle());
-    const std::wstring panelClass = ClassOf(panel);
-    Serve(plugin, 100ms);
-
-    TSession session(plugin, panel, targets);
-    session.CheckCoarseAndFineDrags();
-    session.CheckKnobDragBeyondTheEdge();
-    session.CheckCtrlClickResets();
-    session.CheckLostCaptureEndsTheDrag();
-    session.CheckABButton();
-    session.CheckDragInSlotB();
-    session.CheckToolTip();
-    session.CheckIdleAndTimerServe();
-
-    TPanelState state;
-    state.Program = static_cast<int>(plugin.Dispatch(vst::effGetProgram));
-    state.ABClicks = 1;
-    for (int i = 0; i < kNumParams; ++i) state.Values[i] = plugin.GetParameter(i);
-    CHECK(WritePanelState(argv[1], state), std::string("writes ") + argv[1]);
-    CHECK(SaveScreenshot(panel, argv[2]), std::string("writes ") + argv[2]);
-
-    plugin.Dispatch(vst::effEditClose);
-    CHECK(!IsWindow(panel) && host->Child() == nullptr, "the close destroys the panel's window");
-    CHECK(!ClassRegistered(module, panelClass), "the last window's class goes with it");
-    CheckHostWindowDestroyedFirst(plugin, module, panelClass);
-  }
+  RunSession(targets, argv[1], argv[2]);
+  CheckTwoLibraries(targets);
   return ReportChecks("zul5-editor-check");
 }
