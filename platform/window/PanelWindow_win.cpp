@@ -16,7 +16,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/window/HintHover.h"
 #include "platform/window/HostCallClock.h"
@@ -194,7 +195,6 @@ LRESULT TWinPanelWindow::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM
       if (WParam == kServeTimer && !FClosing && HostSilent()) ServeLocked();
       return 0;
     case WM_DESTROY:
-      // With the host's window, or by our destructor.
       // With the host's window, or by our destructor. The client's work goes on with the
       // host's idle calls; only the window is gone.
       KillTimer(Window, kServeTimer);
