@@ -6,7 +6,10 @@
 #     display texts, programs, chunk round trips, preset files, registry settings, dialogs);
 #     its transcript must equal the one the Linux build writes;
 #   - zul5-render.exe renders the same generated input through every program of each DLL, with
-#     side-chain and MIDI file; every output must agree with the Linux render sample by sample.
+#     side-chain and MIDI file; every output must agree with the Linux render sample by sample;
+#   - zul5-editor-check.exe opens the editor of ZUL5_Stereo.dll in a window of its own, drives
+#     it with mouse messages and saves a screenshot, which must equal the Linux build's panel in
+#     the same state pixel for pixel (zul5-editor-compare).
 # Usage: run-windows-tests.sh LINUX_BUILD_DIR [WINDOWS_BUILD_DIR]
 # LINUX_BUILD_DIR is a native build of this tree (its renderer and host check are built here).
 set -euo pipefail
@@ -28,10 +31,11 @@ tolerance=1e-6
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DZUL5_BUILD_TESTS=ON -DZUL5_BUILD_TOOLS=ON -DZUL5_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-host-check
+cmake --build "$build" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-host-check \
+  zul5-editor-check
 "$root/scripts/check-windows-exports.sh" "$build/plugins" x86_64
 cmake --build "$linux" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-host-check \
-  zul5-render-compare
+  zul5-render-compare zul5-editor-compare
 
 export WINEPREFIX="$build/wine-prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -114,6 +118,14 @@ for step in "stereo.wav pcm24 pcm24.wav" "pcm24.wav pcm16 pcm16.wav"; do
     "$(winpath "$work/windows/$name")" || status=1
   "$linux/bin/zul5-render-compare" compare "$work/linux/$name" "$work/windows/$name" 0 || status=1
 done
+
+echo "--- the editor window: mouse messages under Wine, its pixels against the Linux panel"
+editor_started=$(date +%s)
+"${wine[@]}" "$build/bin/zul5-editor-check.exe" "$(winpath "$work/windows/editor-state.txt")" \
+  "$(winpath "$work/windows/editor.png")" || status=1
+"$linux/bin/zul5-editor-compare" "$work/windows/editor-state.txt" "$work/windows/editor.png" \
+  "$work/linux/editor.png" || status=1
+echo "--- the editor window took $(($(date +%s) - editor_started)) s"
 
 echo "--- Wine part took $(($(date +%s) - started)) s"
 if ((status == 0)); then echo "Windows (x86-64) under Wine: passed"; else echo "Windows (x86-64) under Wine: FAILED"; fi

@@ -13,6 +13,7 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
+#include "editor/preview/PanelPoints.h"
 #include "editor/preview/PngWriter.h"
 #include "shell/CustomVSTMidiPlugin.h"
 #include "shell/ParameterTable.h"
@@ -102,29 +103,6 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
   return !Options.Output.empty();
 }
 
-// A point of Control that takes a press, in form coordinates.
-std::pair<int, int> PressPoint(const TCustomDIBControl& Control) {
-  int x = Control.Width() / 2;
-  int y = Control.Height() / 2;
-  if (const auto* button = dynamic_cast<const TQVDIBButton*>(&Control)) {
-    x = (button->ActiveLeft + std::min(button->ActiveRight, Control.Width() - 1)) / 2;
-    y = (button->ActiveTop + std::min(button->ActiveBottom, Control.Height() - 1)) / 2;
-  }
-  const TRect& container = Control.Parent()->BoundsRect();
-  return {container.Left + Control.Left() + x, container.Top + Control.Top() + y};
-}
-
-void Press(TPluginGUI& Panel, const TCustomDIBControl& Control) {
-  const auto [x, y] = PressPoint(Control);
-  Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
-}
-
-void Click(TPluginGUI& Panel, const TCustomDIBControl& Control) {
-  const auto [x, y] = PressPoint(Control);
-  Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
-  Panel.Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,14 +122,14 @@ int main(int argc, char** argv) {
     panel.GainMeterLeft->SetPosition(options.Meters->first);
     panel.GainMeterRight->SetPosition(options.Meters->second);
   }
-  if (options.MidiStrip) Click(panel, *panel.MidiSetupButton);
+  if (options.MidiStrip) ClickOnForm(panel, *panel.MidiSetupButton);
   if (!options.Press.empty()) {
     const TCustomDIBControl* control = panel.FindComponent(options.Press);
     if (control == nullptr) {
       std::fprintf(stderr, "zul5-panel-preview: the panel has no control %s\n", options.Press.c_str());
       return 2;
     }
-    Press(panel, *control);
+    PressOnForm(panel, *control);
   }
   panel.FormPaint();
   panel.Form().Repaint();

@@ -1,7 +1,8 @@
 // A fixed-size window of the editor panel inside a window the host hands over. The window shows
 // the panel's pixels, turns the platform's mouse events into calls of its client, and runs the
 // client's regular work from whichever source comes first: the host's idle call, an event the
-// host hands in, or a thread of the window's own when the host stays silent.
+// host hands in, or a fallback of the window's own when the host stays silent (a thread on
+// X11, a window timer on Windows, where the host's message loop runs the window).
 //
 // Everything the window does with its client happens under one lock of the window. Only code on
 // the user-interface side takes it (the host's idle and event calls, the window's own thread),
@@ -48,14 +49,14 @@ class TPanelWindowClient {
 };
 
 struct TPanelWindowOptions {
-  // Run a thread of our own that serves the window while the host calls neither idle nor the
-  // event procedure.
+  // Serve the window by a fallback of our own (a thread on X11, a window timer on Windows) while
+  // the host calls neither idle nor the event procedure.
   bool OwnPump = true;
-  // How long the host may stay silent before that thread serves, in milliseconds.
+  // How long the host may stay silent before that fallback serves, in milliseconds.
   int PumpAfterMilliseconds = 50;
   // How long the pointer must rest before a tool tip shows, in milliseconds.
   int HintDelayMilliseconds = 500;
-  // Upload through MIT shared memory when the server offers it.
+  // X11: upload through MIT shared memory when the server offers it.
   bool UseSharedMemory = true;
 };
 
@@ -72,9 +73,10 @@ class TPanelWindow {
   // The host's idle call: handles what is queued and repaints, unless another path is serving at
   // this moment (then it returns at once). Never waits for an event.
   virtual void Idle() = 0;
-  // The platform's handle of the window (an X11 Window id), for tests and diagnostics.
+  // The platform's handle of the window (an X11 Window id, a Windows HWND), for tests and
+  // diagnostics.
   virtual std::uintptr_t NativeHandle() const = 0;
-  // How the pixels reach the screen: "shared memory", "put image" or "none".
+  // How the pixels reach the screen: "shared memory", "put image", "DIB section" or "none".
   virtual const char* UploadMethod() const = 0;
 
  protected:

@@ -8,20 +8,19 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "platform/window/PanelWindow.h"
+#include "platform/window/HintHover.h"
+#include "platform/window/HostCallClock.h"
 #include "platform/window/X11ErrorTrap.h"
 #include "platform/window/X11HintWindow.h"
 #include "platform/window/X11PanelImage.h"
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
@@ -88,8 +87,8 @@ class TX11PanelWindow final : public TPanelWindow {
   void StartPump();
   void StopPump();
   void PumpLoop();
-  void NoteHostCall() { FLastHostCall.store(TClock::now().time_since_epoch().count(), std::memory_order_relaxed); }
-  bool HostSilent() const;
+  void NoteHostCall() { FHostCalls.Note(); }
+  bool HostSilent() const { return FHostCalls.SilentFor(FOptions.PumpAfterMilliseconds); }
 
   // Everything below runs under FLock.
   void ServeLocked();
@@ -115,13 +114,10 @@ class TX11PanelWindow final : public TPanelWindow {
   std::vector<TWindowRect> FExposed;
 
   // Hover for the tool tip.
-  bool FHovering = false;
-  bool FHoverChecked = false;
-  int FHoverX = 0, FHoverY = 0;
-  TClock::time_point FHoverSince{};
+  THintHover FHover;
 
   std::mutex FLock;
-  std::atomic<TClock::rep> FLastHostCall{0};
+  THostCallClock FHostCalls;
   std::thread FPump;
   std::mutex FPumpLock;
   std::condition_variable FPumpWake;
@@ -252,11 +248,6 @@ void TX11PanelWindow::StopPump() {
   FPump.join();
 }
 
-bool TX11PanelWindow::HostSilent() const {
-  const TClock::time_point last{TClock::duration(FLastHostCall.load(std::memory_order_relaxed))};
-  return TClock::now() - last >= std::chrono::milliseconds(FOptions.PumpAfterMilliseconds);
-}
-
 void TX11PanelWindow::PumpLoop() {
   std::unique_lock wait(FPumpLock);
   while (!FPumpWake.wait_for(wait, kPumpPeriod, [this] { return FPumpStop; })) {
@@ -319,7 +310,7 @@ void TX11PanelWindow::HandleEvent(const XEvent& Event) {
       break;
     case EnterNotify: TrackHover(Event.xcrossing.x, Event.xcrossing.y, Event.xcrossing.state); break;
     case LeaveNotify:
-      FHovering = false;
+      FHover.Stop();
       HideHint();
       break;
     case DestroyNotify:
@@ -337,7 +328,7 @@ void TX11PanelWindow::HandleButton(const XButtonEvent& Event, bool Pressed) {
   TWindowButton button;
   unsigned bit = 0;
   if (!ButtonFromNumber(Event.button, button, bit)) return;
-  FHovering = false;
+  FHover.Stop();
   HideHint();
   const unsigned shift = ShiftFromState(Event.state);
   if (Pressed)
@@ -349,21 +340,15 @@ void TX11PanelWindow::HandleButton(const XButtonEvent& Event, bool Pressed) {
 void TX11PanelWindow::TrackHover(int X, int Y, unsigned State) {
   if ((State & (Button1Mask | Button2Mask | Button3Mask)) != 0) return;
   if (FHint.Shown() && FClient.HintAt(X, Y) != FHint.Text()) HideHint();
-  FHovering = true;
-  FHoverChecked = false;
-  FHoverX = X;
-  FHoverY = Y;
-  FHoverSince = TClock::now();
+  FHover.Moved(X, Y);
 }
 
 void TX11PanelWindow::UpdateHint() {
-  if (!FHovering || FHoverChecked || FHint.Shown() || !FWindowAlive) return;
-  if (TClock::now() - FHoverSince < std::chrono::milliseconds(FOptions.HintDelayMilliseconds)) return;
-  FHoverChecked = true;
-  const std::string text = FClient.HintAt(FHoverX, FHoverY);
+  if (FHint.Shown() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
+  const std::string text = FClient.HintAt(FHover.X(), FHover.Y());
   if (text.empty()) return;
   TX11ErrorTrap trap(FDisplay);
-  FHint.Show(FDisplay, FWindow, FWidth, FHeight, FHoverX, FHoverY, text);
+  FHint.Show(FDisplay, FWindow, FWidth, FHeight, FHover.X(), FHover.Y(), text);
   trap.Sync();
 }
 

@@ -1,7 +1,316 @@
-// The Windows build has no native window for the panel yet: the editor stays usable through its
-// idle call, without a window on screen.
-#include "platform/window/PanelWindow.h"
+// The panel window on Windows: a borderless child of the host's window with a class of our own.
+// Windows hands a window's messages to the thread that made it, the host's user-interface
+// thread, whose message loop the host runs; so there is no thread of ours. The regular work
+// runs from the host's idle call, and from a timer of the window while the host stays silent
+// longer than the options allow (hosts that never call idle, or only rarely).
+//
+// The panel's pixels live in a DIB section; the rectangles the client reports as changed are
+// copied into it and invalidated, and WM_PAINT draws from it. Everything done with the client
+// runs under the window's lock. The lock is recursive because Windows calls the window
+// procedure again from inside calls we make (SetCapture, ReleaseCapture, DestroyWindow), and a
+// modal loop of a dialog may dispatch our messages while the client's work is running; the
+// client's work itself is never entered twice.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <windowsx.h>
 
-std::unique_ptr<TPanelWindow> TPanelWindow::Open(void*, int, int, TPanelWindowClient&, const TPanelWindowOptions&) {
+#include <string>
+#include <vector>
+
+#include "platform/window/HintHover.h"
+#include "platform/window/HostCallClock.h"
+#include "platform/window/PanelWindow.h"
+#include "platform/window/WinHintWindow.h"
+#include "platform/window/WinLock.h"
+#include "platform/window/WinPanelBitmap.h"
+#include "platform/window/WinWindowClass.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZUL5PanelWindow";
+constexpr UINT_PTR kServeTimer = 1;
+// How often the timer looks whether the host has gone silent, in milliseconds.
+constexpr UINT kTimerPeriod = 20;
+
+unsigned ShiftFromKeyState(WPARAM KeyState) {
+  unsigned shift = 0;
+  if (KeyState & MK_SHIFT) shift |= wmShift;
+  if (KeyState & MK_CONTROL) shift |= wmCtrl;
+  if (KeyState & MK_LBUTTON) shift |= wmLeft;
+  if (KeyState & MK_MBUTTON) shift |= wmMiddle;
+  if (KeyState & MK_RBUTTON) shift |= wmRight;
+  // Mouse messages do not carry Alt; the keyboard state of this thread does.
+  if (GetKeyState(VK_MENU) < 0) shift |= wmAlt;
+  return shift;
+}
+
+struct TButtonMessage {
+  UINT Down, Up;
+  TWindowButton Button;
+  unsigned Bit;
+};
+constexpr TButtonMessage kButtonMessages[] = {
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, TWindowButton::Left, wmLeft},
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, TWindowButton::Middle, wmMiddle},
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, TWindowButton::Right, wmRight},
+};
+
+const TButtonMessage* FindButtonMessage(UINT Message) {
+  for (const TButtonMessage& entry : kButtonMessages)
+    if (entry.Down == Message || entry.Up == Message) return &entry;
   return nullptr;
+}
+
+class TWinPanelWindow final : public TPanelWindow {
+ public:
+  TWinPanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height)
+      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height) {}
+  ~TWinPanelWindow() override;
+
+  bool Create(HWND Parent);
+  void Idle() override;
+  std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(FWindow); }
+  const char* UploadMethod() const override { return FBitmap.Valid() ? "DIB section" : "none"; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  LRESULT Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  void NoteHostCall() { FHostCalls.Note(); }
+  bool HostSilent() const { return FHostCalls.SilentFor(FOptions.PumpAfterMilliseconds); }
+
+  // Everything below runs under FLock.
+  void ServeLocked();
+  void Paint();
+  void HandleButton(const TButtonMessage& Entry, bool Pressed, WPARAM KeyState, int X, int Y);
+  void HandleMove(WPARAM KeyState, int X, int Y);
+  void EndDrag();
+  void TrackHover(int X, int Y);
+  void UpdateHint();
+  void HideHint();
+  void Upload();
+
+  TPanelWindowClient& FClient;
+  TPanelWindowOptions FOptions;
+  int FWidth, FHeight;
+  HWND FWindow = nullptr;
+  TWinClassUse FClass;
+  TWinPanelBitmap FBitmap;
+  TWinHintWindow FHint;
+  bool FWindowAlive = false;
+  bool FServing = false;
+  bool FClosing = false;
+  bool FUploadAll = true;  // the bitmap does not hold the panel yet
+
+  // The buttons held since their press on our window, and where the pointer was last.
+  unsigned FHeld = 0;
+  int FPointerX = 0, FPointerY = 0;
+
+  // Hover for the tool tip.
+  THintHover FHover;
+  bool FLeaveTracked = false;  // Windows tells us when the pointer leaves
+
+  TWinLock FLock;
+  THostCallClock FHostCalls;
+};
+
+bool TWinPanelWindow::Create(HWND Parent) {
+  if (!IsWindow(Parent)) return false;
+  if (!FClass.Acquire(kClassName, &TWinPanelWindow::Procedure)) return false;
+  if (!FBitmap.Create(FWidth, FHeight)) return false;
+  TWinLockHold lock(FLock);
+  // Children clipped out: the panel's painting must not cover the tool tip.
+  // The window procedure learns FWindow with the creation's first message.
+  if (CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, FWidth,
+                      FHeight, Parent, nullptr, ModuleInstance(), this) == nullptr)
+    return false;
+  NoteHostCall();
+  ServeLocked();  // the first picture, before the host's first idle
+  if (FOptions.OwnPump) SetTimer(FWindow, kServeTimer, kTimerPeriod, nullptr);
+  return true;
+}
+
+TWinPanelWindow::~TWinPanelWindow() {
+  TWinLockHold lock(FLock);
+  FClosing = true;  // from here on, messages no longer reach the client
+  FHeld = 0;
+  FHint.Hide();
+  if (FWindowAlive) {
+    KillTimer(FWindow, kServeTimer);
+    if (GetCapture() == FWindow) ReleaseCapture();
+    DestroyWindow(FWindow);
+  }
+  FWindow = nullptr;
+  FBitmap.Destroy();
+}
+
+void TWinPanelWindow::Idle() {
+  NoteHostCall();
+  TWinLockHold lock(FLock, true);
+  if (!lock.Held()) return;  // another thread is serving right now
+  ServeLocked();
+}
+
+LRESULT CALLBACK TWinPanelWindow::Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  if (Message == WM_NCCREATE) {
+    auto* creating = static_cast<TWinPanelWindow*>(reinterpret_cast<const CREATESTRUCTW*>(LParam)->lpCreateParams);
+    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+    creating->FWindow = Window;
+    creating->FWindowAlive = true;
+  }
+  auto* self = reinterpret_cast<TWinPanelWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+  if (Message == WM_NCDESTROY) SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+  if (self == nullptr) return DefWindowProcW(Window, Message, WParam, LParam);
+  return self->Handle(Window, Message, WParam, LParam);
+}
+
+LRESULT TWinPanelWindow::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  TWinLockHold lock(FLock);
+  // Mouse input while the client's work runs can only come from a modal loop inside it, which
+  // keeps the mouse off the panel anyway.
+  const bool takesInput = FWindowAlive && !FClosing && !FServing;
+  const int x = GET_X_LPARAM(LParam);  // signed: a drag may leave the window on any side
+  const int y = GET_Y_LPARAM(LParam);
+  if (const TButtonMessage* entry = FindButtonMessage(Message)) {
+    if (takesInput) HandleButton(*entry, Message == entry->Down, WParam, x, y);
+    return 0;
+  }
+  switch (Message) {
+    case WM_ERASEBKGND: return 1;  // the bitmap covers everything
+    case WM_PAINT: Paint(); return 0;
+    case WM_MOUSEMOVE:
+      if (takesInput) HandleMove(WParam, x, y);
+      return 0;
+    case WM_MOUSELEAVE:
+      FLeaveTracked = false;
+      FHover.Stop();
+      HideHint();
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (a dialog, the host, the system): the drag ends here.
+      if (takesInput) EndDrag();
+      return 0;
+    case WM_TIMER:
+      if (WParam == kServeTimer && !FClosing && HostSilent()) ServeLocked();
+      return 0;
+    case WM_DESTROY:
+      // With the host's window, or by our destructor. The client's work goes on with the
+      // host's idle calls; only the window is gone.
+      KillTimer(Window, kServeTimer);
+      FHint.Hide();
+      FHeld = 0;
+      FWindowAlive = false;
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(Window, Message, WParam, LParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+// A press takes the mouse, so that moves and the release reach us even outside the window; the
+// panel expects a press to include its button and a release to leave it out.
+void TWinPanelWindow::HandleButton(const TButtonMessage& Entry, bool Pressed, WPARAM KeyState, int X, int Y) {
+  FHover.Stop();
+  HideHint();
+  FPointerX = X;
+  FPointerY = Y;
+  const unsigned shift = ShiftFromKeyState(KeyState);
+  if (Pressed) {
+    if (GetCapture() != FWindow) SetCapture(FWindow);
+    FHeld |= Entry.Bit;
+    FClient.MouseDown(Entry.Button, shift | Entry.Bit, X, Y);
+  } else {
+    if ((FHeld & Entry.Bit) == 0) return;  // pressed elsewhere, or the drag already ended
+    FHeld &= ~Entry.Bit;
+    FClient.MouseUp(Entry.Button, shift & ~Entry.Bit, X, Y);
+    if (FHeld == 0 && GetCapture() == FWindow) ReleaseCapture();
+  }
+  Upload();
+}
+
+void TWinPanelWindow::HandleMove(WPARAM KeyState, int X, int Y) {
+  FPointerX = X;
+  FPointerY = Y;
+  if ((KeyState & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON)) == 0) TrackHover(X, Y);
+  FClient.MouseMove(ShiftFromKeyState(KeyState), X, Y);
+  Upload();
+}
+
+// Releases every held button where the pointer was last, as if the user had let go there.
+void TWinPanelWindow::EndDrag() {
+  for (const TButtonMessage& entry : kButtonMessages) {
+    if ((FHeld & entry.Bit) == 0) continue;
+    FHeld &= ~entry.Bit;
+    FClient.MouseUp(entry.Button, FHeld, FPointerX, FPointerY);
+  }
+  Upload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tool tip
+
+void TWinPanelWindow::TrackHover(int X, int Y) {
+  if (!FLeaveTracked) {
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FWindow, 0};
+    FLeaveTracked = TrackMouseEvent(&track) != FALSE;
+  }
+  if (FHint.Shown() && FClient.HintAt(X, Y) != FHint.Text()) HideHint();
+  FHover.Moved(X, Y);
+}
+
+void TWinPanelWindow::UpdateHint() {
+  if (FHint.Shown() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
+  const std::string text = FClient.HintAt(FHover.X(), FHover.Y());
+  if (!text.empty()) FHint.Show(FWindow, FWidth, FHeight, FHover.X(), FHover.Y(), text);
+}
+
+void TWinPanelWindow::HideHint() { FHint.Hide(); }
+
+// ---------------------------------------------------------------------------------------------
+// The client's work and the pixels
+
+void TWinPanelWindow::ServeLocked() {
+  if (FServing || FClosing) return;  // entered again from a modal loop inside the client's work
+  FServing = true;
+  FClient.Tick();
+  FServing = false;
+  UpdateHint();
+  Upload();
+}
+
+void TWinPanelWindow::Upload() {
+  if (FServing || FClosing || !FWindowAlive) return;
+  std::vector<TWindowRect> changed;
+  FClient.Paint(changed);
+  if (FUploadAll) {
+    changed = {{0, 0, FWidth, FHeight}};
+    FUploadAll = false;
+  }
+  if (changed.empty()) return;
+  const TWindowPixels pixels = FClient.Pixels();
+  for (const TWindowRect& area : changed) {
+    FBitmap.Put(pixels, area);
+    const RECT invalid{area.Left, area.Top, area.Right, area.Bottom};
+    InvalidateRect(FWindow, &invalid, FALSE);
+  }
+}
+
+void TWinPanelWindow::Paint() {
+  PAINTSTRUCT paint;
+  HDC context = BeginPaint(FWindow, &paint);
+  if (context != nullptr) FBitmap.Draw(context, paint.rcPaint);
+  EndPaint(FWindow, &paint);
+}
+
+}  // namespace
+
+std::unique_ptr<TPanelWindow> TPanelWindow::Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
+                                                 const TPanelWindowOptions& Options) {
+  if (Parent == nullptr) return nullptr;
+  auto window = std::make_unique<TWinPanelWindow>(Client, Options, Width, Height);
+  if (!window->Create(static_cast<HWND>(Parent))) return nullptr;
+  return window;
 }

@@ -1,0 +1,510 @@
+// zul5-editor-check: a small Windows host for the editor window, run under Wine.
+//
+//   zul5-editor-check STATE SCREENSHOT.png
+//
+// It makes a top-level window of its own, loads the 64-bit ZUL5_Stereo.dll through its entry
+// point, opens the editor into the window and drives the panel with mouse messages as Windows
+// delivers them: knob drags (also beyond the window's edge, and one that loses the mouse to
+// another window), fine drags with Shift, a Ctrl-click, the A/B button, a hover for the tool
+// tip. The real pointer is placed where the messages say it is. It checks the
+// parameters and the automation the host hears of, the window's shape, capture and clean-up.
+// At the end it writes what the panel shows to STATE and the panel's pixels as they are on
+// screen to SCREENSHOT.png, for the Linux side to compose the same state and compare.
+//
+// Where to aim comes from a panel of the same build made in this process without a window.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/PluginGUI.h"
+#include "editor/VSTEditor.h"
+#include "editor/preview/PanelPoints.h"
+#include "editor/preview/PngWriter.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "support/PluginHost.h"
+#include "windows/CheckSupport.h"
+#include "windows/PanelState.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testhost::TPluginInstance;
+using testhost::TPluginLibrary;
+
+constexpr int kHostWidth = 600;
+constexpr int kHostHeight = 480;
+constexpr int kThreshold = 1, kAttack = 2, kHold = 3, kRatio = 8;
+constexpr wchar_t kHostClass[] = L"ZUL5CheckHost";
+
+// ---------------------------------------------------------------------------------------------
+// The host's side: windows, the message loop, the plug-in's idle
+
+class THostWindow {
+ public:
+  // A popup shown without activation: Wine then leaves it to no window manager, so destroying
+  // it does not wait for one (the test's X server has none).
+  THostWindow() {
+    FWindow = CreateWindowExW(0, kHostClass, L"ZUL-5 editor check", WS_POPUP, 20, 20, kHostWidth, kHostHeight,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowPos(FWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  }
+  ~THostWindow() {
+    if (IsWindow(FWindow)) DestroyWindow(FWindow);
+  }
+  THostWindow(const THostWindow&) = delete;
+  THostWindow& operator=(const THostWindow&) = delete;
+  HWND Handle() const { return FWindow; }
+  HWND Child() const { return GetWindow(FWindow, GW_CHILD); }
+
+  static bool RegisterClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = kHostClass;
+    return RegisterClassExW(&windowClass) != 0;
+  }
+
+ private:
+  HWND FWindow = nullptr;
+};
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+enum class TIdle { Call, Skip };
+
+// What a host does for Time: its message loop, and (unless skipped) the editor's idle call.
+void Serve(TPluginInstance& Plugin, std::chrono::milliseconds Time, TIdle Idle = TIdle::Call) {
+  const auto end = std::chrono::steady_clock::now() + Time;
+  do {
+    PumpMessages();
+    if (Idle == TIdle::Call) Plugin.Dispatch(vst::effEditIdle);
+    Sleep(5);
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitUntil(TPluginInstance& Plugin, const std::function<bool()>& Done) {
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Serve(Plugin, 0ms);
+    if (Done()) return true;
+  }
+  return false;
+}
+
+// A mouse message as Windows posts it: client coordinates as two signed 16-bit halves.
+void PostMouse(HWND Window, UINT Message, WPARAM Keys, int X, int Y) {
+  PostMessageW(Window, Message, Keys, MAKELPARAM(static_cast<WORD>(X), static_cast<WORD>(Y)));
+}
+
+std::vector<testhost::THostCall> AutomationSince(const TPluginInstance& Plugin, std::size_t First) {
+  std::vector<testhost::THostCall> sent;
+  for (std::size_t i = First; i < Plugin.Calls.size(); ++i)
+    if (Plugin.Calls[i].Opcode == vst::audioMasterAutomate) sent.push_back(Plugin.Calls[i]);
+  return sent;
+}
+
+// The last value the host was told for Index since First; false when it was told nothing.
+bool LastAutomated(const TPluginInstance& Plugin, std::size_t First, int Index, float& Value) {
+  bool found = false;
+  for (const testhost::THostCall& call : AutomationSince(Plugin, First)) {
+    if (call.Index != Index) continue;
+    Value = call.Opt;
+    found = true;
+  }
+  return found;
+}
+
+// The real pointer in the host's window but off the panel, so that what the system reports of
+// it does not mix with the messages of the session.
+void ParkPointer(HWND Host) {
+  POINT screen{kHostWidth - 20, kHostHeight - 20};
+  ClientToScreen(Host, &screen);
+  SetCursorPos(screen.x, screen.y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where to aim
+
+vst::IntPtr QuietHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
+  return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+struct TTargets {
+  TPanelPoint Threshold, Attack, AB, MidiSetup;
+  std::string MidiSetupHint;
+};
+
+TTargets FindTargets() {
+  TCustomVSTMidiPlugin plugin(&QuietHost);
+  plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
+  const TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
+  TTargets targets{PressPoint(*panel.ThresholdKnob), PressPoint(*panel.AttackKnob), PressPoint(*panel.ABButton),
+                   PressPoint(*panel.MidiSetupButton), panel.MidiSetupButton->Hint};
+  plugin.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  return targets;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The session
+
+std::vector<std::uint32_t> CapturePanel(HWND Panel);
+
+class TSession {
+ public:
+  TSession(TPluginInstance& Plugin, HWND Panel, const TTargets& Targets)
+      : FPlugin(Plugin), FPanel(Panel), FTargets(Targets) {}
+
+  void CheckCoarseAndFineDrags();
+  void CheckKnobDragBeyondTheEdge();
+  void CheckCtrlClickResets();
+  void CheckLostCaptureEndsTheDrag();
+  void CheckABButton();
+  void CheckDragInSlotB();
+  void CheckToolTip();
+  void CheckIdleAndTimerServe();
+
+ private:
+  // A vertical drag from the middle of the knob at Target, upwards, in steps of a hand.
+  void PressAndMove(TPanelPoint Target, int Pixels, WPARAM Keys = 0) {
+    PostMouse(FPanel, WM_LBUTTONDOWN, Keys | MK_LBUTTON, Target.X, Target.Y);
+    for (int travelled = 4; travelled <= Pixels; travelled += 4) {
+      PostMouse(FPanel, WM_MOUSEMOVE, Keys | MK_LBUTTON, Target.X, Target.Y - travelled);
+      Serve(FPlugin, 2ms);
+    }
+    Serve(FPlugin, 20ms);
+  }
+  // The whole drag, released where it ended; answers how far the parameter Index moved.
+  float Drag(TPanelPoint Target, int Pixels, int Index, WPARAM Keys = 0) {
+    const float before = FPlugin.GetParameter(Index);
+    PressAndMove(Target, Pixels, Keys);
+    PostMouse(FPanel, WM_LBUTTONUP, Keys, Target.X, Target.Y - Pixels);
+    Serve(FPlugin, 20ms);
+    return FPlugin.GetParameter(Index) - before;
+  }
+  void PointerTo(TPanelPoint Target) {
+    POINT screen{Target.X, Target.Y};
+    ClientToScreen(FPanel, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMouse(FPanel, WM_MOUSEMOVE, 0, Target.X, Target.Y);
+  }
+  void Click(TPanelPoint Target, WPARAM Keys = 0) {
+    PostMouse(FPanel, WM_LBUTTONDOWN, Keys | MK_LBUTTON, Target.X, Target.Y);
+    PostMouse(FPanel, WM_LBUTTONUP, Keys, Target.X, Target.Y);
+    Serve(FPlugin, 20ms);
+  }
+  HWND HintWindow() const { return GetWindow(FPanel, GW_CHILD); }
+
+  TPluginInstance& FPlugin;
+  HWND FPanel;
+  TTargets FTargets;
+};
+
+void TSession::CheckCoarseAndFineDrags() {
+  FPlugin.SetParameter(kThreshold, 0.0f);  // room upwards for both drags
+  Serve(FPlugin, 50ms);
+  const float coarse = Drag(FTargets.Threshold, 40, kThreshold);
+  const float fine = Drag(FTargets.Threshold, 40, kThreshold, MK_SHIFT);
+  CHECK(coarse > 0.0f, "dragging a knob upwards raises its parameter");
+  CHECK(fine > 0.0f && fine < coarse / 4, "with Shift held the same drag moves the knob far less");
+}
+
+void TSession::CheckKnobDragBeyondTheEdge() {
+  const TPanelPoint knob = FTargets.Threshold;
+  FPlugin.SetParameter(kThreshold, 0.0f);
+  Serve(FPlugin, 50ms);
+  const float before = FPlugin.GetParameter(kThreshold);
+  const std::size_t first = FPlugin.Calls.size();
+  PressAndMove(knob, 40);
+  CHECK(GetCapture() == FPanel, "a press on the panel takes the mouse");
+  const float inside = FPlugin.GetParameter(kThreshold);
+  CHECK(inside > before, "dragging a knob upwards raises its parameter");
+  // On past the window's top edge: the coordinates turn negative and the knob goes on rising.
+  PostMouse(FPanel, WM_MOUSEMOVE, MK_LBUTTON, knob.X, -20);
+  Serve(FPlugin, 20ms);
+  const float outside = FPlugin.GetParameter(kThreshold);
+  CHECK(outside >= inside && outside > before, "a drag above the window goes on upwards, not to the bottom");
+  PostMouse(FPanel, WM_LBUTTONUP, 0, knob.X, -20);
+  Serve(FPlugin, 20ms);
+  CHECK(GetCapture() != FPanel, "the release gives the mouse back");
+  float told = -1.0f;
+  CHECK(LastAutomated(FPlugin, first, kThreshold, told) && told == FPlugin.GetParameter(kThreshold),
+        "the host is told the dragged value");
+}
+
+void TSession::CheckCtrlClickResets() {
+  const std::size_t first = FPlugin.Calls.size();
+  Click(FTargets.Threshold, MK_CONTROL);
+  const float standard = ParameterInfo[kThreshold].Default;
+  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kThreshold) == standard; }),
+        "a Ctrl-click puts the knob back to its default");
+  float told = -1.0f;
+  CHECK(LastAutomated(FPlugin, first, kThreshold, told) && told == standard, "the host is told the default");
+}
+
+void TSession::CheckLostCaptureEndsTheDrag() {
+  const TPanelPoint knob = FTargets.Attack;
+  const float before = FPlugin.GetParameter(kAttack);
+  PressAndMove(knob, 20);
+  const float dragged = FPlugin.GetParameter(kAttack);
+  CHECK(dragged > before, "the attack knob follows the drag");
+  // Another window takes the mouse in the middle of the drag; later moves with the button
+  // still held must not move the knob any more.
+  SetCapture(GetParent(FPanel));
+  Serve(FPlugin, 20ms);
+  PostMouse(FPanel, WM_MOUSEMOVE, MK_LBUTTON, knob.X, knob.Y - 60);
+  Serve(FPlugin, 20ms);
+  ReleaseCapture();
+  PostMouse(FPanel, WM_LBUTTONUP, 0, knob.X, knob.Y - 60);
+  Serve(FPlugin, 20ms);
+  CHECK(FPlugin.GetParameter(kAttack) == dragged, "a drag that lost the mouse ends where it was");
+}
+
+void TSession::CheckABButton() {
+  const std::size_t first = FPlugin.Calls.size();
+  Click(FTargets.AB);
+  CHECK(WaitUntil(FPlugin, [&] { return AutomationSince(FPlugin, first).size() >= kNumParams; }),
+        "switching to B tells the host every parameter");
+  for (int i = 0; i < kNumParams; ++i)
+    CHECK(FPlugin.GetParameter(i) == ParameterInfo[i].Default,
+          "slot B starts at the defaults: parameter " + std::to_string(i));
+}
+
+void TSession::CheckDragInSlotB() {
+  const std::size_t first = FPlugin.Calls.size();
+  CHECK(Drag(FTargets.Attack, 32, kAttack) > 0.0f, "a drag in slot B raises the attack");
+  float told = -1.0f;
+  CHECK(LastAutomated(FPlugin, first, kAttack, told) && told == FPlugin.GetParameter(kAttack),
+        "the host is told the attack of slot B");
+}
+
+void TSession::CheckToolTip() {
+  PointerTo(FTargets.MidiSetup);
+  Serve(FPlugin, 100ms);
+  CHECK(HintWindow() == nullptr, "no tool tip before the pointer has rested");
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr && IsWindowVisible(HintWindow()); }),
+        "the MIDI setup button shows its tool tip after a short rest");
+  char text[64] = {};
+  GetWindowTextA(HintWindow(), text, sizeof text);
+  CHECK(!FTargets.MidiSetupHint.empty() && FTargets.MidiSetupHint == text, "the tool tip carries the button's hint");
+  RECT hint{}, panel{};
+  GetWindowRect(HintWindow(), &hint);
+  GetWindowRect(FPanel, &panel);
+  CHECK(hint.left >= panel.left && hint.right <= panel.right && hint.top >= panel.top && hint.bottom <= panel.bottom,
+        "the tool tip lies inside the panel");
+  // Out of the panel into the host's window: Windows reports the leave.
+  ParkPointer(GetParent(FPanel));
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "leaving the panel hides the tip");
+  PointerTo(FTargets.MidiSetup);
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr; }), "the tip comes back with the next rest");
+  PointerTo(FTargets.Threshold);
+  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "moving to another control hides the tip");
+  ParkPointer(GetParent(FPanel));
+  Serve(FPlugin, 50ms);
+}
+
+// Parameters the host sets: one while it calls idle (which serves the panel), one while it only
+// runs its message loop (the window's timer serves). Each must change what is on screen; that
+// the pictures are right, the screenshot comparison checks.
+void TSession::CheckIdleAndTimerServe() {
+  const std::vector<std::uint32_t> before = CapturePanel(FPanel);
+  FPlugin.SetParameter(kRatio, 0.3f);
+  Serve(FPlugin, 100ms, TIdle::Call);
+  const std::vector<std::uint32_t> afterIdle = CapturePanel(FPanel);
+  CHECK(afterIdle != before, "the host's idle calls bring its change onto the screen");
+  FPlugin.SetParameter(kHold, 0.8f);
+  Serve(FPlugin, 400ms, TIdle::Skip);
+  CHECK(CapturePanel(FPanel) != afterIdle, "without idle calls the window's timer brings the change");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel's pixels as they are on screen
+
+std::vector<std::uint32_t> CapturePanel(HWND Panel) {
+  UpdateWindow(Panel);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = TVSTEditor::kWidth;
+  info.bmiHeader.biHeight = -TVSTEditor::kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = CreateCompatibleDC(nullptr);
+  HDC screen = GetDC(Panel);
+  const HGDIOBJ previous = SelectObject(memory, bitmap);
+  std::vector<std::uint32_t> pixels;
+  if (BitBlt(memory, 0, 0, TVSTEditor::kWidth, TVSTEditor::kHeight, screen, 0, 0, SRCCOPY)) {
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    pixels.assign(first, first + static_cast<std::size_t>(TVSTEditor::kWidth) * TVSTEditor::kHeight);
+  }
+  SelectObject(memory, previous);
+  ReleaseDC(Panel, screen);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+bool SaveScreenshot(HWND Panel, const std::string& Path) {
+  const std::vector<std::uint32_t> pixels = CapturePanel(Panel);
+  if (pixels.empty()) return false;
+  TDIBSurface picture(TVSTEditor::kWidth, TVSTEditor::kHeight);
+  for (int y = 0; y < TVSTEditor::kHeight; ++y)
+    for (int x = 0; x < TVSTEditor::kWidth; ++x)
+      picture.Row(y)[x] = OpaquePixel(pixels[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]);
+  return WritePng(Path, picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+bool ClassRegistered(HMODULE Module, const std::wstring& Name) {
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof(info);
+  return GetClassInfoExW(Module, Name.c_str(), &info) != FALSE;
+}
+
+HMODULE ModuleOf(const TPluginLibrary& Library) {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<LPCWSTR>(Library.Symbol("VSTPluginMain")), &module);
+  return module;
+}
+
+std::wstring ClassOf(HWND Window) {
+  wchar_t name[256] = {};
+  GetClassNameW(Window, name, 256);
+  return name;
+}
+
+void CheckChildShape(HWND Host, HWND Panel) {
+  const LONG_PTR style = GetWindowLongPtrW(Panel, GWL_STYLE);
+  CHECK((style & WS_CHILD) != 0 && (style & WS_VISIBLE) != 0, "the panel is a visible child window");
+  CHECK((style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) == 0, "the panel has no border");
+  RECT client{};
+  GetClientRect(Panel, &client);
+  CHECK(client.right == TVSTEditor::kWidth && client.bottom == TVSTEditor::kHeight, "the panel is 514 x 414");
+  POINT origin{0, 0};
+  MapWindowPoints(Panel, Host, &origin, 1);
+  CHECK(origin.x == 0 && origin.y == 0, "the panel sits at (0, 0) of the host's window");
+}
+
+// The host destroys its own window first and closes the editor afterwards.
+void CheckHostWindowDestroyedFirst(TPluginInstance& Plugin, HMODULE Module, const std::wstring& PanelClass) {
+  auto host = std::make_unique<THostWindow>();
+  CHECK(Plugin.Dispatch(vst::effEditOpen, 0, 0, host->Handle()) == 1, "a second open after the close");
+  const HWND panel = host->Child();
+  CHECK(panel != nullptr, "the editor makes its window again");
+  Serve(Plugin, 50ms);
+  host.reset();
+  CHECK(!IsWindow(panel), "the panel goes with the host's window");
+  Serve(Plugin, 50ms);
+  Plugin.Dispatch(vst::effEditClose);
+  CHECK(!ClassRegistered(Module, PanelClass), "no window class is left registered after the close");
+}
+
+// The whole session with ZUL5_Stereo.dll, which is unloaded again at the end.
+void RunSession(const TTargets& Targets, const char* StatePath, const char* ScreenshotPath) {
+  TPluginLibrary library(testhost::PluginPath("ZUL5_Stereo"));
+  CHECK(library.Loaded(), "ZUL5_Stereo.dll loads");
+  if (!library.Loaded()) return;
+  const HMODULE module = ModuleOf(library);
+  TPluginInstance plugin(library);
+  auto host = std::make_unique<THostWindow>();
+  vst::ERect* rect = nullptr;
+  plugin.Dispatch(vst::effEditGetRect, 0, 0, &rect);
+  CHECK(rect != nullptr && rect->right - rect->left == TVSTEditor::kWidth &&
+            rect->bottom - rect->top == TVSTEditor::kHeight,
+        "getRect reports 514 x 414");
+  CHECK(plugin.Dispatch(vst::effEditOpen, 0, 0, host->Handle()) == 1, "the editor opens");
+  const HWND panel = host->Child();
+  CHECK(panel != nullptr && GetWindow(panel, GW_HWNDNEXT) == nullptr, "the editor puts one window into the host's");
+  if (panel == nullptr) return;
+  CheckChildShape(host->Handle(), panel);
+  ParkPointer(host->Handle());
+  const std::wstring panelClass = ClassOf(panel);
+  CHECK(ClassRegistered(module, panelClass), "the panel's window class belongs to the plug-in's DLL");
+  Serve(plugin, 100ms);
+
+  TSession session(plugin, panel, Targets);
+  session.CheckCoarseAndFineDrags();
+  session.CheckKnobDragBeyondTheEdge();
+  session.CheckCtrlClickResets();
+  session.CheckLostCaptureEndsTheDrag();
+  session.CheckABButton();
+  session.CheckDragInSlotB();
+  session.CheckToolTip();
+  session.CheckIdleAndTimerServe();
+
+  TPanelState state;
+  state.Program = static_cast<int>(plugin.Dispatch(vst::effGetProgram));
+  state.ABClicks = 1;
+  for (int i = 0; i < kNumParams; ++i) state.Values[i] = plugin.GetParameter(i);
+  CHECK(WritePanelState(StatePath, state), std::string("writes ") + StatePath);
+  CHECK(SaveScreenshot(panel, ScreenshotPath), std::string("writes ") + ScreenshotPath);
+
+  plugin.Dispatch(vst::effEditClose);
+  CHECK(!IsWindow(panel) && host->Child() == nullptr, "the close destroys the panel's window");
+  CHECK(!ClassRegistered(module, panelClass), "the last window's class goes with it");
+  CheckHostWindowDestroyedFirst(plugin, module, panelClass);
+}
+
+// Two plug-in DLLs with editors open at once, one of them closed and unloaded: each DLL's
+// windows run its own code, so the other editor goes on working.
+void CheckTwoLibraries(const TTargets& Targets) {
+  TPluginLibrary mono(testhost::PluginPath("ZUL5_Mono_SC"));
+  CHECK(mono.Loaded(), "ZUL5_Mono_SC.dll loads");
+  if (!mono.Loaded()) return;
+  TPluginInstance monoPlugin(mono);
+  THostWindow monoHost;
+  CHECK(monoPlugin.Dispatch(vst::effEditOpen, 0, 0, monoHost.Handle()) == 1, "the Mono_SC editor opens");
+  {
+    TPluginLibrary stereo(testhost::PluginPath("ZUL5_Stereo"));
+    TPluginInstance stereoPlugin(stereo);
+    THostWindow stereoHost;
+    CHECK(stereoPlugin.Dispatch(vst::effEditOpen, 0, 0, stereoHost.Handle()) == 1, "the Stereo editor opens");
+    CHECK(stereoHost.Child() != nullptr && monoHost.Child() != nullptr, "both editors have their window");
+    Serve(stereoPlugin, 50ms);
+    stereoPlugin.Dispatch(vst::effEditClose);
+  }
+  const HWND panel = monoHost.Child();
+  CHECK(panel != nullptr, "the Mono_SC editor's window is still there");
+  if (panel == nullptr) return;
+  monoPlugin.SetParameter(kThreshold, 0.0f);
+  Serve(monoPlugin, 50ms);
+  TSession session(monoPlugin, panel, Targets);
+  session.CheckCoarseAndFineDrags();
+  monoPlugin.Dispatch(vst::effEditClose);
+  CHECK(!IsWindow(panel), "the Mono_SC editor's window goes with its close");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: zul5-editor-check STATE SCREENSHOT.png\n", stderr);
+    return 2;
+  }
+  CHECK(THostWindow::RegisterClass(), "the host's window class");
+  const TTargets targets = FindTargets();
+  RunSession(targets, argv[1], argv[2]);
+  CheckTwoLibraries(targets);
+  return ReportChecks("zul5-editor-check");
+}
