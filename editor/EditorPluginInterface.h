@@ -1,33 +1,37 @@
 // What the editor object and the panel need from the plug-in object. The plug-in implements
 // this interface; the editor library knows nothing else of it, so the panel's tests drive a
-// real plug-in object of any build through the same calls.
+// real plug-in object of any build through the same calls. Only NotifyHost calls the host.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "shell/ProgramRecord.h"
+#include "model/ProgramRecord.h"
 
 class TMidiHandler;
+
+// What the editor tells the host on the user's behalf.
+enum class THostNotice { Automate, BeginEdit, EndEdit, UpdateDisplay };
 
 class TEditorPluginInterface {
  public:
   virtual ~TEditorPluginInterface() = default;
 
-  // The plug-in's flag that an editor is open; only the editor object reads and writes it.
-  virtual bool EditorOpen() const = 0;
-  virtual void SetEditorOpen(bool Open) = 0;
-
-  // Stores a normalised value in the current program and tells the host (automation).
-  virtual void setParameterAutomated(std::int32_t Index, float Value) = 0;
+  // Stores a normalised value in the current program and arms its ramp, as the host's
+  // setParameter does; tells the host nothing.
+  virtual void StoreParameter(std::int32_t Index, float Value) = 0;
+  // Tells the host (automation, begin and end of an edit, update display). The editor calls it
+  // only on a thread the host called it on, with none of its own locks held.
+  virtual void NotifyHost(THostNotice Notice, std::int32_t Index, float Value) = 0;
   virtual void GetCurrentProgram(TProgramRecord& Record) const = 0;
   // Linear gains 0..1 of the two gain meters.
   virtual void GetGainMeters(float& Left, float& Right) = 0;
-  // Restores the factory values of the current program.
-  virtual void ResetProgram() = 0;
+  // Restores the factory values of the current program; the host's display is not told.
+  virtual void ResetCurrentProgram() = 0;
   virtual bool LoadProgramFile(const std::string& FileName) = 0;
   virtual bool SaveProgramFile(const std::string& FileName) = 0;
-  virtual bool LoadBankFile(const std::string& FileName) = 0;
+  // Loads a bank file; the host's display is not told.
+  virtual bool ReadBankFile(const std::string& FileName) = 0;
   virtual bool SaveBankFile(const std::string& FileName) = 0;
   // The MIDI handler whose learn state, learn target and assignments the panel sets; may be null.
   virtual TMidiHandler* LearnHandler() = 0;

@@ -5,7 +5,7 @@
 
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/DialogService.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace {
 
@@ -21,18 +21,11 @@ int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
 }  // namespace
 
 void TPluginGUI::FormCreate() {
-  MidiSetupContainer->SetTop(62);
+  MidiSetupContainer->SetTop(panel::kStripTop);
   FForm.BringToFront(*PrimaryContainer);
-  FControls = {MainOnButton,        ThresholdKnob,    AttackKnob, HoldKnob,  DecayKnob,
-               DuckButton,          RangeKnob,        KneeKnob,   RatioKnob, StereoLinkButton,
-               SideChainSourceKnob, ListenButton,     LoCutKnob,  HiCutKnob, MidiChSelector,
-               KeyLeftSelector,     KeyRightSelector, nullptr,    nullptr};
   for (int i = 0; i < kNumParams; ++i) {
     if (FControls[i] != nullptr) FControls[i]->Tag = i;
   }
-  FValueLabels = {nullptr,   ThresholdLabel, AttackLabel, HoldLabel, DecayLabel, nullptr,    RangeLabel,
-                  KneeLabel, RatioLabel,     nullptr,     nullptr,   nullptr,    LoCutLabel, HiCutLabel,
-                  nullptr,   nullptr,        nullptr,     nullptr,   nullptr};
   FABIndex = 0;
   for (int i = 0; i < kNumParams; ++i) {
     FSlotValues[0][i] = kUnsetValue;
@@ -60,7 +53,7 @@ void TPluginGUI::Store(int Index, float Value) {
 }
 
 void TPluginGUI::Send(int Index, float Value) {
-  if (FPlugin != nullptr) FPlugin->setParameterAutomated(Index, Value);
+  if (FPlugin != nullptr) FPlugin->ParameterChanged(Index, Value);
 }
 
 TMidiHandler* TPluginGUI::LearnHandler() const { return FPlugin != nullptr ? FPlugin->LearnHandler() : nullptr; }
@@ -126,17 +119,43 @@ void TPluginGUI::updateStandardControls() {
     const float host = FHostValues[i];
     if (!(shown < host || shown > host)) continue;  // equal, or unordered
     FSlotValues[FABIndex][i] = host;
-    TCustomDIBControl* control = FControls[i];
-    if (auto* button = dynamic_cast<TQVDIBButton*>(control)) {
-      button->SetActive(host >= 0.5f);
-    } else if (auto* knob = dynamic_cast<TQVDIBKnob*>(control)) {
-      knob->SetPosition(RoundToInt(static_cast<long double>(knob->Max()) * host));
-      UpdateValueField(i);
-    } else if (auto* spin = dynamic_cast<TQVCustomDIBSpin*>(control)) {
-      spin->SetPosition(
-          RoundToInt(MapValue(kCurveLinear, static_cast<float>(spin->Min()), static_cast<float>(spin->Max()), host)));
-    }
+    ShowHostValue(i);
   }
+}
+
+void TPluginGUI::ShowHostValue(int Index) {
+  const panel::TControlRow* row = panel::RowOfParameter(Index);
+  if (row == nullptr) return;
+  const float host = FHostValues[Index];
+  TCustomDIBControl& control = RowControl(row->Row);
+  switch (row->Kind) {
+    case panel::TKind::Switch: static_cast<TQVDIBButton&>(control).SetActive(host >= 0.5f); break;
+    case panel::TKind::Knob: {
+      auto& knob = static_cast<TQVDIBKnob&>(control);
+      knob.SetPosition(RoundToInt(static_cast<long double>(knob.Max()) * host));
+      UpdateValueField(Index);
+      break;
+    }
+    case panel::TKind::NoteSpin:
+    case panel::TKind::ChannelSpin: {
+      auto& spin = static_cast<TQVCustomDIBSpin&>(control);
+      spin.SetPosition(
+          RoundToInt(MapValue(kCurveLinear, static_cast<float>(spin.Min()), static_cast<float>(spin.Max()), host)));
+      break;
+    }
+    case panel::TKind::Command:
+    case panel::TKind::Meter: break;
+  }
+}
+
+void TPluginGUI::ShowProgram(const TProgramRecord& Record) {
+  for (int i = 0; i < kNumParams; ++i) FHostValues[i] = Record.Values[i];
+  updateStandardControls();
+}
+
+void TPluginGUI::ShowGainMeters(float Left, float Right) {
+  GainMeterLeft->SetPosition(Left);
+  GainMeterRight->SetPosition(Right);
 }
 
 // ---------------------------------------------------------------------------------------------

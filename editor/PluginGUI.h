@@ -1,8 +1,9 @@
 // The main panel: a fixed 514 x 414 bitmap form with the knobs, switches, command buttons,
-// value fields, key and channel selectors, gain meters and the MIDI setup strip. It binds 17
-// parameters to controls by index (kept in each control's Tag), sends the user's changes to the
-// plug-in as automation, follows the values the editor's idle call hands in, keeps the two A/B
-// slots and starts the file, manual, about and MIDI learn commands.
+// value fields, key and channel selectors, gain meters and the MIDI setup strip, built from the
+// panel table (PanelTable.h). It binds 17 parameters to controls by index (kept in each
+// control's Tag), reports the user's changes through its host interface, follows the program
+// the editor's idle call hands in, keeps the two A/B slots and starts the file, manual, about
+// and MIDI learn commands.
 #pragma once
 
 #include <array>
@@ -12,34 +13,37 @@
 #include <string>
 
 #include "editor/DIBLabel.h"
-#include "editor/EditorPluginInterface.h"
 #include "editor/ImageLEDMeter.h"
-#include "editor/PanelArt.h"
+#include "editor/PanelHost.h"
+#include "editor/PanelImagesAndFonts.h"
+#include "editor/PanelTable.h"
 #include "editor/QVDIBButton.h"
 #include "editor/QVDIBKnob.h"
 #include "editor/QVDIBSpinNote.h"
 #include "editor/QVMidiChSelector.h"
 #include "editor/dib/DIBContainer.h"
 #include "presets/PresetFileDialogs.h"
-#include "shell/ProgramRecord.h"
+#include "model/ProgramRecord.h"
 
 class TPluginGUI {
  public:
-  static constexpr int kWidth = 514;
-  static constexpr int kHeight = 414;
+  static constexpr int kWidth = panel::kWidth;
+  static constexpr int kHeight = panel::kHeight;
   static constexpr const char* kCaption = "Quelvorn Audio";
   static constexpr const char* kDesignValueText = "88.8 dB";
   static constexpr const char* kVersionText = "1.02";
   // A slot value no parameter can take, so the first refresh moves every control.
   static constexpr float kUnsetValue = -1.0f;
 
-  // Builds every component with its design settings, then runs FormCreate. The plug-in is not
+  // Builds every component of the panel table, then runs FormCreate. The panel's host is not
   // known yet: the editor sets FPlugin right after.
   explicit TPluginGUI(TPanelArt Art);
   TPluginGUI(const TPluginGUI&) = delete;
   TPluginGUI& operator=(const TPluginGUI&) = delete;
 
-  TEditorPluginInterface* FPlugin = nullptr;  // not owned
+  // The plug-in as the panel sees it (the editor object, which passes changes on to the plug-in
+  // and tells the host); not owned.
+  TPanelHost* FPlugin = nullptr;
   // Native window that owns the panel's dialogs; null while the panel has no window.
   void* OwnerWindow = nullptr;
   // Runs the commands that show dialogs (load, save, about, resetting the assignments); the
@@ -53,6 +57,8 @@ class TPluginGUI {
   int ABIndex() const { return FABIndex; }
   float SlotValue(int Slot, int Index) const { return FSlotValues[Slot][Index]; }
   TCustomDIBControl* BoundControl(int Index) const { return FControls[Index]; }
+  // The control of a row of the panel table.
+  TCustomDIBControl& RowControl(panel::TRow Row) const { return *FRowControls[static_cast<std::size_t>(Row)]; }
   TLabel* ValueLabel(int Index) const { return FValueLabels[Index]; }
   // The control of that component name, or null.
   TCustomDIBControl* FindComponent(const std::string& Name) const;
@@ -75,6 +81,11 @@ class TPluginGUI {
   void MidiLearnButtonChange(TCustomDIBControl& Sender);
   void UpdateValueField(int Index);
   void updateStandardControls();
+  // The editor's refresh: the program's values become the host values, and every control whose
+  // shown value differs moves.
+  void ShowProgram(const TProgramRecord& Record);
+  // Linear gains 0..1 of the two gain meters.
+  void ShowGainMeters(float Left, float Right);
   // The About box text of the plug-in's build.
   std::string AboutText() const;
 
@@ -97,13 +108,18 @@ class TPluginGUI {
   TPresetFileDialogs FPresetDialogs;  // OpenPresets and SavePresets
 
  private:
-  // Component creation with the design settings (PluginGUILayout.cpp).
+  // Component creation from the panel table (PluginGUILayout.cpp).
   void CreateComponents();
-  void CreateKnobs();
-  void CreateButtons();
-  void CreateLabels();
-  void CreateSelectorsAndMeters();
-  void CreateMidiStrip();
+  TCustomDIBControl& CreateControl(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  TQVDIBKnob& CreateKnob(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  TQVDIBButton& CreateButton(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  TQVCustomDIBSpin& CreateSpin(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  TImageLEDMeter& CreateMeter(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  void CreateValueField(const panel::TControlRow& Row);
+  void ConnectCommand(TQVDIBButton& Button, panel::TCommand Command);
+  void BindNamedControls();
+  // Moves the control of parameter Index to the host value.
+  void ShowHostValue(int Index);
 
   // Store, send and learn target, the steps every change handler shares.
   void Store(int Index, float Value);
@@ -118,4 +134,5 @@ class TPluginGUI {
   float FSlotValues[2][kNumParams]{};
   std::array<TCustomDIBControl*, kNumParams> FControls{};
   std::array<TLabel*, kNumParams> FValueLabels{};
+  std::array<TCustomDIBControl*, panel::kRows.size()> FRowControls{};
 };

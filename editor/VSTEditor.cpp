@@ -7,13 +7,14 @@
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/MessageInbox.h"
 
-TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) : AEffEditor(Effect), FPlugin(Plugin) {
-  FPlugin->SetEditorOpen(false);
-}
+TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
+    : AEffEditor(Effect), FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
 
 TVSTEditor::~TVSTEditor() {
-  if (FPanel != nullptr || FPlugin->EditorOpen()) {
-    FPlugin->SetEditorOpen(false);
+  // The plug-in goes away: what a window thread still holds of the queue tells the host nothing.
+  FHostCalls->Detach();
+  if (IsOpen()) {
+    FOpen.store(false, std::memory_order_relaxed);
     CloseWindow();
     CloseDialogs();
     FPanel.reset();
@@ -29,12 +30,12 @@ bool TVSTEditor::getRect(vst::ERect** rect) {
 
 bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
-  if (FPlugin->EditorOpen()) return true;
-  FPlugin->SetEditorOpen(true);
+  if (IsOpen()) return true;
   FPanel = std::make_unique<TPluginGUI>(ArtSource());
   FPanel->OwnerWindow = parentWindow;
-  FPanel->FPlugin = FPlugin;
+  FPanel->FPlugin = this;
   FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
+  FOpen.store(true, std::memory_order_relaxed);
   message_inbox::EditorOpened();
   FLastIdle = std::chrono::steady_clock::now();
   RequestRefresh(3);
@@ -44,26 +45,29 @@ bool TVSTEditor::open(void* parentWindow) {
 
 void TVSTEditor::OpenWindow(void* ParentWindow) {
   FWindowClient = std::make_unique<TEditorWindowClient>(*FPanel, [this] { Serve(); });
-  FWindow = TPanelWindow::Open(ParentWindow, kWidth, kHeight, *FWindowClient, WindowOptions);
+  FWindow = TPanelWindow::Open(ParentWindow, kWidth, kHeight, *FWindowClient, WindowOptions, FHostCalls);
   if (FWindow == nullptr) FWindowClient.reset();
 }
 
-// Stops the window's own thread and event calls before the panel they feed goes away.
+// Stops the window's event calls and own thread before the panel they feed goes away. Closing
+// waits for nobody inside a host call: such a thread finishes on its own.
 void TVSTEditor::CloseWindow() {
   FWindow.reset();
   FWindowClient.reset();
 }
 
 void TVSTEditor::close() {
-  if (!FPlugin->EditorOpen()) return;
+  if (!IsOpen()) return;
   CloseWindow();
   if (TMidiHandler* handler = FPlugin->LearnHandler()) {
     handler->SetLearnState(TMidiHandler::LearnOff);
     handler->FlushAssignmentWrites();
   }
-  FPlugin->SetEditorOpen(false);
+  FOpen.store(false, std::memory_order_relaxed);
   CloseDialogs();
   FPanel.reset();
+  // The host's close call is a host thread with none of our locks held: nothing queued is lost.
+  FHostCalls->Deliver();
 }
 
 void TVSTEditor::CloseDialogs() {
@@ -74,27 +78,27 @@ void TVSTEditor::CloseDialogs() {
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
   if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
-  if (!FPlugin->EditorOpen() || FPanel == nullptr) return;
+  if (!IsOpen()) return;
   if (FWindow != nullptr)
     FWindow->Idle();
   else
     Serve();
+  FHostCalls->Deliver();
 }
 
 void TVSTEditor::Serve() {
   FCommands.Poll();
   if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();
-  FPlugin->GetGainMeters(FMeterLeft, FMeterRight);
-  FPanel->GainMeterLeft->SetPosition(FMeterLeft);
-  FPanel->GainMeterRight->SetPosition(FMeterRight);
+  float left = 0.0f, right = 0.0f;
+  FPlugin->GetGainMeters(left, right);
+  FPanel->ShowGainMeters(left, right);
   AdvancePanelTime();
 }
 
 void TVSTEditor::RefreshPanel() {
   TProgramRecord record;
   FPlugin->GetCurrentProgram(record);
-  for (int i = 0; i < kNumParams; ++i) FPanel->FHostValues[i] = record.Values[i];
-  FPanel->updateStandardControls();
+  FPanel->ShowProgram(record);
 }
 
 void TVSTEditor::AdvancePanelTime() {
@@ -110,3 +114,36 @@ void TVSTEditor::RequestRefresh(int Level) {
   while (current < Level && !FUpdateLevel.compare_exchange_weak(current, Level, std::memory_order_relaxed)) {
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The panel's host: the plug-in hears at once, the host later
+
+void TVSTEditor::ParameterChanged(int Index, float Value) {
+  FPlugin->StoreParameter(Index, Value);
+  TellHost(THostNotice::Automate, Index, Value);
+}
+
+void TVSTEditor::GestureBegan(int Index) { TellHost(THostNotice::BeginEdit, Index); }
+
+void TVSTEditor::GestureEnded(int Index) { TellHost(THostNotice::EndEdit, Index); }
+
+void TVSTEditor::ResetProgram() {
+  FPlugin->ResetCurrentProgram();
+  TellHost(THostNotice::UpdateDisplay);
+}
+
+bool TVSTEditor::LoadProgramFile(const std::string& FileName) { return FPlugin->LoadProgramFile(FileName); }
+
+bool TVSTEditor::SaveProgramFile(const std::string& FileName) { return FPlugin->SaveProgramFile(FileName); }
+
+bool TVSTEditor::LoadBankFile(const std::string& FileName) {
+  const bool loaded = FPlugin->ReadBankFile(FileName);
+  if (loaded) TellHost(THostNotice::UpdateDisplay);
+  return loaded;
+}
+
+bool TVSTEditor::SaveBankFile(const std::string& FileName) { return FPlugin->SaveBankFile(FileName); }
+
+TMidiHandler* TVSTEditor::LearnHandler() { return FPlugin->LearnHandler(); }
+
+std::string TVSTEditor::AboutTitle() const { return FPlugin->AboutTitle(); }

@@ -1,6 +1,7 @@
 // The editor object the host talks to through the editor opcodes: the fixed editor size, the
 // open/close state with the panel it creates, the refresh requests and the idle call that
-// feeds the panel.
+// feeds the panel. It is the panel's host: the panel's changes go on to the plug-in at once,
+// and what the host must hear of them is queued and told later, on the host's own thread.
 #pragma once
 
 #include <atomic>
@@ -11,14 +12,16 @@
 
 #include "editor/DialogCommandRunner.h"
 #include "editor/EditorPluginInterface.h"
-#include "editor/PanelArt.h"
+#include "editor/HostCallQueue.h"
+#include "editor/PanelHost.h"
+#include "editor/PanelImagesAndFonts.h"
 #include "platform/vst/AEffEditor.h"
 #include "platform/window/PanelWindow.h"
 
 class TPluginGUI;
 class TEditorWindowClient;
 
-class TVSTEditor : public vst::AEffEditor {
+class TVSTEditor : public vst::AEffEditor, private TPanelHost {
  public:
   static constexpr std::int16_t kWidth = 514;
   static constexpr std::int16_t kHeight = 414;
@@ -33,12 +36,11 @@ class TVSTEditor : public vst::AEffEditor {
   void close() override;
   void idle() override;
 
+  // Whether the editor is open: the one place that knows.
+  bool IsOpen() const { return FOpen.load(std::memory_order_relaxed); }
   // Any thread may raise the level; idle clears it before it copies the current values.
   void RequestRefresh(int Level);
   int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
-  // The gain-meter values shown by the last idle call.
-  float MeterLeft() const { return FMeterLeft; }
-  float MeterRight() const { return FMeterRight; }
   // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
   // test hands in pictures of its own.
   std::function<TPanelArt()> ArtSource = AcquirePanelArt;
@@ -52,7 +54,8 @@ class TVSTEditor : public vst::AEffEditor {
 
  private:
   // The work of one idle call on the open panel. With a native window it runs under the
-  // window's lock, from whichever of idle, the host's event call or the window's thread comes.
+  // window's lock, from whichever of idle, the host's event call or the window's thread comes;
+  // it never calls the host.
   void Serve();
   void OpenWindow(void* ParentWindow);
   void CloseWindow();
@@ -60,15 +63,28 @@ class TVSTEditor : public vst::AEffEditor {
   void RefreshPanel();
   // Hands the time since the last idle call to the panel's timers.
   void AdvancePanelTime();
+  void TellHost(THostNotice Notice, int Index = 0, float Value = 0.0f) { FHostCalls->Push({Notice, Index, Value}); }
+
+  // The panel's host.
+  void ParameterChanged(int Index, float Value) override;
+  void GestureBegan(int Index) override;
+  void GestureEnded(int Index) override;
+  void ResetProgram() override;
+  bool LoadProgramFile(const std::string& FileName) override;
+  bool SaveProgramFile(const std::string& FileName) override;
+  bool LoadBankFile(const std::string& FileName) override;
+  bool SaveBankFile(const std::string& FileName) override;
+  TMidiHandler* LearnHandler() override;
+  std::string AboutTitle() const override;
 
   TEditorPluginInterface* FPlugin;
+  std::atomic<bool> FOpen{false};
   std::atomic<std::int32_t> FUpdateLevel{0};
+  std::shared_ptr<THostCallQueue> FHostCalls;
   vst::ERect FRect{};
   std::unique_ptr<TPluginGUI> FPanel;
   std::unique_ptr<TEditorWindowClient> FWindowClient;
   std::unique_ptr<TPanelWindow> FWindow;
   TDialogCommandRunner FCommands;
-  float FMeterLeft = 0.0f;
-  float FMeterRight = 0.0f;
   std::chrono::steady_clock::time_point FLastIdle{};
 };

@@ -115,11 +115,14 @@ if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then
   set -e
 fi
 
-step "32-bit Windows cross-build (MinGW-w64)"
-configure "$build/mingw" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-  -DZUL5_BUILD_TESTS=OFF -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
+step "32-bit Windows cross-build (MinGW-w64), its default configuration"
+# As a new user builds it: no option beyond the toolchain, so the renderer and the Windows test
+# programs are built for 32 bits too.
 set +e
-cmake --build "$build/mingw" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo &&
+cmake -S "$root" -B "$build/mingw" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+  -DZUL5_BUILD_TESTS=ON -DZUL5_BUILD_BENCH=ON -DZUL5_BUILD_TOOLS=ON \
+  >/dev/null &&
+  cmake --build "$build/mingw" -j "$jobs" &&
   "$root/scripts/check-windows-exports.sh" "$build/mingw/plugins"
 stage_result $?
 set -e

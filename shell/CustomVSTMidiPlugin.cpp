@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "dsp/DownwardExpanderGate.h"
 #include "dsp/SideChainFilters.h"
 #include "midi/CustomMidiHandler.h"

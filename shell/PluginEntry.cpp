@@ -1,6 +1,7 @@
 // The library's entry point. Hosts look for "VSTPluginMain" or, traditionally, "main"; both
 // are the same function and the only symbols the library exports.
 #include "CustomVSTMidiPlugin.h"
+#include "platform/entry/EntryGuard.h"
 #include "platform/vst/VstInterface.h"
 
 #if defined(_WIN32)
@@ -14,12 +15,8 @@ namespace {
 vst::AEffect* CreateInstance(vst::HostCallback audioMaster) {
   if (audioMaster == nullptr) return nullptr;
   if (audioMaster(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-  try {
-    auto* plugin = new TCustomVSTMidiPlugin(audioMaster);
-    return plugin->getAeffect();
-  } catch (...) {
-    return nullptr;
-  }
+  return GuardedEntry([&]() -> vst::AEffect* { return (new TCustomVSTMidiPlugin(audioMaster))->getAeffect(); },
+                      static_cast<vst::AEffect*>(nullptr));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FactoryPrograms.h"
-#include "ParameterTable.h"
-#include "StateCodec.h"
+#include "model/FactoryPrograms.h"
+#include "model/ParameterTable.h"
+#include "model/StateCodec.h"
 #include "editor/VSTEditor.h"
 #include "midi/CustomMidiHandler.h"
 #include "midi/MidiLearnFileManager.h"
@@ -113,6 +113,17 @@ void TVSTMidiPlugin::GetGainMeters(float& Left, float& Right) {
 }
 
 TMidiHandler* TVSTMidiPlugin::LearnHandler() { return FMidiHandler.get(); }
+
+bool TVSTMidiPlugin::EditorOpen() const { return FEditorObject != nullptr && FEditorObject->IsOpen(); }
+
+void TVSTMidiPlugin::NotifyHost(THostNotice notice, Int32 index, float value) {
+  switch (notice) {
+    case THostNotice::Automate: CallHost(vst::audioMasterAutomate, index, 0, nullptr, value); break;
+    case THostNotice::BeginEdit: CallHost(vst::audioMasterBeginEdit, index); break;
+    case THostNotice::EndEdit: CallHost(vst::audioMasterEndEdit, index); break;
+    case THostNotice::UpdateDisplay: updateDisplay(); break;
+  }
+}
 
 void TVSTMidiPlugin::RequestRefresh(int Level) {
   if (FEditorObject) FEditorObject->RequestRefresh(Level);
@@ -234,10 +245,14 @@ void TVSTMidiPlugin::ApplyPendingProgram() {
 void TVSTMidiPlugin::InitProgram(TProgramRecord& record, int i) { FillFactoryProgram(record, i); }
 
 void TVSTMidiPlugin::ResetProgram() {
+  ResetCurrentProgram();
+  updateDisplay();
+}
+
+void TVSTMidiPlugin::ResetCurrentProgram() {
   const int current = CurrentProgramIndex();
   InitProgram(FPrograms[current], current);
   FProgramPending.store(true, std::memory_order_release);
-  updateDisplay();
   RequestRefresh(3);
 }
 
@@ -265,13 +280,18 @@ bool TVSTMidiPlugin::SaveProgramFile(const std::string& fileName) {
 }
 
 bool TVSTMidiPlugin::LoadBankFile(const std::string& fileName) {
+  const bool loaded = ReadBankFile(fileName);
+  if (loaded) updateDisplay();
+  return loaded;
+}
+
+bool TVSTMidiPlugin::ReadBankFile(const std::string& fileName) {
   std::uint8_t bytes[kBankRecordsSize];
   const bool loaded = FPresetFiles->ReadBankFile(fileName, bytes);
   if (loaded) {
     FCurProgram.store(0, std::memory_order_relaxed);
     for (int i = 0; i < kNumPrograms; ++i) RecordFromBytes(FPrograms[i], bytes + i * kProgramRecordSize);
     FProgramPending.store(true, std::memory_order_release);
-    updateDisplay();
   }
   RequestRefresh(3);
   return loaded;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRecord.h"
+#include "model/ProgramRecord.h"
 #include "editor/EditorPluginInterface.h"
 #include "midi/MidiPluginInterface.h"
 #include "platform/vst/AudioEffect.h"
@@ -71,12 +71,16 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
 
   // Program memory.
   void InitProgram(TProgramRecord& record, int i);
-  void ResetProgram() override;
+  // Restores the factory values of the current program and tells the host (update display).
+  void ResetProgram();
+  void ResetCurrentProgram() override;
   void GetCurrentProgram(TProgramRecord& record) const override;
   void StampProgram(int i);
   bool LoadProgramFile(const std::string& fileName) override;
   bool SaveProgramFile(const std::string& fileName) override;
-  bool LoadBankFile(const std::string& fileName) override;
+  // Loads a bank file; a loaded bank is announced to the host (update display).
+  bool LoadBankFile(const std::string& fileName);
+  bool ReadBankFile(const std::string& fileName) override;
   bool SaveBankFile(const std::string& fileName) override;
 
   // The editor's gain meters; the product class supplies them.
@@ -85,11 +89,12 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   void RequestRefresh(int Level);
 
   TCustomMidiHandler* MidiHandler() { return FMidiHandler.get(); }
-  std::atomic<bool> FEditorOpen{false};
+  // Whether the host has the editor open (the editor object keeps it).
+  bool EditorOpen() const;
 
   // The editor's view of the plug-in.
-  bool EditorOpen() const override { return FEditorOpen.load(std::memory_order_relaxed); }
-  void SetEditorOpen(bool Open) override { FEditorOpen.store(Open, std::memory_order_relaxed); }
+  void StoreParameter(Int32 index, float value) override { setParameter(index, value); }
+  void NotifyHost(THostNotice notice, Int32 index, float value) override;
   TMidiHandler* LearnHandler() override;
 
  protected:

@@ -8,7 +8,7 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 #include "shell/CustomVSTMidiPlugin.h"
 
 namespace {

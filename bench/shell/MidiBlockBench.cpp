@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

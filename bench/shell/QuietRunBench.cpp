@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ProgramRecord.h"
+#include "model/ProgramRecord.h"
 #include "support/PluginHost.h"
 
 namespace {

@@ -3,70 +3,49 @@
 #include <cstring>
 
 #include "AEffEditor.h"
-#include "platform/fpu/FloatingPointGuard.h"
+#include "platform/entry/EntryGuard.h"
 
 namespace vst {
 
 namespace {
 
-// Every entry the host calls masks floating-point exceptions for the call and never lets a
-// C++ exception through the C interface.
+// Every entry the host calls runs under the entry guard: floating-point exceptions masked for
+// the call, and no C++ exception through the C interface.
 
 IntPtr ZUL5_VSTCALL DispatchEntry(AEffect* e, Int32 opcode, Int32 index, IntPtr value, void* ptr, float opt) {
   AudioEffect* effect = AudioEffect::FromAeffect(e);
   if (effect == nullptr) return 0;
-  fpu::TFloatingPointGuard guard;
-  try {
-    if (opcode == effClose) {
-      effect->close();
-      delete effect;
-      return 1;
-    }
-    return effect->dispatcher(opcode, index, value, ptr, opt);
-  } catch (...) {
-    return 0;
-  }
+  return GuardedEntry(
+      [&]() -> IntPtr {
+        if (opcode == effClose) {
+          effect->close();
+          delete effect;
+          return 1;
+        }
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+      },
+      IntPtr{0});
 }
 
 void ZUL5_VSTCALL ProcessEntry(AEffect* e, float** inputs, float** outputs, Int32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromAeffect(e);
-  if (effect == nullptr) return;
-  fpu::TFloatingPointGuard guard;
-  try {
-    effect->process(inputs, outputs, sampleFrames);
-  } catch (...) {
-  }
+  if (effect != nullptr) GuardedEntry([&] { effect->process(inputs, outputs, sampleFrames); });
 }
 
 void ZUL5_VSTCALL ProcessReplacingEntry(AEffect* e, float** inputs, float** outputs, Int32 sampleFrames) {
   AudioEffect* effect = AudioEffect::FromAeffect(e);
-  if (effect == nullptr) return;
-  fpu::TFloatingPointGuard guard;
-  try {
-    effect->processReplacing(inputs, outputs, sampleFrames);
-  } catch (...) {
-  }
+  if (effect != nullptr) GuardedEntry([&] { effect->processReplacing(inputs, outputs, sampleFrames); });
 }
 
 void ZUL5_VSTCALL SetParameterEntry(AEffect* e, Int32 index, float value) {
   AudioEffect* effect = AudioEffect::FromAeffect(e);
-  if (effect == nullptr) return;
-  fpu::TFloatingPointGuard guard;
-  try {
-    effect->setParameter(index, value);
-  } catch (...) {
-  }
+  if (effect != nullptr) GuardedEntry([&] { effect->setParameter(index, value); });
 }
 
 float ZUL5_VSTCALL GetParameterEntry(AEffect* e, Int32 index) {
   AudioEffect* effect = AudioEffect::FromAeffect(e);
   if (effect == nullptr) return 0.0f;
-  fpu::TFloatingPointGuard guard;
-  try {
-    return effect->getParameter(index);
-  } catch (...) {
-    return 0.0f;
-  }
+  return GuardedEntry([&] { return effect->getParameter(index); }, 0.0f);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 //
 // Everything the window does with its client happens under one lock of the window. Only code on
 // the user-interface side takes it (the host's idle and event calls, the window's own thread),
-// never the audio thread.
+// never the audio thread. The client's work never calls the host: it queues what the host must
+// hear in an outlet, which the window empties after giving up its lock, on a thread the host
+// called (the event procedure, the window procedure), or on its own thread only when the host
+// has made no call at all for a long time.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,14 @@ struct TWindowPixels {
   const std::uint32_t* Pixels = nullptr;
 };
 
+// What the client's work queued for the host. Deliver runs with none of the window's locks held;
+// it may call the host, which may call back into the plug-in.
+class THostCallOutlet {
+ public:
+  virtual ~THostCallOutlet() = default;
+  virtual void Deliver() = 0;
+};
+
 class TPanelWindowClient {
  public:
   virtual ~TPanelWindowClient() = default;
@@ -54,6 +65,9 @@ struct TPanelWindowOptions {
   bool OwnPump = true;
   // How long the host may stay silent before that fallback serves, in milliseconds.
   int PumpAfterMilliseconds = 50;
+  // How long the host must have made no call at all before that fallback also delivers what is
+  // queued for the host (a host that never idles and hands in no events), in milliseconds.
+  int PumpDeliversAfterMilliseconds = 500;
   // How long the pointer must rest before a tool tip shows, in milliseconds.
   int HintDelayMilliseconds = 500;
   // X11: upload through MIT shared memory when the server offers it.
@@ -64,14 +78,18 @@ class TPanelWindow {
  public:
   // Opens the window as a child of the host's window Parent, or answers null when the platform
   // has no window layer or the window cannot be made (no display, a parent that is gone).
+  // HostCalls is delivered after every serve that runs on a host's call, except Idle, whose
+  // caller delivers.
   static std::unique_ptr<TPanelWindow> Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
-                                            const TPanelWindowOptions& Options);
+                                            const TPanelWindowOptions& Options,
+                                            std::shared_ptr<THostCallOutlet> HostCalls);
   virtual ~TPanelWindow() = default;
   TPanelWindow(const TPanelWindow&) = delete;
   TPanelWindow& operator=(const TPanelWindow&) = delete;
 
   // The host's idle call: handles what is queued and repaints, unless another path is serving at
-  // this moment (then it returns at once). Never waits for an event.
+  // this moment (then it returns at once). Never waits for an event, and never delivers host
+  // calls: the caller does, after it returns.
   virtual void Idle() = 0;
   // The platform's handle of the window (an X11 Window id, a Windows HWND), for tests and
   // diagnostics.

@@ -4,15 +4,31 @@
 // thread when neither has come for a while. Nothing here waits for an event: only what is
 // already queued is handled. Every group of requests that may fail runs inside an error trap
 // and is synchronised before the trap ends, so no error of ours reaches the host's handler.
+//
+// The locks, and why they cannot deadlock:
+// - GRegistryLock is held only to find a window's serve slot (or to add or remove one); nothing
+//   else is locked or called while it is held.
+// - A slot's Lock (the window's lock) is held while serving: reading events, the client's work
+//   (the panel and the plug-in object), painting. None of that takes another lock of ours for
+//   longer than a leaf access, waits for a thread, or calls the host: what the host must hear is
+//   queued and delivered after the lock is given up. So whoever holds it finishes on its own,
+//   and whoever waits for it (the event procedure, a closing window) waits a bounded time.
+// - The pump's Lock guards only its stop and in-host-call flags. Closing never waits for the
+//   pump while it is inside a host call: it leaves the thread to finish on its own.
+// A host that holds a lock of its own while calling us, and takes the same lock in its automate
+// handler, therefore never meets one of our locks on the way round.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/entry/EntryGuard.h"
 #include "platform/window/PanelWindow.h"
 #include "platform/window/HintHover.h"
 #include "platform/window/HostCallClock.h"
@@ -62,15 +78,40 @@ TWindowRect Union(const std::vector<TWindowRect>& Rects) {
 
 class TX11PanelWindow;
 
-// The open windows, so that the event procedure finds the one an event is for. Held while an
-// event procedure call runs, and by a closing window while it leaves the list.
+// What an event procedure call needs to find a window and serve it safely while the window may
+// be closing on another thread: the window's lock, and the window itself until it closes.
+struct TServeSlot {
+  std::mutex Lock;
+  TX11PanelWindow* Owner = nullptr;  // null once the window is closing; guarded by Lock
+  Window Id = 0;                      // our window, fixed once registered
+  std::atomic<Window> HintId{0};      // the tool tip's window while it shows
+};
+
+// The open windows, so that the event procedure finds the one an event is for.
 std::mutex GRegistryLock;
-std::vector<TX11PanelWindow*> GRegistry;
+std::vector<std::shared_ptr<TServeSlot>> GRegistry;
+
+std::shared_ptr<TServeSlot> FindSlot(Window Id) {
+  const std::lock_guard registry(GRegistryLock);
+  for (const std::shared_ptr<TServeSlot>& slot : GRegistry)
+    if (slot->Id == Id || slot->HintId.load(std::memory_order_relaxed) == Id) return slot;
+  return nullptr;
+}
+
+// The window's own thread and its way out: closing never waits for it while it is inside a
+// host call, so what it uses then is shared with it.
+struct TPumpControl {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  bool Stop = false;
+  bool InHostCall = false;
+};
 
 class TX11PanelWindow final : public TPanelWindow {
  public:
-  TX11PanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height)
-      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height) {}
+  TX11PanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height,
+                  std::shared_ptr<THostCallOutlet> HostCalls)
+      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height), FHostCallOutlet(std::move(HostCalls)) {}
   ~TX11PanelWindow() override;
 
   bool Create(Window Parent);
@@ -86,11 +127,15 @@ class TX11PanelWindow final : public TPanelWindow {
   void PublishEventProc();
   void StartPump();
   void StopPump();
-  void PumpLoop();
+  // One round of the own thread; false when it is to stop.
+  bool PumpRound(TPumpControl& Control);
   void NoteHostCall() { FHostCalls.Note(); }
   bool HostSilent() const { return FHostCalls.SilentFor(FOptions.PumpAfterMilliseconds); }
+  bool HostGone() const { return FHostCalls.SilentFor(FOptions.PumpDeliversAfterMilliseconds); }
+  // The event procedure's work on this window, under the slot's lock.
+  void ServeEvent(const XEvent& Event);
 
-  // Everything below runs under FLock.
+  // Everything below runs under the slot's lock.
   void ServeLocked();
   void DrainEvents();
   void TakeLatestMotion(XEvent& Event);
@@ -116,12 +161,11 @@ class TX11PanelWindow final : public TPanelWindow {
   // Hover for the tool tip.
   THintHover FHover;
 
-  std::mutex FLock;
+  std::shared_ptr<TServeSlot> FSlot = std::make_shared<TServeSlot>();
+  std::shared_ptr<THostCallOutlet> FHostCallOutlet;
   THostCallClock FHostCalls;
   std::thread FPump;
-  std::mutex FPumpLock;
-  std::condition_variable FPumpWake;
-  bool FPumpStop = false;
+  std::shared_ptr<TPumpControl> FPumpControl = std::make_shared<TPumpControl>();
 };
 
 bool TX11PanelWindow::Create(Window Parent) {
@@ -129,13 +173,15 @@ bool TX11PanelWindow::Create(Window Parent) {
   if (FDisplay == nullptr) return false;
   if (!CreateWindow(Parent)) return false;
   PublishEventProc();
+  FSlot->Owner = this;
+  FSlot->Id = FWindow;
   {
     std::lock_guard registry(GRegistryLock);
-    GRegistry.push_back(this);
+    GRegistry.push_back(FSlot);
   }
   NoteHostCall();
   {
-    std::lock_guard lock(FLock);
+    std::lock_guard lock(FSlot->Lock);
     ServeLocked();  // the first picture, before the host's first idle
   }
   if (FOptions.OwnPump) StartPump();
@@ -181,11 +227,12 @@ void TX11PanelWindow::PublishEventProc() {
 TX11PanelWindow::~TX11PanelWindow() {
   StopPump();
   {
-    // Waits for an event procedure call that is running on this window.
     std::lock_guard registry(GRegistryLock);
-    GRegistry.erase(std::remove(GRegistry.begin(), GRegistry.end(), this), GRegistry.end());
+    GRegistry.erase(std::remove(GRegistry.begin(), GRegistry.end(), FSlot), GRegistry.end());
   }
-  std::lock_guard lock(FLock);
+  // Waits only for an event procedure call that is serving this window, which calls no host.
+  std::lock_guard lock(FSlot->Lock);
+  FSlot->Owner = nullptr;
   DestroyResources();
 }
 
@@ -211,50 +258,86 @@ void TX11PanelWindow::DestroyResources() {
 
 void TX11PanelWindow::Idle() {
   NoteHostCall();
-  std::unique_lock lock(FLock, std::try_to_lock);
+  std::unique_lock lock(FSlot->Lock, std::try_to_lock);
   if (!lock.owns_lock()) return;  // our thread is serving right now
   ServeLocked();
 }
 
 void TX11PanelWindow::EventProc(XEvent* Event) {
-  if (Event == nullptr) return;
-  std::lock_guard registry(GRegistryLock);
-  for (TX11PanelWindow* window : GRegistry) {
-    if (window->FWindow != Event->xany.window && window->FHint.Handle() != Event->xany.window) continue;
-    window->NoteHostCall();
-    std::lock_guard lock(window->FLock);
-    // An event the host read from our own connection is handled as it is; an event of the
-    // host's connection only tells us that something happened, and our queue says what.
-    if (Event->xany.display == window->FDisplay) window->HandleEvent(*Event);
-    else if (Event->type == Expose && Event->xany.window == window->FWindow)
-      window->FExposed.push_back({Event->xexpose.x, Event->xexpose.y, Event->xexpose.x + Event->xexpose.width,
-                                  Event->xexpose.y + Event->xexpose.height});
-    window->ServeLocked();
-    return;
-  }
+  GuardedEntry([Event] {
+    if (Event == nullptr) return;
+    const std::shared_ptr<TServeSlot> slot = FindSlot(Event->xany.window);
+    if (slot == nullptr) return;
+    std::shared_ptr<THostCallOutlet> hostCalls;
+    {
+      std::lock_guard lock(slot->Lock);
+      if (slot->Owner == nullptr) return;  // closing
+      slot->Owner->ServeEvent(*Event);
+      hostCalls = slot->Owner->FHostCallOutlet;
+    }
+    if (hostCalls != nullptr) hostCalls->Deliver();
+  });
+}
+
+void TX11PanelWindow::ServeEvent(const XEvent& Event) {
+  NoteHostCall();
+  // An event the host read from our own connection is handled as it is; an event of the host's
+  // connection only tells us that something happened, and our queue says what.
+  if (Event.xany.display == FDisplay)
+    HandleEvent(Event);
+  else if (Event.type == Expose && Event.xany.window == FWindow)
+    FExposed.push_back({Event.xexpose.x, Event.xexpose.y, Event.xexpose.x + Event.xexpose.width,
+                        Event.xexpose.y + Event.xexpose.height});
+  ServeLocked();
 }
 
 void TX11PanelWindow::StartPump() {
-  FPump = std::thread([this] { PumpLoop(); });
+  FPump = std::thread([this, control = FPumpControl] {
+    GuardedEntry([&] {
+      while (PumpRound(*control)) {
+      }
+    });
+  });
 }
 
+// Stops the own thread. A thread inside a host call is not waited for: it finds the stop when
+// the host returns and ends without touching the window again.
 void TX11PanelWindow::StopPump() {
   if (!FPump.joinable()) return;
+  bool inHostCall = false;
   {
-    std::lock_guard lock(FPumpLock);
-    FPumpStop = true;
+    std::lock_guard lock(FPumpControl->Lock);
+    FPumpControl->Stop = true;
+    inHostCall = FPumpControl->InHostCall;
   }
-  FPumpWake.notify_all();
-  FPump.join();
+  FPumpControl->Wake.notify_all();
+  if (inHostCall)
+    FPump.detach();
+  else
+    FPump.join();
 }
 
-void TX11PanelWindow::PumpLoop() {
-  std::unique_lock wait(FPumpLock);
-  while (!FPumpWake.wait_for(wait, kPumpPeriod, [this] { return FPumpStop; })) {
-    if (!HostSilent()) continue;
-    std::unique_lock lock(FLock, std::try_to_lock);
-    if (lock.owns_lock()) ServeLocked();
+bool TX11PanelWindow::PumpRound(TPumpControl& Control) {
+  {
+    std::unique_lock wait(Control.Lock);
+    if (Control.Wake.wait_for(wait, kPumpPeriod, [&] { return Control.Stop; })) return false;
   }
+  if (HostSilent()) {
+    std::unique_lock lock(FSlot->Lock, std::try_to_lock);
+    if (lock.owns_lock() && FSlot->Owner != nullptr) ServeLocked();
+  }
+  if (!HostGone()) return true;
+  // A host that makes no call at all: deliver its notifications ourselves, with no lock held.
+  const std::shared_ptr<THostCallOutlet> hostCalls = FHostCallOutlet;
+  {
+    std::lock_guard lock(Control.Lock);
+    if (Control.Stop) return false;
+    Control.InHostCall = true;
+  }
+  if (hostCalls != nullptr) hostCalls->Deliver();
+  std::lock_guard lock(Control.Lock);
+  Control.InHostCall = false;
+  return !Control.Stop;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,6 +433,7 @@ void TX11PanelWindow::UpdateHint() {
   TX11ErrorTrap trap(FDisplay);
   FHint.Show(FDisplay, FWindow, FWidth, FHeight, FHover.X(), FHover.Y(), text);
   trap.Sync();
+  FSlot->HintId.store(FHint.Handle(), std::memory_order_relaxed);
 }
 
 void TX11PanelWindow::HideHint() {
@@ -357,6 +441,7 @@ void TX11PanelWindow::HideHint() {
   TX11ErrorTrap trap(FDisplay);
   FHint.Hide();  // the panel beneath comes back through an exposure
   trap.Sync();
+  FSlot->HintId.store(FHint.Handle(), std::memory_order_relaxed);
 }
 
 void TX11PanelWindow::Upload() {
@@ -375,9 +460,10 @@ void TX11PanelWindow::Upload() {
 }  // namespace
 
 std::unique_ptr<TPanelWindow> TPanelWindow::Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
-                                                 const TPanelWindowOptions& Options) {
+                                                 const TPanelWindowOptions& Options,
+                                                 std::shared_ptr<THostCallOutlet> HostCalls) {
   if (Parent == nullptr) return nullptr;
-  auto window = std::make_unique<TX11PanelWindow>(Client, Options, Width, Height);
+  auto window = std::make_unique<TX11PanelWindow>(Client, Options, Width, Height, std::move(HostCalls));
   if (!window->Create(static_cast<Window>(reinterpret_cast<std::uintptr_t>(Parent)))) return nullptr;
   return window;
 }

@@ -9,21 +9,26 @@
 // runs under the window's lock. The lock is recursive because Windows calls the window
 // procedure again from inside calls we make (SetCapture, ReleaseCapture, DestroyWindow), and a
 // modal loop of a dialog may dispatch our messages while the client's work is running; the
-// client's work itself is never entered twice.
+// client's work itself is never entered twice. What the client queued for the host is delivered
+// when the outermost window procedure call has given the lock up: every message arrives on the
+// host's user-interface thread, so that is the host's thread, with none of our locks held.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 #include <windowsx.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/entry/EntryGuard.h"
 #include "platform/window/HintHover.h"
 #include "platform/window/HostCallClock.h"
 #include "platform/window/PanelWindow.h"
 #include "platform/window/WinHintWindow.h"
-#include "platform/window/WinLock.h"
 #include "platform/window/WinPanelBitmap.h"
 #include "platform/window/WinWindowClass.h"
 
@@ -65,8 +70,9 @@ const TButtonMessage* FindButtonMessage(UINT Message) {
 
 class TWinPanelWindow final : public TPanelWindow {
  public:
-  TWinPanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height)
-      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height) {}
+  TWinPanelWindow(TPanelWindowClient& Client, const TPanelWindowOptions& Options, int Width, int Height,
+                  std::shared_ptr<THostCallOutlet> HostCalls)
+      : FClient(Client), FOptions(Options), FWidth(Width), FHeight(Height), FHostCallOutlet(std::move(HostCalls)) {}
   ~TWinPanelWindow() override;
 
   bool Create(HWND Parent);
@@ -77,6 +83,7 @@ class TWinPanelWindow final : public TPanelWindow {
  private:
   static LRESULT CALLBACK Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   LRESULT Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  LRESULT HandleLocked(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   void NoteHostCall() { FHostCalls.Note(); }
   bool HostSilent() const { return FHostCalls.SilentFor(FOptions.PumpAfterMilliseconds); }
 
@@ -111,7 +118,35 @@ class TWinPanelWindow final : public TPanelWindow {
   THintHover FHover;
   bool FLeaveTracked = false;  // Windows tells us when the pointer leaves
 
-  TWinLock FLock;
+  // Takes the window's lock and counts its holders, so that the outermost one is known.
+  class THold {
+   public:
+    // With TryOnly the lock is taken only if no other thread holds it.
+    explicit THold(TWinPanelWindow& Window, bool TryOnly = false)
+        : FWindow(Window), FLock(Window.FLock, std::defer_lock) {
+      if (TryOnly)
+        FLock.try_lock();
+      else
+        FLock.lock();
+      if (FLock.owns_lock()) FOutermost = FWindow.FDepth++ == 0;
+    }
+    ~THold() {
+      if (FLock.owns_lock()) --FWindow.FDepth;
+    }
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+    bool Held() const { return FLock.owns_lock(); }
+    bool Outermost() const { return FOutermost; }
+
+   private:
+    TWinPanelWindow& FWindow;
+    std::unique_lock<std::recursive_mutex> FLock;
+    bool FOutermost = false;
+  };
+
+  std::recursive_mutex FLock;
+  int FDepth = 0;  // holders of FLock, nested ones included; read and written under it
+  std::shared_ptr<THostCallOutlet> FHostCallOutlet;
   THostCallClock FHostCalls;
 };
 
@@ -119,7 +154,7 @@ bool TWinPanelWindow::Create(HWND Parent) {
   if (!IsWindow(Parent)) return false;
   if (!FClass.Acquire(kClassName, &TWinPanelWindow::Procedure)) return false;
   if (!FBitmap.Create(FWidth, FHeight)) return false;
-  TWinLockHold lock(FLock);
+  THold hold(*this);
   // Children clipped out: the panel's painting must not cover the tool tip.
   // The window procedure learns FWindow with the creation's first message.
   if (CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, FWidth,
@@ -132,7 +167,7 @@ bool TWinPanelWindow::Create(HWND Parent) {
 }
 
 TWinPanelWindow::~TWinPanelWindow() {
-  TWinLockHold lock(FLock);
+  THold hold(*this);
   FClosing = true;  // from here on, messages no longer reach the client
   FHeld = 0;
   FHint.Hide();
@@ -147,26 +182,43 @@ TWinPanelWindow::~TWinPanelWindow() {
 
 void TWinPanelWindow::Idle() {
   NoteHostCall();
-  TWinLockHold lock(FLock, true);
-  if (!lock.Held()) return;  // another thread is serving right now
+  THold hold(*this, true);
+  if (!hold.Held()) return;  // another thread is serving right now
   ServeLocked();
 }
 
 LRESULT CALLBACK TWinPanelWindow::Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-  if (Message == WM_NCCREATE) {
-    auto* creating = static_cast<TWinPanelWindow*>(reinterpret_cast<const CREATESTRUCTW*>(LParam)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
-    creating->FWindow = Window;
-    creating->FWindowAlive = true;
-  }
-  auto* self = reinterpret_cast<TWinPanelWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCDESTROY) SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-  if (self == nullptr) return DefWindowProcW(Window, Message, WParam, LParam);
-  return self->Handle(Window, Message, WParam, LParam);
+  return GuardedEntry(
+      [&]() -> LRESULT {
+        if (Message == WM_NCCREATE) {
+          auto* creating =
+              static_cast<TWinPanelWindow*>(reinterpret_cast<const CREATESTRUCTW*>(LParam)->lpCreateParams);
+          SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creating));
+          creating->FWindow = Window;
+          creating->FWindowAlive = true;
+        }
+        auto* self = reinterpret_cast<TWinPanelWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+        if (Message == WM_NCDESTROY) SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+        if (self == nullptr) return DefWindowProcW(Window, Message, WParam, LParam);
+        return self->Handle(Window, Message, WParam, LParam);
+      },
+      LRESULT{0});
 }
 
 LRESULT TWinPanelWindow::Handle(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-  TWinLockHold lock(FLock);
+  LRESULT result = 0;
+  bool outermost = false;
+  {
+    THold hold(*this);
+    outermost = hold.Outermost();
+    result = HandleLocked(Window, Message, WParam, LParam);
+  }
+  // The outermost call on the host's thread, with the lock given up: tell the host now.
+  if (outermost && FHostCallOutlet != nullptr) FHostCallOutlet->Deliver();
+  return result;
+}
+
+LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   // Mouse input while the client's work runs can only come from a modal loop inside it, which
   // keeps the mouse off the panel anyway.
   const bool takesInput = FWindowAlive && !FClosing && !FServing;
@@ -308,9 +360,10 @@ void TWinPanelWindow::Paint() {
 }  // namespace
 
 std::unique_ptr<TPanelWindow> TPanelWindow::Open(void* Parent, int Width, int Height, TPanelWindowClient& Client,
-                                                 const TPanelWindowOptions& Options) {
+                                                 const TPanelWindowOptions& Options,
+                                                 std::shared_ptr<THostCallOutlet> HostCalls) {
   if (Parent == nullptr) return nullptr;
-  auto window = std::make_unique<TWinPanelWindow>(Client, Options, Width, Height);
+  auto window = std::make_unique<TWinPanelWindow>(Client, Options, Width, Height, std::move(HostCalls));
   if (!window->Create(static_cast<HWND>(Parent))) return nullptr;
   return window;
 }

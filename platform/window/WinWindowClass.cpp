@@ -1,13 +1,12 @@
 #include "platform/window/WinWindowClass.h"
 
 #include <map>
+#include <mutex>
 #include <string>
-
-#include "platform/window/WinLock.h"
 
 namespace {
 
-TWinLock GClassLock;
+std::mutex GClassLock;
 std::map<std::wstring, int> GClassUsers;
 
 }  // namespace
@@ -22,7 +21,7 @@ HINSTANCE ModuleInstance() {
 
 bool TWinClassUse::Acquire(const wchar_t* Name, WNDPROC Procedure) {
   if (FName != nullptr) return true;
-  TWinLockHold lock(GClassLock);
+  const std::lock_guard lock(GClassLock);
   int& users = GClassUsers[Name];
   if (users == 0) {
     WNDCLASSEXW windowClass{};
@@ -44,7 +43,7 @@ bool TWinClassUse::Acquire(const wchar_t* Name, WNDPROC Procedure) {
 
 void TWinClassUse::Release() {
   if (FName == nullptr) return;
-  TWinLockHold lock(GClassLock);
+  const std::lock_guard lock(GClassLock);
   if (--GClassUsers[FName] == 0) {
     UnregisterClassW(FName, ModuleInstance());
     GClassUsers.erase(FName);

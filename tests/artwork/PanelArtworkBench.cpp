@@ -2,7 +2,7 @@
 // memory the inflated pictures take (counter "bytes").
 #include <benchmark/benchmark.h>
 
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 
 namespace {
 

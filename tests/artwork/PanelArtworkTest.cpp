@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 
 namespace {
 

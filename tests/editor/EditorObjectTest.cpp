@@ -9,7 +9,7 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
 

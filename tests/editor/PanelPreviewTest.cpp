@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 #include "editor/dib/DIBSurface.h"
 #include "presets/PresetTestSupport.h"
 

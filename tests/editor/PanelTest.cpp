@@ -11,11 +11,11 @@
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace {
 
@@ -59,6 +59,12 @@ class PanelTest : public ::testing::Test {
   }
   void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
   void Idle() { Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); }
+  // What the host has been told once it had its next idle call: the panel's notifications reach
+  // the host on the host's own call, never from inside the panel's handlers.
+  const std::vector<std::pair<int, float>>& Told() {
+    Idle();
+    return gAutomation;
+  }
   TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
   TMidiHandler& Midi() { return *Plugin->MidiHandler(); }
 
@@ -155,12 +161,12 @@ TEST_F(PanelTest, ADraggedKnobSendsItsValueAndStaysPutAtTheNextRefresh) {
   Press(*Panel->ThresholdKnob, 42, 42);
   Move(*Panel->ThresholdKnob, 42, 41);
   Release(*Panel->ThresholdKnob, 42, 41);
-  EXPECT_EQ(gAutomation, (std::vector<std::pair<int, float>>{{1, 405.0f / 800.0f}}));
+  EXPECT_TRUE(gAutomation.empty()) << "told on the host's next call, not from the handler";
   EXPECT_EQ(Plugin->getParameter(1), 405.0f / 800.0f);
   EXPECT_EQ(Panel->ThresholdLabel->Caption(), "-39.5 dB");
   EXPECT_EQ(Midi().LearnTarget(), 1);
   EXPECT_EQ(Editor().UpdateLevel(), 1);
-  Idle();
+  EXPECT_EQ(Told(), (std::vector<std::pair<int, float>>{{1, 405.0f / 800.0f}}));
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 405);
   EXPECT_EQ(gAutomation.size(), 1u);
 }
@@ -171,7 +177,7 @@ TEST_F(PanelTest, CtrlClickResetsToTheDefaultAndSendsWithoutTouchingTheLearnTarg
   Click(*Panel->ThresholdKnob, 42, 42, ssCtrl);
   Click(*Panel->SideChainSourceKnob, 2, 2, ssCtrl);  // outside the Cut margins: still a Ctrl-click
   Click(*Panel->AttackKnob, 42, 42);                 // no Ctrl: nothing
-  EXPECT_EQ(gAutomation,
+  EXPECT_EQ(Told(),
             (std::vector<std::pair<int, float>>{{1, ParameterInfo[1].Default}, {10, ParameterInfo[10].Default}}));
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 800);
   EXPECT_EQ(Panel->ThresholdLabel->Caption(), "0.00 dB");
@@ -186,11 +192,11 @@ TEST_F(PanelTest, SwitchesAndSelectorsSendTheirValuesAndBecomeTheLearnTarget) {
   EXPECT_EQ(Midi().LearnTarget(), 11);
   Click(*Panel->KeyRightSelector, 40, 3);  // upper arrow at 127: the unchanged value again
   Click(*Panel->KeyLeftSelector, 40, 15);  // lower arrow
-  EXPECT_EQ(gAutomation, (std::vector<std::pair<int, float>>{{11, 1.0f}, {16, 1.0f}, {15, 59.0f / 127.0f}}));
+  EXPECT_EQ(Told(), (std::vector<std::pair<int, float>>{{11, 1.0f}, {16, 1.0f}, {15, 59.0f / 127.0f}}));
   EXPECT_EQ(Midi().LearnTarget(), 15);
   EXPECT_EQ(Panel->KeyLeftSelector->Text(), "B3");
   Click(*Panel->MainOnButton, 5, 5);  // outside its Active rectangle
-  EXPECT_EQ(gAutomation.size(), 3u);
+  EXPECT_EQ(Told().size(), 3u);
 }
 
 TEST_F(PanelTest, ABSendsTheDefaultsFirstAndThenWhatSlotAHeld) {
@@ -198,7 +204,7 @@ TEST_F(PanelTest, ABSendsTheDefaultsFirstAndThenWhatSlotAHeld) {
   Click(*Panel->ABButton, 10, 10);
   float defaults[kNumParams];
   for (int i = 0; i < kNumParams; ++i) defaults[i] = ParameterInfo[i].Default;
-  EXPECT_EQ(gAutomation, AllNineteen(defaults));
+  EXPECT_EQ(Told(), AllNineteen(defaults));
   EXPECT_EQ(Panel->ABIndex(), 1);
   Idle();
   EXPECT_TRUE(Panel->ListenButton->GetActive());
@@ -206,8 +212,7 @@ TEST_F(PanelTest, ABSendsTheDefaultsFirstAndThenWhatSlotAHeld) {
   EXPECT_EQ(Panel->KeyRightSelector->Text(), "C#4");
   gAutomation.clear();
   Click(*Panel->ABButton, 10, 10);
-  EXPECT_EQ(gAutomation, AllNineteen(kHostValues));
-  Idle();
+  EXPECT_EQ(Told(), AllNineteen(kHostValues));
   EXPECT_EQ(Panel->ABIndex(), 0);
   EXPECT_FALSE(Panel->ListenButton->GetActive());
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 400);
@@ -253,7 +258,7 @@ TEST_F(PanelTest, TheMidiStripArmsLearnOrUnlearnExclusively) {
   EXPECT_EQ(Midi().LearnState(), TMidiHandler::LearnOn);
   EXPECT_FALSE(Panel->MidiUnLearnButton->GetActive());
   Click(*Panel->MidiChSelector, 45, 3);
-  EXPECT_EQ(gAutomation, (std::vector<std::pair<int, float>>{{14, 4.0f / 16.0f}}));
+  EXPECT_EQ(Told(), (std::vector<std::pair<int, float>>{{14, 4.0f / 16.0f}}));
   // The strip off while learn is armed: both buttons off, learning off, the strip hidden.
   Click(*Panel->MidiSetupButton, 10, 10);
   EXPECT_EQ(Midi().LearnState(), TMidiHandler::LearnOff);
@@ -261,7 +266,7 @@ TEST_F(PanelTest, TheMidiStripArmsLearnOrUnlearnExclusively) {
   EXPECT_FALSE(Panel->MidiUnLearnButton->GetActive());
   EXPECT_TRUE(Panel->Form().InFront(*Panel->PrimaryContainer));
   Click(*Panel->MidiChSelector, 45, 3);  // hidden now: the command row takes the click
-  EXPECT_EQ(gAutomation.size(), 1u);
+  EXPECT_EQ(Told().size(), 1u);
 }
 
 TEST_F(PanelTest, ResettingAssignmentsSwitchesLearningOffAndAsks) {

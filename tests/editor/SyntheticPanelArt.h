@@ -1,7 +1,7 @@
 // The panel's 23 pictures at their listed sizes, each coded with its list index, and block fonts.
 #pragma once
 
-#include "editor/PanelArt.h"
+#include "editor/PanelImagesAndFonts.h"
 #include "editor/SyntheticArt.h"
 
 namespace synthetic {

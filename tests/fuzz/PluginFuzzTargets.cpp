@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ProgramRecord.h"
-#include "shell/StateCodec.h"
+#include "model/ProgramRecord.h"
+#include "model/StateCodec.h"
 
 namespace fuzz {
 namespace {

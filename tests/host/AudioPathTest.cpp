@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dsp/SideChainFilters.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

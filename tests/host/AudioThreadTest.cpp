@@ -40,7 +40,7 @@
 
 #include "editor/VSTEditor.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/BlockingCallCounter.h"
 #include "support/CountingAllocator.h"
 #include "support/PluginHost.h"

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/ChunkDamage.h"
 #include "support/HostArguments.h"
 #include "support/PluginHost.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "dsp/DownwardExpanderGate.h"
 #include "dsp/SideChainFilters.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace {
 

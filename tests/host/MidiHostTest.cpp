@@ -25,7 +25,7 @@
 #include "midi/CustomMidiHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

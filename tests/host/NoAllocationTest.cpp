@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/CountingAllocator.h"
 #include "support/PluginHost.h"
 

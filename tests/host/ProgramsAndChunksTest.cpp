@@ -13,7 +13,7 @@
 
 #include "presets/PresetTestSupport.h"
 #include "presets/PresetsFileManager.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/FactoryPrograms.h"
-#include "shell/ParameterTable.h"
+#include "model/FactoryPrograms.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
 namespace {

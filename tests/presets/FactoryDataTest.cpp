@@ -11,7 +11,7 @@
 #include "midi/MidiHandler.h"
 #include "midi/MidiLearnFileManager.h"
 #include "presets/PresetsFileManager.h"
-#include "shell/FactoryPrograms.h"
+#include "model/FactoryPrograms.h"
 
 using namespace testsupport;
 

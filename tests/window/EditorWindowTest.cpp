@@ -20,7 +20,7 @@
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "window/X11TestHost.h"
 
 namespace {

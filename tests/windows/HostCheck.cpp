@@ -24,8 +24,8 @@
 
 #include "platform/settings/Settings.h"
 #include "presets/PresetsFileManager.h"
-#include "shell/FactoryPrograms.h"
-#include "shell/ProgramRecord.h"
+#include "model/FactoryPrograms.h"
+#include "model/ProgramRecord.h"
 #include "shell/VSTMidiPlugin.h"
 #include "support/PluginHost.h"
 #include "windows/CheckSupport.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 // What the panel shows after a test host's session: the program, how often the A/B button was
 // clicked, and every parameter's value (bit for bit).

@@ -14,7 +14,7 @@
 
 #include "midi/MidiLearnFileManager.h"
 #include "platform/settings/Settings.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 #include "windows/CheckSupport.h"
 #include "windows/DialogCheck.h"

@@ -12,8 +12,30 @@ namespace zul5::render {
 
 namespace {
 
-// Exact sums of ticks x tempo; a GCC and Clang extension.
-__extension__ using TUint128 = unsigned __int128;
+// An exact sum of ticks x tempo products (up to 64 + 32 bits), kept as two 64-bit halves so
+// that it needs no 128-bit integer type, which 32-bit targets do not have.
+class TTickTempoSum {
+ public:
+  void AddProduct(std::uint64_t Ticks, std::uint32_t Factor) {
+    // Ticks x Factor = high x 2^32 + low; neither partial product can overflow.
+    const std::uint64_t low = (Ticks & 0xFFFFFFFFu) * Factor;
+    const std::uint64_t high = (Ticks >> 32) * Factor;
+    Add(high >> 32, high << 32);
+    Add(0, low);
+  }
+  // The sum rounded once to long double: both halves convert exactly (a 64-bit mantissa), so
+  // only the final addition rounds.
+  long double Value() const { return static_cast<long double>(FHigh) * kTwoTo64 + static_cast<long double>(FLow); }
+
+ private:
+  static constexpr long double kTwoTo64 = 18446744073709551616.0L;
+  void Add(std::uint64_t High, std::uint64_t Low) {
+    FLow += Low;
+    FHigh += High + (FLow < Low ? 1u : 0u);
+  }
+  std::uint64_t FHigh = 0;
+  std::uint64_t FLow = 0;
+};
 
 constexpr std::uint32_t kDefaultTempo = 500000;  // microseconds per quarter note (120 BPM)
 
@@ -147,18 +169,18 @@ std::vector<TTimedMidiMessage> PlaceOnFrames(std::vector<TTickEvent>& events, st
     secondsPerUnit = 1.0L / (1e6L * division);
   }
   std::vector<TTimedMidiMessage> placed;
-  TUint128 elapsed = 0;  // sum of ticks x tempo (or plain ticks in SMPTE)
+  TTickTempoSum elapsed;  // sum of ticks x tempo (or plain ticks in SMPTE)
   std::uint64_t lastTick = 0;
   std::uint32_t tempo = kDefaultTempo;
   for (const TTickEvent& event : events) {
-    elapsed += static_cast<TUint128>(event.Tick - lastTick) * (smpte ? 1u : tempo);
+    elapsed.AddProduct(event.Tick - lastTick, smpte ? 1u : tempo);
     lastTick = event.Tick;
     if (event.IsTempo) {
       tempo = event.Tempo;
       continue;
     }
     TTimedMidiMessage message;
-    const long double seconds = static_cast<long double>(elapsed) * secondsPerUnit;
+    const long double seconds = elapsed.Value() * secondsPerUnit;
     message.Frame = static_cast<std::int64_t>(std::min(std::llroundl(seconds * sampleRate), static_cast<long long>(INT64_MAX / 2)));
     std::memcpy(message.Bytes, event.Bytes, 3);
     placed.push_back(message);

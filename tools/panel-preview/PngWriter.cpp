@@ -1,4 +1,4 @@
-#include "editor/preview/PngWriter.h"
+#include "tools/panel-preview/PngWriter.h"
 
 #include <zlib.h>
 

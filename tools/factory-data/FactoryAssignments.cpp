@@ -1,4 +1,4 @@
-#include "presets/tools/FactoryAssignments.h"
+#include "tools/factory-data/FactoryAssignments.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/artwork/ArtworkInflater.h"
 
 #include <zlib.h>
 
-#include <atomic>
+#include <mutex>
 #include <limits>
 #include <stdexcept>
 
@@ -74,27 +74,12 @@ TFontAtlas InflateFont(const TFontRecord& record) {
   return atlas;
 }
 
-// Editors of several instances may open on different threads. The MinGW runtime we build
-// with has no std::mutex; opening is rare and short, so a spin lock does.
-class TSpinGuard {
- public:
-  explicit TSpinGuard(std::atomic_flag& flag) : FFlag(flag) {
-    while (FFlag.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~TSpinGuard() { FFlag.clear(std::memory_order_release); }
-  TSpinGuard(const TSpinGuard&) = delete;
-  TSpinGuard& operator=(const TSpinGuard&) = delete;
-
- private:
-  std::atomic_flag& FFlag;
-};
-
+// Editors of several instances may open on different threads.
 // One shared copy per kind of data: a holder keeps it alive; the next Acquire after the last
 // holder let go inflates it anew.
 template <typename T, typename Make>
-std::shared_ptr<const T> AcquireShared(std::weak_ptr<const T>& cache, std::atomic_flag& lock, Make make) {
-  const TSpinGuard guard(lock);
+std::shared_ptr<const T> AcquireShared(std::weak_ptr<const T>& cache, std::mutex& lock, Make make) {
+  const std::lock_guard guard(lock);
   std::shared_ptr<const T> shared = cache.lock();
   if (!shared) {
     shared = std::make_shared<const T>(make());
@@ -119,13 +104,13 @@ int TFontAtlas::TextWidth64(const std::string& Text) const {
 }
 
 std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures() {
-  static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  static std::mutex lock;
   static std::weak_ptr<const std::vector<TPicture>> cache;
   return AcquireShared(cache, lock, InflatePictures);
 }
 
 std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font) {
-  static std::atomic_flag lock = ATOMIC_FLAG_INIT;
+  static std::mutex lock;
   static std::weak_ptr<const TFontAtlas> caches[2];
   const int index = font == TPanelFont::ArialNarrow10 ? 0 : 1;
   return AcquireShared(caches[index], lock, [index] { return InflateFont(kPanelFontRecords[index]); });

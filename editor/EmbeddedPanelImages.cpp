@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/PanelArt.h"
-#include "editor/artwork/PanelArtwork.h"
+#include "editor/PanelImagesAndFonts.h"
+#include "editor/artwork/ArtworkInflater.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "midi/MidiLearnFileManager.h"
 #include "platform/dialogs/DialogService.h"
 #include "presets/PresetsFileManager.h"
-#include "presets/tools/FactoryAssignments.h"
-#include "shell/FactoryPrograms.h"
+#include "tools/factory-data/FactoryAssignments.h"
+#include "model/FactoryPrograms.h"
 
 namespace {
 

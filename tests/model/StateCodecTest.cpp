@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/FactoryPrograms.h"
-#include "shell/StateCodec.h"
+#include "model/FactoryPrograms.h"
+#include "model/StateCodec.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/FactoryPrograms.h"
-#include "shell/ParameterTable.h"
+#include "model/FactoryPrograms.h"
+#include "model/ParameterTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/preview/PanelPoints.h"
+#include "tools/panel-preview/PanelPoints.h"
 
 #include <algorithm>
 

@@ -13,10 +13,10 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
-#include "editor/preview/PanelPoints.h"
-#include "editor/preview/PngWriter.h"
+#include "tools/panel-preview/PanelPoints.h"
+#include "tools/panel-preview/PngWriter.h"
 #include "shell/CustomVSTMidiPlugin.h"
-#include "shell/ParameterTable.h"
+#include "model/ParameterTable.h"
 
 namespace {
 

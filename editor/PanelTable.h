@@ -1,0 +1,242 @@
+// The panel's controls, one row each: what the control drives (a parameter or a command), its
+// kind, where it sits, which picture it shows, its value field, caption and tool tip, and the
+// settings of its kind. The panel builds and refreshes its controls from this table, the artwork
+// generator places its prints, windows and wells from it, and the tests check it against the
+// artwork. Adding a control is adding a row. No dependencies, so the build-time generator can
+// include it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace panel {
+
+constexpr int kWidth = 514;
+constexpr int kHeight = 414;
+// The MIDI setup strip, shown over the command row; its rows are in strip pixels.
+constexpr int kStripWidth = 484;
+constexpr int kStripHeight = 25;
+constexpr int kStripTop = 62;
+
+struct TBox {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  constexpr int Right() const { return Left + Width; }
+  constexpr int Bottom() const { return Top + Height; }
+  constexpr double CenterX() const { return Left + Width / 2.0; }
+  constexpr double CenterY() const { return Top + Height / 2.0; }
+  constexpr bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+// The picture list, in its order.
+enum TPicture : int {
+  kPictureBackground = 0,
+  kPictureBigKnob = 1,
+  kPictureSmallKnob = 2,
+  kPictureBigButton = 3,
+  kPictureSmallButton = 4,
+  kPictureMidiStrip = 5,
+  kPictureABButton = 6,
+  kPictureCopyButton = 7,
+  kPictureResetButton = 8,
+  kPictureLoadButton = 9,
+  kPictureSaveButton = 10,
+  kPictureManualButton = 11,
+  kPictureAboutButton = 12,
+  kPictureMidiLearnButton = 13,
+  kPictureMidiUnlearnButton = 14,
+  kPictureMidiResetButton = 15,
+  kPictureGainMeter = 16,
+  kPictureSideChainSelector = 17,
+  kPictureMidiSetupButton = 18,
+  kPictureSpinBack = 19,
+  kPictureSpinArrows = 20,
+  kPictureMenuSpinBack = 21,
+  kPictureMenuSpinArrows = 22,
+  kPictureCount = 23
+};
+
+enum class TKind { Knob, Switch, Command, NoteSpin, ChannelSpin, Meter };
+enum class TPlace { Panel, MidiStrip };
+enum class TCommand { None, AB, Copy, Reset, Load, Save, Manual, About, MidiSetup, Learn, Unlearn, LearnReset };
+// Action buttons report on release; Hold buttons latch and report on press.
+enum class TPress { Action, Hold };
+
+struct TKnobSettings {
+  int Position = 0, Max = 0, Coarse = 0, CoarseQuant = 0, Fine = 0, Frames = 0;
+  int Cut = 0;  // the margin on every side that starts no drag
+};
+
+struct TButtonSettings {
+  TPress Press = TPress::Action;
+  int EffectOpacity = 0;
+  TBox Active{};  // the part that takes presses (and the cap a switch picture draws), in control pixels
+  bool Autosize = true;
+  bool Blink = false;
+  int Opacity = -1;  // -1: the button's own default
+};
+
+struct TSpinSettings {
+  int PixelsPerPosition = 0;
+  int TextOffsetX = 0, TextOffsetY = 0;
+  int Opacity = -1;
+};
+
+// The rows, in the order the panel creates them (the order they are drawn in).
+enum class TRow {
+  ThresholdKnob, AttackKnob, HoldKnob, DecayKnob, SideChainSourceKnob, LoCutKnob, HiCutKnob, RatioKnob, KneeKnob,
+  RangeKnob, MainOnButton, DuckButton, StereoLinkButton, ListenButton, ABButton, CopyButton, ResetButton, LoadButton,
+  SaveButton, ManualButton, AboutButton, MidiSetupButton, KeyLeftSelector, KeyRightSelector, GainMeterLeft,
+  GainMeterRight, MidiChSelector, MidiLearnButton, MidiUnLearnButton, MidiLearnResetButton, Count
+};
+
+struct TControlRow {
+  TRow Row;
+  const char* Name;  // the component name
+  TKind Kind;
+  int Parameter = -1;  // the parameter it shows and sets; -1 for none
+  TCommand Command = TCommand::None;
+  TPlace Place = TPlace::Panel;
+  TBox Bounds{};
+  int Picture = -1;
+  int Arrows = -1;          // spins: the arrows picture
+  TBox ValueField{};        // where the value is shown as text; empty for none
+  const char* ValueName = "";  // the value field's component name
+  const char* Caption = "";    // printed on or beside the control
+  const char* Hint = "";       // tool tip
+  TKnobSettings Knob{};
+  TButtonSettings Button{};
+  TSpinSettings Spin{};
+};
+
+namespace detail {
+constexpr TButtonSettings kBigSwitch{TPress::Hold, 166, {9, 12, 40, 16}, true, false, 255};
+constexpr TButtonSettings kSmallSwitch{TPress::Hold, 166, {9, 12, 20, 15}, true, false, 255};
+constexpr TButtonSettings CommandButton(TPress Press) { return {Press, 160, {0, 0, 53, 19}, true, false, 255}; }
+constexpr TButtonSettings StripButton(TPress Press, bool Blink) { return {Press, 127, {0, 0, 53, 19}, true, Blink, -1}; }
+constexpr TKnobSettings BigKnob(int Max, int CoarseQuant) { return {100, Max, 200, CoarseQuant, 2000, 101, 18}; }
+constexpr TKnobSettings SmallKnob(int Position, int Max, int CoarseQuant) {
+  return {Position, Max, 200, CoarseQuant, 2000, 101, 14};
+}
+}  // namespace detail
+
+// clang-format off
+constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows = {{
+  {.Row = TRow::ThresholdKnob, .Name = "ThresholdKnob", .Kind = TKind::Knob, .Parameter = 1, .Bounds = {29, 136, 84, 84},
+   .Picture = kPictureBigKnob, .ValueField = {53, 229, 39, 12}, .ValueName = "ThresholdLabel", .Caption = "Threshold",
+   .Knob = detail::BigKnob(800, 160)},
+  {.Row = TRow::AttackKnob, .Name = "AttackKnob", .Kind = TKind::Knob, .Parameter = 2, .Bounds = {190, 136, 84, 84},
+   .Picture = kPictureBigKnob, .ValueField = {214, 229, 39, 12}, .ValueName = "AttackLabel", .Caption = "Attack",
+   .Knob = detail::BigKnob(1000, 200)},
+  {.Row = TRow::HoldKnob, .Name = "HoldKnob", .Kind = TKind::Knob, .Parameter = 3, .Bounds = {297, 136, 84, 84},
+   .Picture = kPictureBigKnob, .ValueField = {321, 229, 39, 12}, .ValueName = "HoldLabel", .Caption = "Hold",
+   .Knob = detail::BigKnob(1000, 200)},
+  {.Row = TRow::DecayKnob, .Name = "DecayKnob", .Kind = TKind::Knob, .Parameter = 4, .Bounds = {401, 136, 84, 84},
+   .Picture = kPictureBigKnob, .ValueField = {425, 229, 39, 12}, .ValueName = "DecayLabel", .Caption = "Decay",
+   .Knob = detail::BigKnob(1000, 200)},
+  {.Row = TRow::SideChainSourceKnob, .Name = "SideChainSourceKnob", .Kind = TKind::Knob, .Parameter = 10,
+   .Bounds = {25, 298, 68, 68}, .Picture = kPictureSideChainSelector, .Knob = {1, 2, 100, 2, 100, 3, 14}},
+  {.Row = TRow::LoCutKnob, .Name = "LoCutKnob", .Kind = TKind::Knob, .Parameter = 12, .Bounds = {152, 298, 68, 68},
+   .Picture = kPictureSmallKnob, .ValueField = {167, 377, 39, 12}, .ValueName = "LoCutLabel", .Caption = "Lo Cut",
+   .Knob = detail::SmallKnob(100, 1000, 200)},
+  {.Row = TRow::HiCutKnob, .Name = "HiCutKnob", .Kind = TKind::Knob, .Parameter = 13, .Bounds = {216, 298, 68, 68},
+   .Picture = kPictureSmallKnob, .ValueField = {231, 377, 39, 12}, .ValueName = "HiCutLabel", .Caption = "Hi Cut",
+   .Knob = detail::SmallKnob(100, 1000, 200)},
+  {.Row = TRow::RatioKnob, .Name = "RatioKnob", .Kind = TKind::Knob, .Parameter = 8, .Bounds = {297, 298, 68, 68},
+   .Picture = kPictureSmallKnob, .ValueField = {312, 377, 39, 12}, .ValueName = "RatioLabel", .Caption = "Ratio",
+   .Knob = detail::SmallKnob(90, 900, 90)},
+  {.Row = TRow::KneeKnob, .Name = "KneeKnob", .Kind = TKind::Knob, .Parameter = 7, .Bounds = {363, 298, 68, 68},
+   .Picture = kPictureSmallKnob, .ValueField = {378, 377, 39, 12}, .ValueName = "KneeLabel", .Caption = "Knee",
+   .Knob = detail::SmallKnob(100, 500, 50)},
+  {.Row = TRow::RangeKnob, .Name = "RangeKnob", .Kind = TKind::Knob, .Parameter = 6, .Bounds = {429, 298, 68, 68},
+   .Picture = kPictureSmallKnob, .ValueField = {444, 377, 39, 12}, .ValueName = "RangeLabel", .Caption = "Range",
+   .Knob = detail::SmallKnob(100, 800, 160)},
+
+  {.Row = TRow::MainOnButton, .Name = "MainOnButton", .Kind = TKind::Switch, .Parameter = 0, .Bounds = {186, 97, 58, 40},
+   .Picture = kPictureBigButton, .Caption = "Effect", .Button = detail::kBigSwitch},
+  {.Row = TRow::DuckButton, .Name = "DuckButton", .Kind = TKind::Switch, .Parameter = 5, .Bounds = {275, 97, 58, 40},
+   .Picture = kPictureBigButton, .Caption = "Ducking", .Button = detail::kBigSwitch},
+  {.Row = TRow::StereoLinkButton, .Name = "StereoLinkButton", .Kind = TKind::Switch, .Parameter = 9,
+   .Bounds = {373, 97, 58, 40}, .Picture = kPictureBigButton, .Caption = "Stereo Link", .Button = detail::kBigSwitch},
+  {.Row = TRow::ListenButton, .Name = "ListenButton", .Kind = TKind::Switch, .Parameter = 11,
+   .Bounds = {185, 259, 39, 39}, .Picture = kPictureSmallButton, .Caption = "Listen", .Button = detail::kSmallSwitch},
+
+  {.Row = TRow::ABButton, .Name = "ABButton", .Kind = TKind::Command, .Command = TCommand::AB, .Bounds = {3, 65, 52, 18},
+   .Picture = kPictureABButton, .Caption = "A / B", .Button = detail::CommandButton(TPress::Hold)},
+  {.Row = TRow::CopyButton, .Name = "CopyButton", .Kind = TKind::Command, .Command = TCommand::Copy,
+   .Bounds = {59, 65, 52, 18}, .Picture = kPictureCopyButton, .Caption = "Copy",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::ResetButton, .Name = "ResetButton", .Kind = TKind::Command, .Command = TCommand::Reset,
+   .Bounds = {115, 65, 52, 18}, .Picture = kPictureResetButton, .Caption = "Reset",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::LoadButton, .Name = "LoadButton", .Kind = TKind::Command, .Command = TCommand::Load,
+   .Bounds = {203, 65, 52, 18}, .Picture = kPictureLoadButton, .Caption = "Load",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::SaveButton, .Name = "SaveButton", .Kind = TKind::Command, .Command = TCommand::Save,
+   .Bounds = {259, 65, 52, 18}, .Picture = kPictureSaveButton, .Caption = "Save",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::ManualButton, .Name = "ManualButton", .Kind = TKind::Command, .Command = TCommand::Manual,
+   .Bounds = {347, 65, 52, 18}, .Picture = kPictureManualButton, .Caption = "Manual",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::AboutButton, .Name = "AboutButton", .Kind = TKind::Command, .Command = TCommand::About,
+   .Bounds = {403, 65, 52, 18}, .Picture = kPictureAboutButton, .Caption = "About",
+   .Button = detail::CommandButton(TPress::Action)},
+  {.Row = TRow::MidiSetupButton, .Name = "MidiSetupButton", .Kind = TKind::Command, .Command = TCommand::MidiSetup,
+   .Bounds = {491, 65, 19, 18}, .Picture = kPictureMidiSetupButton, .Hint = "MIDI Setup",
+   .Button = {TPress::Hold, 160, {4, 4, 51, 17}, true, false, 255}},
+
+  {.Row = TRow::KeyLeftSelector, .Name = "KeyLeftSelector", .Kind = TKind::NoteSpin, .Parameter = 15,
+   .Bounds = {104, 314, 45, 19}, .Picture = kPictureSpinBack, .Arrows = kPictureSpinArrows, .Spin = {2, 3, -1, 255}},
+  {.Row = TRow::KeyRightSelector, .Name = "KeyRightSelector", .Kind = TKind::NoteSpin, .Parameter = 16,
+   .Bounds = {104, 339, 45, 19}, .Picture = kPictureSpinBack, .Arrows = kPictureSpinArrows, .Spin = {2, 3, -1, 255}},
+  {.Row = TRow::GainMeterLeft, .Name = "GainMeterLeft", .Kind = TKind::Meter, .Bounds = {139, 153, 10, 70},
+   .Picture = kPictureGainMeter},
+  {.Row = TRow::GainMeterRight, .Name = "GainMeterRight", .Kind = TKind::Meter, .Bounds = {151, 153, 10, 70},
+   .Picture = kPictureGainMeter},
+
+  {.Row = TRow::MidiChSelector, .Name = "MidiChSelector", .Kind = TKind::ChannelSpin, .Parameter = 14,
+   .Place = TPlace::MidiStrip, .Bounds = {64, 4, 52, 18}, .Picture = kPictureMenuSpinBack,
+   .Arrows = kPictureMenuSpinArrows, .Spin = {4, 0, 0, -1}},
+  {.Row = TRow::MidiLearnButton, .Name = "MidiLearnButton", .Kind = TKind::Command, .Command = TCommand::Learn,
+   .Place = TPlace::MidiStrip, .Bounds = {240, 3, 52, 18}, .Picture = kPictureMidiLearnButton, .Caption = "Learn",
+   .Button = detail::StripButton(TPress::Hold, true)},
+  {.Row = TRow::MidiUnLearnButton, .Name = "MidiUnLearnButton", .Kind = TKind::Command, .Command = TCommand::Unlearn,
+   .Place = TPlace::MidiStrip, .Bounds = {296, 3, 52, 18}, .Picture = kPictureMidiUnlearnButton, .Caption = "Unlearn",
+   .Button = detail::StripButton(TPress::Hold, true)},
+  {.Row = TRow::MidiLearnResetButton, .Name = "MidiLearnResetButton", .Kind = TKind::Command,
+   .Command = TCommand::LearnReset, .Place = TPlace::MidiStrip, .Bounds = {352, 3, 52, 18},
+   .Picture = kPictureMidiResetButton, .Caption = "Reset", .Button = detail::StripButton(TPress::Action, false)},
+}};
+// clang-format on
+
+constexpr const TControlRow& Row(TRow Id) { return kRows[static_cast<std::size_t>(Id)]; }
+
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < kRows.size(); ++i)
+    if (static_cast<std::size_t>(kRows[i].Row) != i) return false;
+  return true;
+}
+static_assert(RowsInOrder(), "every row sits at the index of its TRow");
+
+// The row of the control bound to parameter Index, or null.
+constexpr const TControlRow* RowOfParameter(int Index) {
+  for (const TControlRow& row : kRows)
+    if (row.Parameter == Index) return &row;
+  return nullptr;
+}
+
+// The row of the component Name, or null.
+constexpr const TControlRow* RowNamed(std::string_view Name) {
+  for (const TControlRow& row : kRows)
+    if (Name == row.Name) return &row;
+  return nullptr;
+}
+
+// Bounds in panel pixels (strip rows moved down to where the strip is shown).
+constexpr TBox PanelBounds(const TControlRow& Row) {
+  TBox box = Row.Bounds;
+  if (Row.Place == TPlace::MidiStrip) box.Top += kStripTop;
+  return box;
+}
+
+}  // namespace panel
