@@ -1,11 +1,12 @@
 // What the panel draws with: its 23 pictures in picture-list order and its two fonts.
 #pragma once
 
+#include "editor/PanelTable.h"
 #include "editor/dib/DIBFont.h"
 #include "editor/dib/DIBImageList.h"
 
 struct TPanelArt {
-  static constexpr int kPictureCount = 23;
+  static constexpr int kPictureCount = panel::kPictureCount;
 
   TDIBImageList Images;
   TDIBFont ValueFont;  // value fields: "Arial Narrow", 10 pixels

@@ -19,33 +19,7 @@ struct TPicture {
   std::vector<uint32_t> Pixels;
 };
 
-// Indices of the picture list.
-enum TPanelPictureIndex : int {
-  kPictureBackground = 0,
-  kPictureBigKnob = 1,
-  kPictureSmallKnob = 2,
-  kPictureBigButton = 3,
-  kPictureSmallButton = 4,
-  kPictureMidiStrip = 5,
-  kPictureABButton = 6,
-  kPictureCopyButton = 7,
-  kPictureResetButton = 8,
-  kPictureLoadButton = 9,
-  kPictureSaveButton = 10,
-  kPictureManualButton = 11,
-  kPictureAboutButton = 12,
-  kPictureMidiLearnButton = 13,
-  kPictureMidiUnlearnButton = 14,
-  kPictureMidiResetButton = 15,
-  kPictureGainMeter = 16,
-  kPictureSideChainSelector = 17,
-  kPictureMidiSetupButton = 18,
-  kPictureSpinBack = 19,
-  kPictureSpinArrows = 20,
-  kPictureMenuSpinBack = 21,
-  kPictureMenuSpinArrows = 22,
-  kPanelPictureCount = 23
-};
+// The list's indices are the panel table's (panel::TPicture in editor/PanelTable.h).
 
 // The 23 pictures, indexed as in the picture list. Inflated from the data embedded in the library
 // on the first call; shared by every holder and freed when the last holder lets go.

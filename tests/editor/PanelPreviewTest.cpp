@@ -9,11 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "editor/PanelTable.h"
 #include "editor/artwork/ArtworkInflater.h"
 #include "editor/dib/DIBSurface.h"
 #include "presets/PresetTestSupport.h"
 
 namespace {
+
+using panel::kPictureBackground;
+using panel::kPictureBigButton;
+using panel::kPictureBigKnob;
+using panel::kPictureGainMeter;
+using panel::kPictureLoadButton;
+using panel::kPictureMidiSetupButton;
+using panel::kPictureMidiStrip;
+using panel::kPictureSaveButton;
+using panel::kPictureSideChainSelector;
+using panel::kPictureSmallKnob;
 
 constexpr int kWidth = 514;
 constexpr int kHeight = 414;

@@ -5,7 +5,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -31,14 +34,27 @@ using testsupport::TX11TestHost;
 // What hosts were told through audioMasterAutomate; the editor's own thread may report too.
 std::mutex gAutomationLock;
 std::vector<std::pair<int, float>> gAutomation;
+// The thread of every host call but the version query.
+std::vector<std::thread::id> gCallerThreads;
+// A lock of the host's own (recursive, as its user-interface thread takes it again when the
+// editor calls back), taken in its automate handler when set: hosts that guard their automation
+// data this way deadlock with a plug-in that calls them under a lock of its own.
+std::recursive_mutex* gHostAutomationLock = nullptr;
 
 vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr, void*, float opt) {
   if (opcode == vst::audioMasterVersion) return 2400;
-  if (opcode == vst::audioMasterAutomate) {
-    std::lock_guard lock(gAutomationLock);
-    gAutomation.emplace_back(index, opt);
-  }
+  std::unique_lock<std::recursive_mutex> hostLock;
+  if (opcode == vst::audioMasterAutomate && gHostAutomationLock != nullptr)
+    hostLock = std::unique_lock<std::recursive_mutex>(*gHostAutomationLock);
+  std::lock_guard lock(gAutomationLock);
+  gCallerThreads.push_back(std::this_thread::get_id());
+  if (opcode == vst::audioMasterAutomate) gAutomation.emplace_back(index, opt);
   return 0;
+}
+
+std::vector<std::thread::id> CallerThreads() {
+  std::lock_guard lock(gAutomationLock);
+  return gCallerThreads;
 }
 
 std::size_t AutomationCount() {
@@ -157,6 +173,7 @@ class EditorWindowTest : public ::testing::TestWithParam<THostMode> {
     {
       std::lock_guard lock(gAutomationLock);
       gAutomation.clear();
+      gCallerThreads.clear();
     }
     Instance = std::make_unique<TEditorUnderTest>(Host, GetParam());
   }
@@ -245,8 +262,121 @@ TEST_P(EditorWindowTest, SwitchSpinABAndTheMidiStripWorkAndSurviveACloseAndReope
   EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(0) == 1.0f - reopened; }));
 }
 
+// Hosts expect every call from the editor on the thread that calls idle or hands in events; the
+// editor's own thread speaks only for a host that makes no call at all.
+TEST_P(EditorWindowTest, EveryHostCallComesOnTheHostsThread) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  TPluginGUI* panel = editor.Panel;
+  ASSERT_TRUE(editor.WaitUntil([&] { return panel->FHostValues[1] == plugin.getParameter(1); }));
+  editor.Drag(*panel->ThresholdKnob, 24);
+  editor.Click(*panel->ListenButton, 15, 15);
+  editor.Click(*panel->ABButton, 26, 9);  // all 19 parameters
+  EXPECT_TRUE(editor.WaitUntil([&] { return AutomationCount() >= kNumParams + 2; }));
+  editor.Click(*panel->ResetButton, 26, 9);  // update display
+  editor.ServeFor(100ms);
+  const std::vector<std::thread::id> threads = CallerThreads();
+  ASSERT_FALSE(threads.empty());
+  if (GetParam() == THostMode::OwnThread) return;  // no host thread to speak of
+  for (const std::thread::id& thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+// Closing in the middle of a drag: nothing waits, nothing the host was owed is lost, and the
+// release that follows reaches nobody.
+TEST_P(EditorWindowTest, ClosingInTheMiddleOfADragLosesNothing) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  const TQVDIBKnob& knob = *editor.Panel->AttackKnob;
+  ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->FHostValues[2] == plugin.getParameter(2); }));
+  const float before = plugin.getParameter(2);
+  const auto [x, y] = editor.At(knob, knob.Width() / 2, knob.Height() / 2);
+  Host.MoveTo(editor.Child, x, y);
+  Host.Button(true);
+  for (int travelled = 4; travelled <= 40; travelled += 4) {
+    Host.MoveTo(editor.Child, x, y - travelled);
+    editor.Serve();
+  }
+  ASSERT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(2) > before; }));
+  editor.Close();
+  const float closed = plugin.getParameter(2);
+  const auto sent = AutomationSince(0);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), std::make_pair(2, closed)) << "told before the close returned";
+  Host.MoveTo(Host.HostWindow(), x, y - 80);
+  Host.Button(false);
+  Host.Flush();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(plugin.getParameter(2), closed);
+  EXPECT_TRUE(Host.Children(Host.HostWindow()).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(HostModes, EditorWindowTest,
                          ::testing::Values(THostMode::Idle, THostMode::EventProc, THostMode::OwnThread), ModeName);
+
+// A host that holds a lock of its own while its user-interface thread calls into the editor, and
+// takes the same lock in its automate handler. The user-interface thread sometimes works long
+// enough under its lock for the editor's own thread to take over serving; a drag goes on
+// meanwhile. No thread may end up waiting for the other.
+TEST(EditorHostLockTest, AHostLockedWhileCallingTheEditorNeverDeadlocks) {
+  TX11TestHost host;
+  ASSERT_TRUE(host.Ready()) << "needs an X server with XTest";
+  testsupport::TTempFolder folder;
+  testsupport::TIsolatedSettings settings{folder.Path()};
+  testsupport::TScriptedDialogs dialogs;
+  std::recursive_mutex hostLock;
+  {
+    std::lock_guard lock(gAutomationLock);
+    gAutomation.clear();
+    gCallerThreads.clear();
+  }
+  gHostAutomationLock = &hostLock;
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    if (!finished) {
+      std::fprintf(stderr, "deadlock: the host's thread and the editor wait for each other\n");
+      std::_Exit(1);
+    }
+  });
+  {
+    TEditorUnderTest editor(host, THostMode::EventProc);
+    editor.Editor().WindowOptions.OwnPump = true;  // a host that dispatches events, with our thread as well
+    ASSERT_EQ(editor.Plugin->dispatcher(vst::effEditOpen, 0, 0, host.ParentHandle(), 0.0f), 1);
+    const auto child = static_cast<Window>(editor.Editor().Window()->NativeHandle());
+    auto* proc = host.EventProc(child);
+    ASSERT_NE(proc, nullptr);
+    host.Watch(child, PointerMotionMask | ButtonReleaseMask | ExposureMask);
+    const TQVDIBKnob& knob = *editor.Editor().Panel()->ThresholdKnob;
+    const TRect& container = knob.Parent()->BoundsRect();
+    const int x = container.Left + knob.Left() + knob.Width() / 2;
+    const int y = container.Top + knob.Top() + knob.Height() / 2;
+    host.MoveTo(child, x, y);
+    host.Button(true);
+    for (int step = 1; step <= 12; ++step) {
+      host.MoveTo(child, x, y - 3 * step);
+      std::lock_guard lock(hostLock);  // the host's thread, inside its own lock
+      if (step % 3 == 0) std::this_thread::sleep_for(80ms);  // long enough for our thread to serve
+      host.Dispatch(child, proc);
+      editor.Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    }
+    host.Button(false);
+    host.MoveTo(child, x + 1, y);
+    {
+      std::lock_guard lock(hostLock);
+      host.Dispatch(child, proc);
+      editor.Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    }
+    EXPECT_GT(AutomationCount(), 0u);
+    editor.Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  }
+  finished = true;
+  watchdog.join();
+  gHostAutomationLock = nullptr;
+  for (const std::thread::id& thread : CallerThreads()) EXPECT_EQ(thread, std::this_thread::get_id());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Pixels on screen, the tool tip, and what an editor leaves behind

@@ -1,26 +1,24 @@
-// Where the panel's controls sit, in pixels of the 514 x 414 panel (the MIDI strip's controls in
-// pixels of the 484 x 25 strip). The background's labels, windows and wells are placed from
-// these, and the debug mock puts the control pictures here.
+// Where the generator draws: the panel table's rows seen as the knobs, switches, command
+// buttons, selectors and meters the background places its prints, windows and wells for (the
+// MIDI strip's in strip pixels), and the background's own sections.
 #pragma once
 
 #include <array>
+#include <cstddef>
 
-struct TBox {
-  int Left, Top, Width, Height;
-  double CenterX() const { return Left + Width / 2.0; }
-  double CenterY() const { return Top + Height / 2.0; }
-  int Right() const { return Left + Width; }
-  int Bottom() const { return Top + Height; }
-};
+#include "editor/PanelTable.h"
+
+using TBox = panel::TBox;
 
 namespace layout {
 
-constexpr int kPanelWidth = 514;
-constexpr int kPanelHeight = 414;
-constexpr int kStripWidth = 484;
-constexpr int kStripHeight = 25;
-constexpr int kStripTop = 62;
+constexpr int kPanelWidth = panel::kWidth;
+constexpr int kPanelHeight = panel::kHeight;
+constexpr int kStripWidth = panel::kStripWidth;
+constexpr int kStripHeight = panel::kStripHeight;
+constexpr int kStripTop = panel::kStripTop;
 
+// The panel table's rows as the generator draws them.
 struct TKnobPlace {
   const char* Label;
   TBox Box;
@@ -28,61 +26,70 @@ struct TKnobPlace {
   TBox ValueField;
 };
 
-constexpr std::array<TKnobPlace, 9> kKnobs = {{
-    {"Threshold", {29, 136, 84, 84}, true, {53, 229, 39, 12}},
-    {"Attack", {190, 136, 84, 84}, true, {214, 229, 39, 12}},
-    {"Hold", {297, 136, 84, 84}, true, {321, 229, 39, 12}},
-    {"Decay", {401, 136, 84, 84}, true, {425, 229, 39, 12}},
-    {"Lo Cut", {152, 298, 68, 68}, false, {167, 377, 39, 12}},
-    {"Hi Cut", {216, 298, 68, 68}, false, {231, 377, 39, 12}},
-    {"Ratio", {297, 298, 68, 68}, false, {312, 377, 39, 12}},
-    {"Knee", {363, 298, 68, 68}, false, {378, 377, 39, 12}},
-    {"Range", {429, 298, 68, 68}, false, {444, 377, 39, 12}},
-}};
-constexpr TBox kSideChainSelector = {25, 298, 68, 68};
-
 struct TSwitchPlace {
   const char* Label;
   TBox Box;
   bool Big;
 };
-constexpr std::array<TSwitchPlace, 4> kSwitches = {{
-    {"Effect", {186, 97, 58, 40}, true},
-    {"Ducking", {275, 97, 58, 40}, true},
-    {"Stereo Link", {373, 97, 58, 40}, true},
-    {"Listen", {185, 259, 39, 39}, false},
-}};
-// The part of a switch picture that shows the cap (the rectangle that takes presses).
-constexpr TBox kBigSwitchCap = {9, 12, 40, 16};
-constexpr TBox kSmallSwitchCap = {9, 12, 20, 15};
 
 struct TCommandPlace {
   int Picture;
   const char* Caption;
   TBox Box;
 };
-constexpr std::array<TCommandPlace, 7> kCommandButtons = {{
-    {6, "A / B", {3, 65, 52, 18}},
-    {7, "Copy", {59, 65, 52, 18}},
-    {8, "Reset", {115, 65, 52, 18}},
-    {9, "Load", {203, 65, 52, 18}},
-    {10, "Save", {259, 65, 52, 18}},
-    {11, "Manual", {347, 65, 52, 18}},
-    {12, "About", {403, 65, 52, 18}},
-}};
-constexpr TBox kMidiSetupButton = {491, 65, 19, 18};
-// On the MIDI strip.
-constexpr std::array<TCommandPlace, 3> kStripButtons = {{
-    {13, "Learn", {240, 3, 52, 18}},
-    {14, "Unlearn", {296, 3, 52, 18}},
-    {15, "Reset", {352, 3, 52, 18}},
-}};
-constexpr TBox kMidiChannelSelector = {64, 4, 52, 18};
 
-constexpr TBox kKeyLeftSelector = {104, 314, 45, 19};
-constexpr TBox kKeyRightSelector = {104, 339, 45, 19};
-constexpr TBox kGainMeterLeft = {139, 153, 10, 70};
-constexpr TBox kGainMeterRight = {151, 153, 10, 70};
+template <typename TKeep>
+constexpr std::size_t CountRows(TKeep Keep) {
+  std::size_t count = 0;
+  for (const panel::TControlRow& row : panel::kRows)
+    if (Keep(row)) ++count;
+  return count;
+}
+
+template <typename TPlaceOf, std::size_t N, typename TKeep, typename TMake>
+constexpr std::array<TPlaceOf, N> Places(TKeep Keep, TMake Make) {
+  std::array<TPlaceOf, N> places{};
+  std::size_t i = 0;
+  for (const panel::TControlRow& row : panel::kRows)
+    if (Keep(row)) places[i++] = Make(row);
+  return places;
+}
+
+// Knobs with a printed label and a value window.
+constexpr auto kIsLabelledKnob = [](const panel::TControlRow& r) {
+  return r.Kind == panel::TKind::Knob && !r.ValueField.Empty();
+};
+constexpr auto kIsSwitch = [](const panel::TControlRow& r) { return r.Kind == panel::TKind::Switch; };
+constexpr auto kIsCaptionedCommand = [](panel::TPlace Place) {
+  return [Place](const panel::TControlRow& r) { return r.Kind == panel::TKind::Command && r.Place == Place && *r.Caption; };
+};
+
+constexpr auto kKnobs = Places<TKnobPlace, CountRows(kIsLabelledKnob)>(kIsLabelledKnob, [](const panel::TControlRow& r) {
+  return TKnobPlace{r.Caption, r.Bounds, r.Picture == panel::kPictureBigKnob, r.ValueField};
+});
+constexpr auto kSwitches = Places<TSwitchPlace, CountRows(kIsSwitch)>(kIsSwitch, [](const panel::TControlRow& r) {
+  return TSwitchPlace{r.Caption, r.Bounds, r.Picture == panel::kPictureBigButton};
+});
+constexpr auto kCommandButtons =
+    Places<TCommandPlace, CountRows(kIsCaptionedCommand(panel::TPlace::Panel))>(
+        kIsCaptionedCommand(panel::TPlace::Panel),
+        [](const panel::TControlRow& r) { return TCommandPlace{r.Picture, r.Caption, r.Bounds}; });
+// On the MIDI strip, in strip pixels.
+constexpr auto kStripButtons =
+    Places<TCommandPlace, CountRows(kIsCaptionedCommand(panel::TPlace::MidiStrip))>(
+        kIsCaptionedCommand(panel::TPlace::MidiStrip),
+        [](const panel::TControlRow& r) { return TCommandPlace{r.Picture, r.Caption, r.Bounds}; });
+
+constexpr TBox kSideChainSelector = panel::Row(panel::TRow::SideChainSourceKnob).Bounds;
+// The part of a switch picture that shows the cap (the rectangle that takes presses).
+constexpr TBox kBigSwitchCap = panel::Row(panel::TRow::MainOnButton).Button.Active;
+constexpr TBox kSmallSwitchCap = panel::Row(panel::TRow::ListenButton).Button.Active;
+constexpr TBox kMidiSetupButton = panel::Row(panel::TRow::MidiSetupButton).Bounds;
+constexpr TBox kMidiChannelSelector = panel::Row(panel::TRow::MidiChSelector).Bounds;
+constexpr TBox kKeyLeftSelector = panel::Row(panel::TRow::KeyLeftSelector).Bounds;
+constexpr TBox kKeyRightSelector = panel::Row(panel::TRow::KeyRightSelector).Bounds;
+constexpr TBox kGainMeterLeft = panel::Row(panel::TRow::GainMeterLeft).Bounds;
+constexpr TBox kGainMeterRight = panel::Row(panel::TRow::GainMeterRight).Bounds;
 
 // Sections of the background.
 constexpr TBox kHeader = {0, 0, kPanelWidth, kStripTop};
