@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "editor/EditorPluginInterface.h"
+#include "model/EditorLink.h"
 #include "platform/window/PanelWindow.h"
 
 struct THostCall {

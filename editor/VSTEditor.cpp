@@ -7,13 +7,17 @@
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/MessageInbox.h"
 
+std::unique_ptr<TPluginEditor> CreatePluginEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) {
+  return std::make_unique<TVSTEditor>(Effect, Plugin);
+}
+
 TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
-    : AEffEditor(Effect), FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
+    : TPluginEditor(Effect), FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
 
 TVSTEditor::~TVSTEditor() {
   // The plug-in goes away: what a window thread still holds of the queue tells the host nothing.
   FHostCalls->Detach();
-  if (IsOpen()) {
+  if (isOpen()) {
     FOpen.store(false, std::memory_order_relaxed);
     CloseWindow();
     CloseDialogs();
@@ -30,7 +34,7 @@ bool TVSTEditor::getRect(vst::ERect** rect) {
 
 bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
-  if (IsOpen()) return true;
+  if (isOpen()) return true;
   FPanel = std::make_unique<TPluginGUI>(ArtSource());
   FPanel->OwnerWindow = parentWindow;
   FPanel->FPlugin = this;
@@ -57,13 +61,14 @@ void TVSTEditor::CloseWindow() {
 }
 
 void TVSTEditor::close() {
-  if (!IsOpen()) return;
+  if (!isOpen()) return;
   CloseWindow();
   if (TMidiHandler* handler = FPlugin->LearnHandler()) {
     handler->SetLearnState(TMidiHandler::LearnOff);
     handler->FlushAssignmentWrites();
   }
   FOpen.store(false, std::memory_order_relaxed);
+  FSystemWindow = nullptr;
   CloseDialogs();
   FPanel.reset();
   // The host's close call is a host thread with none of our locks held: nothing queued is lost.
@@ -78,7 +83,7 @@ void TVSTEditor::CloseDialogs() {
 void TVSTEditor::idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
   if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
-  if (!IsOpen()) return;
+  if (!isOpen()) return;
   if (FWindow != nullptr)
     FWindow->Idle();
   else

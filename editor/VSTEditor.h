@@ -11,17 +11,16 @@
 #include <memory>
 
 #include "editor/DialogCommandRunner.h"
-#include "editor/EditorPluginInterface.h"
+#include "model/EditorLink.h"
 #include "editor/HostCallQueue.h"
 #include "editor/PanelHost.h"
 #include "editor/PanelImagesAndFonts.h"
-#include "platform/vst/AEffEditor.h"
 #include "platform/window/PanelWindow.h"
 
 class TPluginGUI;
 class TEditorWindowClient;
 
-class TVSTEditor : public vst::AEffEditor, private TPanelHost {
+class TVSTEditor : public TPluginEditor, private TPanelHost {
  public:
   static constexpr std::int16_t kWidth = 514;
   static constexpr std::int16_t kHeight = 414;
@@ -37,9 +36,9 @@ class TVSTEditor : public vst::AEffEditor, private TPanelHost {
   void idle() override;
 
   // Whether the editor is open: the one place that knows.
-  bool IsOpen() const { return FOpen.load(std::memory_order_relaxed); }
+  bool isOpen() override { return FOpen.load(std::memory_order_relaxed); }
   // Any thread may raise the level; idle clears it before it copies the current values.
-  void RequestRefresh(int Level);
+  void RequestRefresh(int Level) override;
   int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
   // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
   // test hands in pictures of its own.

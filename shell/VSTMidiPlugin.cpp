@@ -8,7 +8,6 @@
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "model/StateCodec.h"
-#include "editor/VSTEditor.h"
 #include "midi/CustomMidiHandler.h"
 #include "midi/MidiLearnFileManager.h"
 #include "platform/fpu/FloatingPointGuard.h"
@@ -36,7 +35,7 @@ float KeepWithinRamp(int index, float value) {
 TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
   // Number texts use "." throughout (see FormatParameterDisplay); nothing to load here.
-  FEditorObject = std::make_unique<TVSTEditor>(this, this);
+  FEditorObject = CreatePluginEditor(this, this);
   setEditor(FEditorObject.get());
   FMidiHandler = std::make_unique<TCustomMidiHandler>(this, std::make_unique<TMidiLearnFileManager>());
   FPresetFiles = std::make_unique<TPresetsFileManager>();
@@ -114,7 +113,7 @@ void TVSTMidiPlugin::GetGainMeters(float& Left, float& Right) {
 
 TMidiHandler* TVSTMidiPlugin::LearnHandler() { return FMidiHandler.get(); }
 
-bool TVSTMidiPlugin::EditorOpen() const { return FEditorObject != nullptr && FEditorObject->IsOpen(); }
+bool TVSTMidiPlugin::EditorOpen() const { return FEditorObject != nullptr && FEditorObject->isOpen(); }
 
 void TVSTMidiPlugin::NotifyHost(THostNotice notice, Int32 index, float value) {
   switch (notice) {

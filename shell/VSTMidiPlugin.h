@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "model/ProgramRecord.h"
-#include "editor/EditorPluginInterface.h"
+#include "model/EditorLink.h"
 #include "midi/MidiPluginInterface.h"
 #include "platform/vst/AudioEffect.h"
 
 class TCustomMidiHandler;
 class TPresetsFileManager;
-class TVSTEditor;
 
 class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, public TEditorPluginInterface {
  public:
@@ -119,7 +118,7 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
 
   std::unique_ptr<TCustomMidiHandler> FMidiHandler;
   std::unique_ptr<TPresetsFileManager> FPresetFiles;
-  std::unique_ptr<TVSTEditor> FEditorObject;
+  std::unique_ptr<TPluginEditor> FEditorObject;
 
  private:
   void SetupIdentity();

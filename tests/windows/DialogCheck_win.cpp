@@ -54,23 +54,23 @@ std::vector<int> VisibleButtons(HWND Dialog) {
   return ids;
 }
 
+// Cancels one dialog window of this process (an EnumWindows callback: the system's calling
+// convention, which a lambda does not have on 32-bit Windows).
+BOOL CALLBACK CancelIfOwnDialog(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  if (process == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0) {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
+
 // Cancels every dialog window of this process, so that a dialog the check did not expect
 // cannot keep the program waiting for a user.
-void CancelOwnDialogs() {
-  EnumWindows(
-      [](HWND window, LPARAM) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (process == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0) {
-          PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-          PostMessageA(window, WM_CLOSE, 0, 0);
-        }
-        return TRUE;
-      },
-      0);
-}
+void CancelOwnDialogs() { EnumWindows(&CancelIfOwnDialog, 0); }
 
 // Whether the dialog shows an icon: a visible icon control that holds an icon.
 bool ShowsIcon(HWND Dialog) {

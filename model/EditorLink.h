@@ -1,12 +1,16 @@
-// What the editor object and the panel need from the plug-in object. The plug-in implements
-// this interface; the editor library knows nothing else of it, so the panel's tests drive a
-// real plug-in object of any build through the same calls. Only NotifyHost calls the host.
+// Where the plug-in object and its editor meet, below both: what the editor needs from the
+// plug-in (TEditorPluginInterface, which the plug-in implements), what the plug-in needs from
+// its editor (TPluginEditor), and the function of the editor library that makes one. The
+// plug-in shell knows nothing else of the editor, and the editor nothing else of the shell, so
+// the panel's tests drive a real plug-in object of any build through the same calls.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/ProgramRecord.h"
+#include "platform/vst/AEffEditor.h"
 
 class TMidiHandler;
 
@@ -38,3 +42,15 @@ class TEditorPluginInterface {
   // The first line of the About box, which names the build.
   virtual std::string AboutTitle() const = 0;
 };
+
+// The plug-in's editor object as the plug-in sees it: the host's editor opcodes, plus the
+// refresh request any thread may raise and the one flag that says whether it is open.
+class TPluginEditor : public vst::AEffEditor {
+ public:
+  using vst::AEffEditor::AEffEditor;
+  // Raises the pending refresh level (1 parameter, 2 program applied, 3 data replaced).
+  virtual void RequestRefresh(int Level) = 0;
+};
+
+// Made by the editor library for the plug-in Effect, which is also Plugin; neither is owned.
+std::unique_ptr<TPluginEditor> CreatePluginEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin);
