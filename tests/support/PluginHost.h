@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst/VstInterface.h"
@@ -41,6 +42,7 @@ struct THostCall {
   vst::Int32 Index;
   vst::IntPtr Value;
   float Opt;
+  std::thread::id Thread = std::this_thread::get_id();  // the thread the plug-in called on
 };
 
 class TPluginLibrary {

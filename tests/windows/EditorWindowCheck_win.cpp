@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/PluginGUI.h"
@@ -452,6 +453,9 @@ void RunSession(const TTargets& Targets, const char* StatePath, const char* Scre
   session.CheckDragInSlotB();
   session.CheckToolTip();
   session.CheckIdleAndTimerServe();
+  bool hostThreadOnly = !plugin.Calls.empty();
+  for (const testhost::THostCall& call : plugin.Calls) hostThreadOnly = hostThreadOnly && call.Thread == std::this_thread::get_id();
+  CHECK(hostThreadOnly, "every call into the host comes on the host's own thread");
 
   TPanelState state;
   state.Program = static_cast<int>(plugin.Dispatch(vst::effGetProgram));
