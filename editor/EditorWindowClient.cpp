@@ -11,7 +11,8 @@ constexpr bool SameBit(TWindowModifier Window, TShiftFlag Panel) {
   return static_cast<unsigned>(Window) == static_cast<unsigned>(Panel);
 }
 static_assert(SameBit(wmShift, ssShift) && SameBit(wmAlt, ssAlt) && SameBit(wmCtrl, ssCtrl) &&
-              SameBit(wmLeft, ssLeft) && SameBit(wmRight, ssRight) && SameBit(wmMiddle, ssMiddle));
+              SameBit(wmLeft, ssLeft) && SameBit(wmRight, ssRight) && SameBit(wmMiddle, ssMiddle) &&
+              SameBit(wmDouble, ssDouble));
 
 TMouseButton PanelButton(TWindowButton Button) {
   switch (Button) {
@@ -35,6 +36,10 @@ void TEditorWindowClient::MouseMove(unsigned Shift, int X, int Y) { FPanel.Form(
 
 void TEditorWindowClient::MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) {
   FPanel.Form().MouseUp(PanelButton(Button), Shift, X, Y);
+}
+
+void TEditorWindowClient::MouseWheel(int Notches, unsigned Shift, int X, int Y) {
+  FPanel.Form().MouseWheel(Notches, Shift, X, Y);
 }
 
 void TEditorWindowClient::Paint(std::vector<TWindowRect>& Changed) {

@@ -17,6 +17,7 @@ class TEditorWindowClient final : public TPanelWindowClient {
   void MouseDown(TWindowButton Button, unsigned Shift, int X, int Y) override;
   void MouseMove(unsigned Shift, int X, int Y) override;
   void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) override;
+  void MouseWheel(int Notches, unsigned Shift, int X, int Y) override;
   void Tick() override { FTick(); }
   void Paint(std::vector<TWindowRect>& Changed) override;
   TWindowPixels Pixels() const override;

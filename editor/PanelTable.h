@@ -64,7 +64,7 @@ enum class TPress { Action, Hold };
 
 struct TKnobSettings {
   int Position = 0, Max = 0, Coarse = 0, CoarseQuant = 0, Fine = 0, Frames = 0;
-  int Cut = 0;  // the margin on every side that starts no drag
+  int Cut = 0;  // the margin on every side that starts no drag (none: the ring grabs as well)
 };
 
 struct TButtonSettings {
@@ -114,9 +114,9 @@ constexpr TButtonSettings kBigSwitch{TPress::Hold, 166, {9, 12, 40, 16}, true, f
 constexpr TButtonSettings kSmallSwitch{TPress::Hold, 166, {9, 12, 20, 15}, true, false, 255};
 constexpr TButtonSettings CommandButton(TPress Press) { return {Press, 160, {0, 0, 53, 19}, true, false, 255}; }
 constexpr TButtonSettings StripButton(TPress Press, bool Blink) { return {Press, 127, {0, 0, 53, 19}, true, Blink, -1}; }
-constexpr TKnobSettings BigKnob(int Max, int CoarseQuant) { return {100, Max, 200, CoarseQuant, 2000, 101, 18}; }
+constexpr TKnobSettings BigKnob(int Max, int CoarseQuant) { return {100, Max, 200, CoarseQuant, 2000, 101, 0}; }
 constexpr TKnobSettings SmallKnob(int Position, int Max, int CoarseQuant) {
-  return {Position, Max, 200, CoarseQuant, 2000, 101, 14};
+  return {Position, Max, 200, CoarseQuant, 2000, 101, 0};
 }
 }  // namespace detail
 
@@ -135,7 +135,7 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
    .Picture = kPictureBigKnob, .ValueField = {425, 229, 39, 12}, .ValueName = "DecayLabel", .Caption = "Decay",
    .Knob = detail::BigKnob(1000, 200)},
   {.Row = TRow::SideChainSourceKnob, .Name = "SideChainSourceKnob", .Kind = TKind::Knob, .Parameter = 10,
-   .Bounds = {25, 298, 68, 68}, .Picture = kPictureSideChainSelector, .Knob = {1, 2, 100, 2, 100, 3, 14}},
+   .Bounds = {25, 298, 68, 68}, .Picture = kPictureSideChainSelector, .Knob = {1, 2, 100, 2, 100, 3, 0}},
   {.Row = TRow::LoCutKnob, .Name = "LoCutKnob", .Kind = TKind::Knob, .Parameter = 12, .Bounds = {152, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {167, 377, 39, 12}, .ValueName = "LoCutLabel", .Caption = "Lo Cut",
    .Knob = detail::SmallKnob(100, 1000, 200)},

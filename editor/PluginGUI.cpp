@@ -56,6 +56,30 @@ void TPluginGUI::Send(int Index, float Value) {
   if (FPlugin != nullptr) FPlugin->ParameterChanged(Index, Value);
 }
 
+void TPluginGUI::BeginGesture(int Index) {
+  if (Index < 0 || Index >= kNumParams || FGestures.test(static_cast<std::size_t>(Index))) return;
+  FGestures.set(static_cast<std::size_t>(Index));
+  if (FPlugin != nullptr) FPlugin->GestureBegan(Index);
+}
+
+void TPluginGUI::EndGesture(int Index) {
+  if (Index < 0 || Index >= kNumParams || !FGestures.test(static_cast<std::size_t>(Index))) return;
+  FGestures.reset(static_cast<std::size_t>(Index));
+  if (Index == FWheelParameter) FWheelParameter = -1;
+  if (FPlugin != nullptr) FPlugin->GestureEnded(Index);
+}
+
+void TPluginGUI::EndAllGestures() {
+  for (int i = 0; i < kNumParams; ++i) EndGesture(i);
+}
+
+void TPluginGUI::SendAsGesture(int Index, float Value) {
+  const bool open = FGestures.test(static_cast<std::size_t>(Index));
+  BeginGesture(Index);
+  Send(Index, Value);
+  if (!open) EndGesture(Index);
+}
+
 TMidiHandler* TPluginGUI::LearnHandler() const { return FPlugin != nullptr ? FPlugin->LearnHandler() : nullptr; }
 
 void TPluginGUI::SetLearnTarget(int Index) {
@@ -63,40 +87,85 @@ void TPluginGUI::SetLearnTarget(int Index) {
 }
 
 void TPluginGUI::KnobControlChange(TCustomDIBControl& Sender) {
-  auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
+  auto& knob = static_cast<TQVDIBKnob&>(Sender);
   const int i = knob.Tag;
   const auto value = static_cast<float>(static_cast<double>(knob.Position()) / knob.Max());
   Store(i, value);
   UpdateValueField(i);
+  BeginGesture(i);  // open already, unless the wheel turned the knob
   Send(i, value);
   SetLearnTarget(i);
 }
 
+// A press takes hold of the knob: the host hears the gesture begin (touch automation).
+void TPluginGUI::KnobMouseDown(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
+  if (Button != TMouseButton::mbLeft) return;
+  BeginGesture(Sender.Tag);
+  FResetOnRelease = (Shift & ssDouble) != 0 ? Sender.Tag : -1;
+}
+
+// A Ctrl-click or a double-click resets the knob on release; the release ends the gesture.
 void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
-  if (Button != TMouseButton::mbLeft || (Shift & ssCtrl) == 0) return;
-  auto& knob = dynamic_cast<TQVDIBKnob&>(Sender);
-  const int i = knob.Tag;
+  if (Button != TMouseButton::mbLeft) return;
+  auto& knob = static_cast<TQVDIBKnob&>(Sender);
+  if ((Shift & ssCtrl) != 0 || FResetOnRelease == knob.Tag) ResetKnob(knob);
+  FResetOnRelease = -1;
+  EndGesture(knob.Tag);
+}
+
+void TPluginGUI::ResetKnob(TQVDIBKnob& Knob) {
+  const int i = Knob.Tag;
   const float standard = ParameterInfo[i].Default;
-  knob.SetPosition(RoundToInt(static_cast<long double>(knob.Max()) * standard));
+  Knob.SetPosition(RoundToInt(static_cast<long double>(Knob.Max()) * standard));
   Store(i, standard);
   UpdateValueField(i);
-  Send(i, standard);
+  SendAsGesture(i, standard);
 }
 
 void TPluginGUI::ButtonClick(TCustomDIBControl& Sender) {
-  auto& button = dynamic_cast<TQVDIBButton&>(Sender);
+  auto& button = static_cast<TQVDIBButton&>(Sender);
   const int i = button.Tag;
   const float value = button.GetActive() ? 1.0f : 0.0f;
   Store(i, value);
-  Send(i, value);
+  SendAsGesture(i, value);
   SetLearnTarget(i);
 }
 
+// A spin is held from the press on its arrows or text to the release.
+void TPluginGUI::SpinMouseDown(TCustomDIBControl& Sender, TMouseButton Button, TShiftState, int, int) {
+  if (Button == TMouseButton::mbLeft) BeginGesture(Sender.Tag);
+}
+
+void TPluginGUI::SpinMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState, int, int) {
+  if (Button == TMouseButton::mbLeft) EndGesture(Sender.Tag);
+}
+
+// Before the control moves: a burst of notches is one gesture, which begins with the first notch
+// and ends a while after the last one (AdvanceTime) or when another control is turned. A wheel
+// turned during a drag of the same control belongs to the drag.
+void TPluginGUI::ControlMouseWheel(TCustomDIBControl& Sender, int, TShiftState) {
+  const int i = Sender.Tag;
+  FWheelQuiet = 0;
+  if (FWheelParameter == i) return;
+  if (FWheelParameter >= 0) EndGesture(FWheelParameter);
+  if (FGestures.test(static_cast<std::size_t>(i))) return;
+  FWheelParameter = i;
+  BeginGesture(i);
+}
+
+void TPluginGUI::AdvanceTime(int Milliseconds) {
+  FForm.AdvanceTime(Milliseconds);
+  if (FWheelParameter < 0) return;
+  FWheelQuiet += Milliseconds;
+  if (FWheelQuiet >= kWheelBurstEnd) EndGesture(FWheelParameter);
+}
+
 void TPluginGUI::SpinControlChange(TCustomDIBControl& Sender) {
-  auto& spin = dynamic_cast<TQVCustomDIBSpin&>(Sender);
+  auto& spin = static_cast<TQVCustomDIBSpin&>(Sender);
   const int i = spin.Tag;
   const float value = SpinValue(spin);
   Store(i, value);
+  BeginGesture(i);  // open already, unless the wheel turned the spin
   Send(i, value);
   SetLearnTarget(i);
 }
@@ -150,12 +219,28 @@ void TPluginGUI::ShowHostValue(int Index) {
 
 void TPluginGUI::ShowProgram(const TProgramRecord& Record) {
   for (int i = 0; i < kNumParams; ++i) FHostValues[i] = Record.Values[i];
+  // Slot B starts as a copy of the program the editor opened on, so that the first press of B
+  // compares with the same settings, not with the parameters' defaults.
+  if (!FSlotBTaken) {
+    for (int i = 0; i < kNumParams; ++i) FSlotValues[1][i] = Record.Values[i];
+    FSlotBTaken = true;
+  }
   updateStandardControls();
 }
 
 void TPluginGUI::ShowGainMeters(float Left, float Right) {
   GainMeterLeft->SetPosition(Left);
-  GainMeterRight->SetPosition(Right);
+  if (!FSingleChannel) GainMeterRight->SetPosition(Right);
+}
+
+void TPluginGUI::SetSingleChannel() {
+  constexpr std::uint8_t kDimmed = 80;
+  FSingleChannel = true;
+  for (TCustomDIBControl* control : {static_cast<TCustomDIBControl*>(StereoLinkButton),
+                                     static_cast<TCustomDIBControl*>(GainMeterRight)}) {
+    control->SetEnabled(false);
+    control->SetOpacity(kDimmed);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +248,7 @@ void TPluginGUI::ShowGainMeters(float Left, float Right) {
 
 void TPluginGUI::ABButtonClick(TCustomDIBControl&) {
   FABIndex = ABButton->GetActive() ? 1 : 0;
-  for (int i = 0; i < kNumParams; ++i) Send(i, FSlotValues[FABIndex][i]);
+  for (int i = 0; i < kNumParams; ++i) SendAsGesture(i, FSlotValues[FABIndex][i]);
   updateStandardControls();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,7 +68,11 @@ class TPluginGUI {
   void FormCreate();
   void FormPaint();
   void KnobControlChange(TCustomDIBControl& Sender);
+  void KnobMouseDown(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void SpinMouseDown(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void SpinMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ControlMouseWheel(TCustomDIBControl& Sender, int Notches, TShiftState Shift);
   void ButtonClick(TCustomDIBControl& Sender);
   void SpinControlChange(TCustomDIBControl& Sender);
   void ABButtonClick(TCustomDIBControl& Sender);
@@ -86,6 +91,15 @@ class TPluginGUI {
   void ShowProgram(const TProgramRecord& Record);
   // Linear gains 0..1 of the two gain meters.
   void ShowGainMeters(float Left, float Right);
+  // A build with one main channel: Stereo Link and the second meter are drawn dimmed and take
+  // no mouse; the first meter shows the channel.
+  void SetSingleChannel();
+  // Moves the panel's timers (blinking, arrow repeat, the end of a wheel burst) on.
+  void AdvanceTime(int Milliseconds);
+  // Ends every gesture still open (the editor closes in the middle of one).
+  void EndAllGestures();
+  // A wheel burst ends this long after its last notch.
+  static constexpr int kWheelBurstEnd = 300;
   // The About box text of the plug-in's build.
   std::string AboutText() const;
 
@@ -124,6 +138,13 @@ class TPluginGUI {
   // Store, send and learn target, the steps every change handler shares.
   void Store(int Index, float Value);
   void Send(int Index, float Value);
+  // The begin and end of a user's gesture on parameter Index, told once each.
+  void BeginGesture(int Index);
+  void EndGesture(int Index);
+  // One change that is a gesture of its own, unless one is open on the parameter already.
+  void SendAsGesture(int Index, float Value);
+  // Sets knob Index to Value as a reset (Ctrl-click, double-click).
+  void ResetKnob(TQVDIBKnob& Knob);
   void SetLearnTarget(int Index);
   TMidiHandler* LearnHandler() const;
   void RunCommand(std::function<void()> Command);
@@ -135,4 +156,10 @@ class TPluginGUI {
   std::array<TCustomDIBControl*, kNumParams> FControls{};
   std::array<TLabel*, kNumParams> FValueLabels{};
   std::array<TCustomDIBControl*, panel::kRows.size()> FRowControls{};
+  std::bitset<kNumParams> FGestures;  // parameters with a gesture begun and not yet ended
+  int FWheelParameter = -1;           // the parameter of the wheel burst under way
+  int FWheelQuiet = 0;                // milliseconds since its last notch
+  int FResetOnRelease = -1;           // the knob whose press was a double-click
+  bool FSlotBTaken = false;           // slot B holds the program shown at the first refresh
+  bool FSingleChannel = false;
 };

@@ -89,8 +89,14 @@ TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& C
   knob.SetOpacity(255);
   knob.IndexMain.Assign(&FArt.Images, Row.Picture);
   knob.OnChange = [this](TCustomDIBControl& sender) { KnobControlChange(sender); };
+  knob.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
+    KnobMouseDown(sender, button, shift, x, y);
+  };
   knob.OnMouseUp = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
     KnobMouseUp(sender, button, shift, x, y);
+  };
+  knob.OnMouseWheel = [this](TCustomDIBControl& sender, int notches, TShiftState shift) {
+    ControlMouseWheel(sender, notches, shift);
   };
   return knob;
 }
@@ -153,6 +159,15 @@ TQVCustomDIBSpin& TPluginGUI::CreateSpin(const TControlRow& Row, TDIBImageContai
   spin.Font = &FArt.SpinFont;
   spin.FontColor = kValueColour;
   spin.OnChange = [this](TCustomDIBControl& sender) { SpinControlChange(sender); };
+  spin.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
+    SpinMouseDown(sender, button, shift, x, y);
+  };
+  spin.OnMouseUp = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
+    SpinMouseUp(sender, button, shift, x, y);
+  };
+  spin.OnMouseWheel = [this](TCustomDIBControl& sender, int notches, TShiftState shift) {
+    ControlMouseWheel(sender, notches, shift);
+  };
   return spin;
 }
 

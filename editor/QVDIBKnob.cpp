@@ -10,6 +10,11 @@ TQVDIBKnob::TQVDIBKnob() {
 }
 
 void TQVDIBKnob::SetPosition(int Value) {
+  MoveTo(Value);
+  FLastPosition = FPosition;
+}
+
+void TQVDIBKnob::MoveTo(int Value) {
   const int previous = FPosition;
   FPosition = Value;
   if (Value > FMax) {
@@ -120,12 +125,21 @@ void TQVDIBKnob::MouseMove(TShiftState Shift, int X, int Y) {
   }
   const int dy = FAnchorY - Y;
   const float target = fine ? FineTarget(dy) : CoarseTarget(dy);
-  const std::int64_t rounded = RoundEven(target);
-  SetPosition(static_cast<int>(std::clamp<std::int64_t>(rounded, INT32_MIN, INT32_MAX)));
+  MoveAndReport(RoundEven(target));
+}
+
+void TQVDIBKnob::MoveAndReport(std::int64_t Value) {
+  MoveTo(static_cast<int>(std::clamp<std::int64_t>(Value, INT32_MIN, INT32_MAX)));
   if (FPosition != FLastPosition) {
     FLastPosition = FPosition;
     if (!Loading() && OnChange) OnChange(*this);
   }
+}
+
+void TQVDIBKnob::MouseWheel(int Notches, TShiftState Shift) {
+  const std::int64_t range = FMax - FMin;
+  const std::int64_t step = (Shift & ssShift) != 0 ? 1 : std::max<std::int64_t>(1, range / std::max(CoarseQuant, 1));
+  MoveAndReport(std::int64_t{FPosition} + step * Notches);
 }
 
 void TQVDIBKnob::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

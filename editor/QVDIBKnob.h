@@ -18,6 +18,8 @@ class TQVDIBKnob : public TCustomDIBControl {
   int CutTop = 0, CutLeft = 0, CutRight = 0, CutBottom = 0;  // margins that start no drag
 
   int Position() const { return FPosition; }
+  // Sets the position from outside (the panel, the host, a reset): no change is reported, and a
+  // following drag reports every position that differs from this one.
   void SetPosition(int Value);
   int Max() const { return FMax; }
   void SetMax(int Value);
@@ -41,12 +43,18 @@ class TQVDIBKnob : public TCustomDIBControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Notches > 0 turn up: each by one coarse step (the range over CoarseQuant), with Shift by one
+  // position. Reports the change.
+  void MouseWheel(int Notches, TShiftState Shift) override;
 
  protected:
   void Paint(TDIBSurface& Surface) override;
 
  private:
   void ResizeToFrame();
+  // Moves to Value (clamped) and reports it if it differs from the last reported position.
+  void MoveAndReport(std::int64_t Value);
+  void MoveTo(int Value);
   // Repaints when the shown frame is no longer the one last painted.
   void FrameMayHaveChanged();
   float FineTarget(int DY) const;

@@ -19,6 +19,11 @@ TQVCustomDIBSpin::TQVCustomDIBSpin() {
 }
 
 void TQVCustomDIBSpin::SetPosition(int Value) {
+  MoveTo(Value);
+  FLastPosition = FPosition;
+}
+
+void TQVCustomDIBSpin::MoveTo(int Value) {
   FPosition = Value;
   if (Value > FMax) {
     FPosition = FMax;
@@ -68,14 +73,38 @@ void TQVCustomDIBSpin::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     FAnchorPosition = FPosition;
     return;
   }
-  // One press steps once; an arrow at the end of the range still reports.
-  if (Y < Height() / 2) {
-    FArrowState = 1;
-    SetPosition(FPosition + 1);
-  } else {
-    FArrowState = 2;
-    SetPosition(FPosition - 1);
+  // A press steps once; an arrow at the end of the range still reports.
+  FArrowState = Y < Height() / 2 ? 1 : 2;
+  FHeldMilliseconds = 0;
+  FRepeats = 0;
+  StepAndReport(FArrowState == 1 ? 1 : -1);
+}
+
+void TQVCustomDIBSpin::StepAndReport(int Delta) {
+  MoveTo(FPosition + Delta);
+  FLastPosition = FPosition;
+  RaiseChange();
+}
+
+void TQVCustomDIBSpin::AdvanceTimers(int Milliseconds) {
+  if (FArrowState == 0 || Milliseconds <= 0) return;
+  FHeldMilliseconds += Milliseconds;
+  // Every step due by now, after the first delay, so that a late timer catches up.
+  const int due = FHeldMilliseconds < kRepeatDelay ? 0 : 1 + (FHeldMilliseconds - kRepeatDelay) / kRepeatInterval;
+  const int delta = FArrowState == 1 ? 1 : -1;
+  for (; FRepeats < due; ++FRepeats) {
+    if ((delta > 0 && FPosition >= FMax) || (delta < 0 && FPosition <= FMin)) {
+      FRepeats = due;
+      break;
+    }
+    StepAndReport(delta);
   }
+}
+
+void TQVCustomDIBSpin::MouseWheel(int Notches, TShiftState) {
+  MoveTo(static_cast<int>(std::clamp<std::int64_t>(std::int64_t{FPosition} + Notches, INT32_MIN, INT32_MAX)));
+  if (FPosition == FLastPosition) return;
+  FLastPosition = FPosition;
   RaiseChange();
 }
 
@@ -83,7 +112,7 @@ void TQVCustomDIBSpin::MouseMove(TShiftState Shift, int X, int Y) {
   TCustomDIBControl::MouseMove(Shift, X, Y);
   if (!FDragging) return;
   const double target = static_cast<double>(FAnchorY - Y) / FVerticalPixelsPerPosition + FAnchorPosition;
-  SetPosition(static_cast<int>(std::clamp<std::int64_t>(RoundEven(target), INT32_MIN, INT32_MAX)));
+  MoveTo(static_cast<int>(std::clamp<std::int64_t>(RoundEven(target), INT32_MIN, INT32_MAX)));
   if (FPosition != FLastPosition) {
     FLastPosition = FPosition;
     RaiseChange();

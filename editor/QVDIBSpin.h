@@ -1,5 +1,6 @@
 // The spin control: an integer from a small range shown as text on a picture, with a column of
-// two arrows at the right edge that step the value, and a drag up and down on the text.
+// two arrows at the right edge that step the value (and repeat while held), a drag up and down
+// on the text, and the mouse wheel.
 // TQVDIBSpinNote and TQVMidiChSelector fix the range and the text.
 #pragma once
 
@@ -25,7 +26,13 @@ class TQVCustomDIBSpin : public TCustomDIBControl {
   const TDIBFont* Font = nullptr;
   std::uint32_t FontColor = 0xFFFFFF;  // 0xRRGGBB
 
+  // An arrow held down steps again after this delay, then at this interval (milliseconds).
+  static constexpr int kRepeatDelay = 400;
+  static constexpr int kRepeatInterval = 83;
+
   int Position() const { return FPosition; }
+  // Sets the position from outside: no change is reported, and a following drag reports every
+  // position that differs from this one.
   void SetPosition(int Value);
   int Min() const { return FMin; }
   int Max() const { return FMax; }
@@ -43,6 +50,9 @@ class TQVCustomDIBSpin : public TCustomDIBControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // One position per notch, upwards for Notches > 0; reports a change.
+  void MouseWheel(int Notches, TShiftState Shift) override;
+  void AdvanceTimers(int Milliseconds) override;
 
  protected:
   void SetMin(int Value);
@@ -54,6 +64,9 @@ class TQVCustomDIBSpin : public TCustomDIBControl {
 
  private:
   void RaiseChange();
+  void MoveTo(int Value);
+  // An arrow's step: reported even at the end of the range.
+  void StepAndReport(int Delta);
 
   int FPosition = 0;
   int FMin = 0;
@@ -67,4 +80,6 @@ class TQVCustomDIBSpin : public TCustomDIBControl {
   int FAnchorY = 0;
   int FAnchorPosition = 0;
   int FLastPosition = 0;
+  int FHeldMilliseconds = 0;  // how long the arrow has been held
+  int FRepeats = 0;           // steps repeated during this press
 };

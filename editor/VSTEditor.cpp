@@ -38,6 +38,7 @@ bool TVSTEditor::open(void* parentWindow) {
   FPanel = std::make_unique<TPluginGUI>(ArtSource());
   FPanel->OwnerWindow = parentWindow;
   FPanel->FPlugin = this;
+  if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
   FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
   FOpen.store(true, std::memory_order_relaxed);
   message_inbox::EditorOpened();
@@ -70,6 +71,7 @@ void TVSTEditor::close() {
   FOpen.store(false, std::memory_order_relaxed);
   FSystemWindow = nullptr;
   CloseDialogs();
+  FPanel->EndAllGestures();  // a begin always gets its end, even in the middle of a drag
   FPanel.reset();
   // The host's close call is a host thread with none of our locks held: nothing queued is lost.
   FHostCalls->Deliver();
@@ -111,7 +113,7 @@ void TVSTEditor::AdvancePanelTime() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - FLastIdle);
   if (elapsed.count() <= 0) return;
   FLastIdle += elapsed;
-  FPanel->Form().AdvanceTime(static_cast<int>(elapsed.count()));
+  FPanel->AdvanceTime(static_cast<int>(elapsed.count()));
 }
 
 void TVSTEditor::RequestRefresh(int Level) {

@@ -14,6 +14,13 @@ constexpr std::int32_t MaxDataValue = 127;
 
 constexpr auto Relaxed = std::memory_order_relaxed;
 
+// Whether a queued event is handled before one that arrives now: an earlier frame, or the same
+// frame from an earlier delivery. Within a delivery the plug-in queues the host's last event
+// first, so an arriving event of the same delivery and frame comes before the queued ones.
+bool HandledBefore(const TQueuedMidiEvent& Queued, const TQueuedMidiEvent& Arriving) {
+  return Queued.Frame < Arriving.Frame || (Queued.Frame == Arriving.Frame && Queued.Delivery != Arriving.Delivery);
+}
+
 }  // namespace
 
 TMidiHandler::TMidiHandler(std::unique_ptr<TAssignmentStore> Store)
@@ -39,8 +46,14 @@ void TMidiHandler::QueueEvent(std::int32_t Frame, std::uint8_t Status, std::uint
     FDroppedEvents.store(FDroppedEvents.load(Relaxed) + 1, Relaxed);
     return;
   }
+  const TQueuedMidiEvent Arriving{Frame, Status, Data1, Data2, Data3, Detune, FDelivery};
+  // Below the events handled before it. In the usual case, one delivery in time order, that is
+  // the top: nothing moves.
+  std::int32_t Below = FTop;
+  while (Below >= 0 && HandledBefore(FEvents[Below], Arriving)) --Below;
+  std::copy_backward(&FEvents[Below + 1], &FEvents[FTop + 1], &FEvents[FTop + 2]);
+  FEvents[Below + 1] = Arriving;
   ++FTop;
-  FEvents[FTop] = TQueuedMidiEvent{Frame, Status, Data1, Data2, Data3, Detune};
 }
 
 std::int32_t TMidiHandler::DispatchEvents(std::int32_t Frame) {

@@ -33,6 +33,7 @@ struct TQueuedMidiEvent {
   std::uint8_t Data2;
   std::uint8_t Data3;
   std::uint8_t Detune;  // kept with the event, not used
+  std::uint32_t Delivery = 0;  // which of the host's deliveries brought it
 };
 
 class TMidiHandler {
@@ -55,13 +56,16 @@ class TMidiHandler {
 
   // --- Event queue (audio thread) ---
 
-  // Filters one event by channel and key range and pushes it onto the queue. The plug-in walks
-  // the host's event list from last to first, so the host's first event ends up on top.
+  // A new delivery of the host's events begins; its events are handled after the events of
+  // earlier deliveries that are due at the same frame.
+  void BeginDelivery() { ++FDelivery; }
+  // Filters one event by channel and key range and queues it in time order. The plug-in walks
+  // the host's event list from last to first, so of the events of one delivery due at the same
+  // frame the host's first is handled first.
   virtual void QueueEvent(std::int32_t Frame, std::uint8_t Status, std::uint8_t Data1,
                           std::uint8_t Data2, std::uint8_t Data3, std::uint8_t Detune);
   // Handles the top event while it is due at Frame; answers the frame of the event now on top,
-  // or 0 when the queue is empty. Only the top event is compared: an event below a later one
-  // waits until that one is due.
+  // or 0 when the queue is empty. The queue is in time order, so every due event is handled.
   virtual std::int32_t DispatchEvents(std::int32_t Frame);
   // Moves every queued event back by the length of the block just processed.
   virtual void AdvanceEvents(std::int32_t SampleFrames);
@@ -125,9 +129,11 @@ class TMidiHandler {
   std::int32_t FHighKey = 127;  // highest note number that is queued
   std::atomic<std::int32_t> FMidiChannel{0};
 
-  // The queue is a stack in preallocated storage: FEvents[FTop] is the next event due.
+  // The queue is a stack in preallocated storage, sorted so that FEvents[FTop] is the next event
+  // due: by frame, then by delivery, then by the host's order within a delivery.
   std::unique_ptr<TQueuedMidiEvent[]> FEvents;
   std::int32_t FTop = -1;
+  std::uint32_t FDelivery = 0;
   std::atomic<std::uint64_t> FDroppedEvents{0};
 
   std::atomic<std::int32_t> FAssignments[ControllerCount];

@@ -41,6 +41,8 @@ class TEditorPluginInterface {
   virtual TMidiHandler* LearnHandler() = 0;
   // The first line of the About box, which names the build.
   virtual std::string AboutTitle() const = 0;
+  // True for a build with one main channel, where Stereo Link and the second meter do nothing.
+  virtual bool SingleChannel() const = 0;
 };
 
 // The plug-in's editor object as the plug-in sees it: the host's editor opcodes, plus the

@@ -33,6 +33,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void ApplyParameter(int Index) override;
   void GetGainMeters(float& Left, float& Right) override;
   std::string AboutTitle() const override { return variant::kAboutTitle; }
+  bool SingleChannel() const override { return variant::kMono; }
   void SetMidiKeyLeft(float Level) override { FMidiKeyLeft = Level; }
   void SetMidiKeyRight(float Level) override { FMidiKeyRight = Level; }
 

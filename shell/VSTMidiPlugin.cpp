@@ -212,6 +212,8 @@ void TVSTMidiPlugin::setProgram(Int32 program) {
   if (!ValidIndex(program, kNumPrograms) || program == CurrentProgramIndex()) return;
   FCurProgram.store(program, std::memory_order_relaxed);
   FProgramPending.store(true, std::memory_order_release);
+  // The panel shows the new program at its next idle, also while no audio runs to apply it.
+  RequestRefresh(2);
 }
 
 void TVSTMidiPlugin::setProgramName(const char* name) {
@@ -360,6 +362,7 @@ Int32 TVSTMidiPlugin::processEvents(vst::VstEvents* events) {
   if (events == nullptr || events->numEvents <= 0) return 1;
   // The host's list runs on past the two entries the record declares.
   vst::VstEvent* const* list = &events->events[0];
+  FMidiHandler->BeginDelivery();
   for (Int32 i = events->numEvents - 1; i >= 0; --i) {
     const vst::VstEvent* event = list[i];
     if (event == nullptr || event->type != vst::kVstMidiType) continue;

@@ -160,6 +160,13 @@ void TDIBForm::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (hit.Control != nullptr) hit.Control->MouseUp(Button, Shift, hit.X, hit.Y);
 }
 
+void TDIBForm::MouseWheel(int Notches, TShiftState Shift, int X, int Y) {
+  const THit hit = Target(X, Y);
+  if (hit.Control == nullptr || Notches == 0) return;
+  if (hit.Control->OnMouseWheel) hit.Control->OnMouseWheel(*hit.Control, Notches, Shift);
+  hit.Control->MouseWheel(Notches, Shift);
+}
+
 void TDIBForm::AdvanceTime(int Milliseconds) {
   ForEachControl([&](TCustomDIBControl& control) { control.AdvanceTimers(Milliseconds); });
 }

@@ -93,6 +93,9 @@ class TDIBForm {
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void MouseMove(TShiftState Shift, int X, int Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The wheel turns the control under the pointer (the captured one during a drag); Notches > 0
+  // upwards.
+  void MouseWheel(int Notches, TShiftState Shift, int X, int Y);
   TCustomDIBControl* CaptureControl() const { return FCapture; }
   // The control a press at (X, Y) would reach, ignoring capture; null for none.
   TCustomDIBControl* ControlAt(int X, int Y) const { return HitTest(X, Y).Control; }

@@ -51,6 +51,8 @@ void TCustomDIBControl::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 
 void TCustomDIBControl::MouseMove(TShiftState, int, int) {}
 
+void TCustomDIBControl::MouseWheel(int, TShiftState) {}
+
 void TCustomDIBControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseUp) OnMouseUp(*this, Button, Shift, X, Y);
 }

@@ -18,7 +18,8 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // Keys and buttons held during a mouse event.
 using TShiftState = unsigned;
-enum TShiftFlag : TShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+// ssDouble marks the second press of a double-click.
+enum TShiftFlag : TShiftState { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 
 // Frames of a picture strip side by side or one above the other.
 enum class TFrameStack { fsHorizontal, fsVertical };
@@ -58,6 +59,9 @@ class TCustomDIBControl {
   bool ShowHint = false;
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
+  // A turn of the mouse wheel over the control, Notches > 0 upwards, before the control's own
+  // reaction.
+  std::function<void(TCustomDIBControl& Sender, int Notches, TShiftState Shift)> OnMouseWheel;
 
   TDIBImageContainer* Parent() const { return FParent; }
   // True while the form the control belongs to is being set up.
@@ -73,6 +77,8 @@ class TCustomDIBControl {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The wheel: the base version does nothing.
+  virtual void MouseWheel(int Notches, TShiftState Shift);
   // Moves the control's own timers on by Milliseconds.
   virtual void AdvanceTimers(int Milliseconds);
 

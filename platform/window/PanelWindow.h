@@ -24,8 +24,9 @@ struct TWindowRect {
 enum class TWindowButton { Left, Right, Middle };
 
 // Keys and buttons held during a mouse event; the bits match the panel's shift state.
+// wmDouble marks the second press of a double-click.
 enum TWindowModifier : unsigned {
-  wmShift = 1, wmAlt = 2, wmCtrl = 4, wmLeft = 8, wmRight = 16, wmMiddle = 32
+  wmShift = 1, wmAlt = 2, wmCtrl = 4, wmLeft = 8, wmRight = 16, wmMiddle = 32, wmDouble = 64
 };
 
 // 32-bit pixels 0xAARRGGBB, opaque, rows from the top without padding.
@@ -50,6 +51,8 @@ class TPanelWindowClient {
   virtual void MouseDown(TWindowButton Button, unsigned Shift, int X, int Y) = 0;
   virtual void MouseMove(unsigned Shift, int X, int Y) = 0;
   virtual void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) = 0;
+  // Whole notches of the vertical wheel, Notches > 0 away from the user (upwards).
+  virtual void MouseWheel(int Notches, unsigned Shift, int X, int Y) = 0;
   // The regular work: timers, refresh from the plug-in, meters.
   virtual void Tick() = 0;
   // Brings the pixels up to date and appends the rectangles that changed.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,7 +56,7 @@ unsigned ShiftFromState(unsigned State) {
   return shift;
 }
 
-// Buttons 1 to 3; the wheel (4 and up) is not used by the panel.
+// Buttons 1 to 3; the wheel's buttons are taken apart (WheelNotches).
 bool ButtonFromNumber(unsigned Number, TWindowButton& Button, unsigned& Bit) {
   switch (Number) {
     case Button1: Button = TWindowButton::Left; Bit = wmLeft; return true;
@@ -64,6 +65,19 @@ bool ButtonFromNumber(unsigned Number, TWindowButton& Button, unsigned& Bit) {
     default: return false;
   }
 }
+
+// The vertical wheel: button 4 one notch up, 5 one down. 6 and 7 (horizontal) count as none.
+int WheelNotches(unsigned Number) {
+  switch (Number) {
+    case Button4: return 1;
+    case Button5: return -1;
+    default: return 0;
+  }
+}
+
+// Two presses of the same button this close in time and place make a double-click.
+constexpr Time kDoubleClickMilliseconds = 400;
+constexpr int kDoubleClickDistance = 4;
 
 TWindowRect Union(const std::vector<TWindowRect>& Rects) {
   TWindowRect all = Rects.front();
@@ -141,6 +155,7 @@ class TX11PanelWindow final : public TPanelWindow {
   void TakeLatestMotion(XEvent& Event);
   void HandleEvent(const XEvent& Event);
   void HandleButton(const XButtonEvent& Event, bool Pressed);
+  bool IsDoubleClick(const XButtonEvent& Event);
   void TrackHover(int X, int Y, unsigned State);
   void UpdateHint();
   void HideHint();
@@ -160,6 +175,11 @@ class TX11PanelWindow final : public TPanelWindow {
 
   // Hover for the tool tip.
   THintHover FHover;
+  // The last press, to tell a double-click.
+  unsigned FLastPressButton = 0;
+  Time FLastPressTime = 0;
+  int FLastPressX = 0, FLastPressY = 0;
+  bool FLastPressWasDouble = false;
 
   std::shared_ptr<TServeSlot> FSlot = std::make_shared<TServeSlot>();
   std::shared_ptr<THostCallOutlet> FHostCallOutlet;
@@ -408,16 +428,38 @@ void TX11PanelWindow::HandleEvent(const XEvent& Event) {
 // its button and a release to leave it out. While a button is held, X keeps sending the
 // pointer's events to our window even outside it (the implicit grab of a press).
 void TX11PanelWindow::HandleButton(const XButtonEvent& Event, bool Pressed) {
+  if (const int notches = WheelNotches(Event.button); notches != 0) {
+    if (Pressed) FClient.MouseWheel(notches, ShiftFromState(Event.state), Event.x, Event.y);
+    return;
+  }
   TWindowButton button;
   unsigned bit = 0;
   if (!ButtonFromNumber(Event.button, button, bit)) return;
   FHover.Stop();
   HideHint();
   const unsigned shift = ShiftFromState(Event.state);
-  if (Pressed)
-    FClient.MouseDown(button, shift | bit, Event.x, Event.y);
-  else
+  if (Pressed) {
+    FClient.MouseDown(button, shift | bit | (IsDoubleClick(Event) ? wmDouble : 0u), Event.x, Event.y);
+  } else {
+    // A press that became a drag starts no double-click.
+    if (std::abs(Event.x - FLastPressX) > kDoubleClickDistance || std::abs(Event.y - FLastPressY) > kDoubleClickDistance)
+      FLastPressButton = 0;
     FClient.MouseUp(button, shift & ~bit, Event.x, Event.y);
+  }
+}
+
+// The second press of a pair; a third press starts a new pair.
+bool TX11PanelWindow::IsDoubleClick(const XButtonEvent& Event) {
+  const bool isDouble = !FLastPressWasDouble && Event.button == FLastPressButton &&
+                        Event.time - FLastPressTime <= kDoubleClickMilliseconds &&
+                        std::abs(Event.x - FLastPressX) <= kDoubleClickDistance &&
+                        std::abs(Event.y - FLastPressY) <= kDoubleClickDistance;
+  FLastPressButton = Event.button;
+  FLastPressTime = Event.time;
+  FLastPressX = Event.x;
+  FLastPressY = Event.y;
+  FLastPressWasDouble = isDouble;
+  return isDouble;
 }
 
 void TX11PanelWindow::TrackHover(int X, int Y, unsigned State) {

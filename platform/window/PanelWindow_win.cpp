@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,19 +53,19 @@ unsigned ShiftFromKeyState(WPARAM KeyState) {
 }
 
 struct TButtonMessage {
-  UINT Down, Up;
+  UINT Down, Up, DoubleClick;
   TWindowButton Button;
   unsigned Bit;
 };
 constexpr TButtonMessage kButtonMessages[] = {
-    {WM_LBUTTONDOWN, WM_LBUTTONUP, TWindowButton::Left, wmLeft},
-    {WM_MBUTTONDOWN, WM_MBUTTONUP, TWindowButton::Middle, wmMiddle},
-    {WM_RBUTTONDOWN, WM_RBUTTONUP, TWindowButton::Right, wmRight},
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, TWindowButton::Left, wmLeft},
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, TWindowButton::Middle, wmMiddle},
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, TWindowButton::Right, wmRight},
 };
 
 const TButtonMessage* FindButtonMessage(UINT Message) {
   for (const TButtonMessage& entry : kButtonMessages)
-    if (entry.Down == Message || entry.Up == Message) return &entry;
+    if (entry.Down == Message || entry.Up == Message || entry.DoubleClick == Message) return &entry;
   return nullptr;
 }
 
@@ -90,7 +91,8 @@ class TWinPanelWindow final : public TPanelWindow {
   // Everything below runs under FLock.
   void ServeLocked();
   void Paint();
-  void HandleButton(const TButtonMessage& Entry, bool Pressed, WPARAM KeyState, int X, int Y);
+  void HandleButton(const TButtonMessage& Entry, bool Pressed, unsigned Extra, WPARAM KeyState, int X, int Y);
+  void HandleWheel(WPARAM WParam, LPARAM LParam);
   void HandleMove(WPARAM KeyState, int X, int Y);
   void EndDrag();
   void TrackHover(int X, int Y);
@@ -112,6 +114,11 @@ class TWinPanelWindow final : public TPanelWindow {
 
   // The buttons held since their press on our window, and where the pointer was last.
   unsigned FHeld = 0;
+  int FWheelDelta = 0;  // a part of a notch the wheel has turned so far
+  // Where the last press was, and whether it stayed a click (a drag starts no double-click).
+  int FPressX = 0, FPressY = 0;
+  bool FPressWasDouble = false;
+  bool FLastPressWasClick = false;
   int FPointerX = 0, FPointerY = 0;
 
   // Hover for the tool tip.
@@ -225,7 +232,10 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
   const int x = GET_X_LPARAM(LParam);  // signed: a drag may leave the window on any side
   const int y = GET_Y_LPARAM(LParam);
   if (const TButtonMessage* entry = FindButtonMessage(Message)) {
-    if (takesInput) HandleButton(*entry, Message == entry->Down, WParam, x, y);
+    // The second press of a double-click comes as a message of its own; it counts only when
+    // the first press stayed a click.
+    const bool doubleClick = Message == entry->DoubleClick && FLastPressWasClick;
+    if (takesInput) HandleButton(*entry, Message != entry->Up, doubleClick ? wmDouble : 0u, WParam, x, y);
     return 0;
   }
   switch (Message) {
@@ -233,6 +243,11 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
     case WM_PAINT: Paint(); return 0;
     case WM_MOUSEMOVE:
       if (takesInput) HandleMove(WParam, x, y);
+      return 0;
+    case WM_MOUSEWHEEL:
+      // Sent to the window with the keyboard focus (or, where the system does so, the one under
+      // the pointer): handled wherever it reaches us. Horizontal turns (WM_MOUSEHWHEEL) are not.
+      if (takesInput) HandleWheel(WParam, LParam);
       return 0;
     case WM_MOUSELEAVE:
       FLeaveTracked = false;
@@ -264,22 +279,41 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
 
 // A press takes the mouse, so that moves and the release reach us even outside the window; the
 // panel expects a press to include its button and a release to leave it out.
-void TWinPanelWindow::HandleButton(const TButtonMessage& Entry, bool Pressed, WPARAM KeyState, int X, int Y) {
+void TWinPanelWindow::HandleButton(const TButtonMessage& Entry, bool Pressed, unsigned Extra, WPARAM KeyState, int X,
+                                   int Y) {
   FHover.Stop();
   HideHint();
   FPointerX = X;
   FPointerY = Y;
   const unsigned shift = ShiftFromKeyState(KeyState);
   if (Pressed) {
+    FPressX = X;
+    FPressY = Y;
+    FPressWasDouble = (Extra & wmDouble) != 0;
     if (GetCapture() != FWindow) SetCapture(FWindow);
     FHeld |= Entry.Bit;
-    FClient.MouseDown(Entry.Button, shift | Entry.Bit, X, Y);
+    FClient.MouseDown(Entry.Button, shift | Entry.Bit | Extra, X, Y);
   } else {
     if ((FHeld & Entry.Bit) == 0) return;  // pressed elsewhere, or the drag already ended
     FHeld &= ~Entry.Bit;
+    FLastPressWasClick = !FPressWasDouble && std::abs(X - FPressX) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                         std::abs(Y - FPressY) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
     FClient.MouseUp(Entry.Button, shift & ~Entry.Bit, X, Y);
     if (FHeld == 0 && GetCapture() == FWindow) ReleaseCapture();
   }
+  Upload();
+}
+
+// Whole notches from the deltas, which some devices send in fractions of a notch; the position
+// comes in screen coordinates.
+void TWinPanelWindow::HandleWheel(WPARAM WParam, LPARAM LParam) {
+  FWheelDelta += GET_WHEEL_DELTA_WPARAM(WParam);
+  const int notches = FWheelDelta / WHEEL_DELTA;
+  FWheelDelta -= notches * WHEEL_DELTA;
+  if (notches == 0) return;
+  POINT at{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+  ScreenToClient(FWindow, &at);
+  FClient.MouseWheel(notches, ShiftFromKeyState(GET_KEYSTATE_WPARAM(WParam)), at.x, at.y);
   Upload();
 }
 

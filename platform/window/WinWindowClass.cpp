@@ -26,6 +26,7 @@ bool TWinClassUse::Acquire(const wchar_t* Name, WNDPROC Procedure) {
   if (users == 0) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_DBLCLKS;  // double-clicks come as messages of their own
     windowClass.lpfnWndProc = Procedure;
     windowClass.hInstance = ModuleInstance();
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));

@@ -94,7 +94,9 @@ TEST(PanelTableRows, NamesAreUniqueAndEachShownParameterHasOneControl) {
   int bound = 0;
   for (const TControlRow& row : panel::kRows) {
     EXPECT_TRUE(names.insert(row.Name).second) << row.Name;
-    if (*row.ValueName != '\0') EXPECT_TRUE(names.insert(row.ValueName).second) << row.ValueName;
+    if (*row.ValueName != '\0') {
+      EXPECT_TRUE(names.insert(row.ValueName).second) << row.ValueName;
+    }
     if (row.Parameter < 0) continue;
     ++bound;
     parameters.insert(row.Parameter);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "editor/VSTEditor.h"
 #include "editor/artwork/ArtworkInflater.h"
 #include "presets/PresetTestSupport.h"
+#include "model/ParameterTable.h"
 #include "shell/CustomVSTMidiPlugin.h"
 
 namespace {
@@ -43,6 +45,18 @@ TEST_F(EditorObjectTest, WhileClosedCloseDoesNothingAndIdleLeavesRequestsPending
   Dispatch(vst::effEditIdle);
   EXPECT_EQ(Editor().UpdateLevel(), 0);
   EXPECT_EQ(Editor().Panel()->FHostValues[1], 0.75f);
+}
+
+// A host that is stopped (or suspends idle plug-ins) changes the program: no audio block applies
+// it, yet getParameter already answers from it, and so must the panel at its next idle.
+TEST_F(EditorObjectTest, AProgramChosenWhileNoAudioRunsShowsAtTheNextIdle) {
+  Dispatch(vst::effEditOpen);
+  Dispatch(vst::effEditIdle);
+  Plugin->dispatcher(vst::effSetProgram, 0, 4, nullptr, 0.0f);
+  Dispatch(vst::effEditIdle);
+  for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(Editor().Panel()->FHostValues[i], Plugin->getParameter(i)) << i;
+  EXPECT_EQ(Editor().Panel()->ThresholdKnob->Position(),
+            static_cast<int>(std::lround(800.0 * Plugin->getParameter(1))));
 }
 
 TEST_F(EditorObjectTest, APluginDestroyedWithItsEditorOpenFreesThePanel) {

@@ -90,7 +90,7 @@ TEST(KnobTest, DragsMoveAndQuantiseAsWorkedOut) {
   }
 }
 
-TEST(KnobTest, OnChangeReportsOnlyPositionsThatDifferFromTheLastReported) {
+TEST(KnobTest, OnChangeReportsPositionsThatDifferFromTheLastOneSetOrReported) {
   KnobFixture f(kThreshold);
   f.Knob.SetPosition(400);
   f.Bench.Press(f.Knob, 42, 42);
@@ -98,17 +98,18 @@ TEST(KnobTest, OnChangeReportsOnlyPositionsThatDifferFromTheLastReported) {
   f.Bench.Move(f.Knob, 50, 41);  // sideways only: no change, no report
   f.Bench.Release(f.Knob, 50, 41);
   EXPECT_EQ(f.Reported, (std::vector<int>{405}));
-  // Moved back by program, then dragged onto the last reported position: nothing reported.
+  // Moved back from outside (a reset, the host), then dragged onto the last reported position:
+  // reported, or the knob would show 405 while the plug-in holds 400.
   f.Knob.SetPosition(400);
   f.Bench.Press(f.Knob, 42, 42);
   f.Bench.Move(f.Knob, 42, 41);
   f.Bench.Release(f.Knob, 42, 41);
-  EXPECT_EQ(f.Reported, (std::vector<int>{405}));
-  // A first move that keeps a position other than the last reported one reports it.
+  EXPECT_EQ(f.Reported, (std::vector<int>{405, 405}));
+  // A first move that keeps the position set from outside reports nothing.
   f.Knob.SetPosition(440);
   f.Bench.Press(f.Knob, 42, 42);
   f.Bench.Move(f.Knob, 42, 42);
-  EXPECT_EQ(f.Reported, (std::vector<int>{405, 440}));
+  EXPECT_EQ(f.Reported, (std::vector<int>{405, 405}));
 }
 
 TEST(KnobTest, OnlyPressesInsideTheCutMarginsStartADrag) {

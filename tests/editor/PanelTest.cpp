@@ -199,17 +199,19 @@ TEST_F(PanelTest, SwitchesAndSelectorsSendTheirValuesAndBecomeTheLearnTarget) {
   EXPECT_EQ(Told().size(), 3u);
 }
 
-TEST_F(PanelTest, ABSendsTheDefaultsFirstAndThenWhatSlotAHeld) {
+// Slot B starts as a copy of the program shown when the editor opened: the first press of B
+// changes nothing that sounds (the parameters' defaults would switch Listen on).
+TEST_F(PanelTest, SlotBStartsAsTheProgramShownAtOpenAndABSendsEachSlot) {
   Idle();
   Click(*Panel->ABButton, 10, 10);
-  float defaults[kNumParams];
-  for (int i = 0; i < kNumParams; ++i) defaults[i] = ParameterInfo[i].Default;
-  EXPECT_EQ(Told(), AllNineteen(defaults));
+  EXPECT_EQ(Told(), AllNineteen(kHostValues));
+  EXPECT_EQ(PluginValues(), std::vector<float>(std::begin(kHostValues), std::end(kHostValues)));
   EXPECT_EQ(Panel->ABIndex(), 1);
   Idle();
-  EXPECT_TRUE(Panel->ListenButton->GetActive());
-  EXPECT_EQ(Panel->KeyLeftSelector->Text(), "C4");
-  EXPECT_EQ(Panel->KeyRightSelector->Text(), "C#4");
+  EXPECT_FALSE(Panel->ListenButton->GetActive());
+  EXPECT_EQ(Panel->KeyRightSelector->Text(), "G9");
+  Click(*Panel->ListenButton, 15, 15);  // slot B now differs from slot A
+  Told();
   gAutomation.clear();
   Click(*Panel->ABButton, 10, 10);
   EXPECT_EQ(Told(), AllNineteen(kHostValues));
@@ -326,7 +328,7 @@ TEST_F(PanelTest, ANewOpenStartsAtAWithTheStripHiddenAndLearningOff) {
   EXPECT_TRUE(Panel->Form().InFront(*Panel->PrimaryContainer));
   EXPECT_FALSE(Panel->MidiLearnButton->GetActive());
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 200);
-  EXPECT_EQ(Panel->SlotValue(1, 1), ParameterInfo[1].Default);
+  EXPECT_EQ(Panel->SlotValue(1, 1), 0.25f);  // slot B: the program at this open
   // A second open without close keeps the panel.
   TPluginGUI* first = Panel;
   Open();
@@ -338,7 +340,22 @@ TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
   float left = 0.0f, right = 0.0f;
   Plugin->GetGainMeters(left, right);
   EXPECT_EQ(Panel->GainMeterLeft->Position(), left);
+#if defined(ZUL5_VARIANT_MONO_SC)
+  // One channel: its meter is the left one; Stereo Link and the right meter are dimmed and
+  // take no mouse.
+  for (TCustomDIBControl* unused : {static_cast<TCustomDIBControl*>(Panel->StereoLinkButton),
+                                    static_cast<TCustomDIBControl*>(Panel->GainMeterRight)}) {
+    EXPECT_FALSE(unused->Enabled()) << unused->Name;
+    EXPECT_LT(unused->Opacity(), 128) << unused->Name;
+  }
+  const float stereoLink = Plugin->getParameter(9);
+  Click(*Panel->StereoLinkButton, 30, 20);
+  EXPECT_EQ(Plugin->getParameter(9), stereoLink);
+  EXPECT_TRUE(Told().empty());
+#else
   EXPECT_EQ(Panel->GainMeterRight->Position(), right);
+  EXPECT_TRUE(Panel->StereoLinkButton->Enabled());
+#endif
   Plugin->setParameter(8, 1.0f);
   Plugin->setParameter(12, 0.0f);
   Idle();

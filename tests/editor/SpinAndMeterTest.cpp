@@ -91,18 +91,23 @@ TEST(SpinTest, DragsStepPerPixelsAndRoundHalfStepsToEven) {
   }
 }
 
-TEST(SpinTest, ADragEndingOnTheLastReportedPositionReportsNothing) {
+TEST(SpinTest, ADragReportsPositionsThatDifferFromTheLastOneSetOrReported) {
   NoteSpinFixture f;
   f.Spin.SetPosition(60);
   f.Bench.Press(f.Spin, 10, 10);
   f.Bench.Move(f.Spin, 10, 6);
   f.Bench.Release(f.Spin, 10, 6);
   EXPECT_EQ(f.Reported, (std::vector<int>{62}));
-  f.Spin.SetPosition(70);
+  f.Spin.SetPosition(70);  // from outside
   f.Bench.Press(f.Spin, 10, 10);
-  f.Bench.Move(f.Spin, 10, 26);  // 16 px down: 62 again
+  f.Bench.Move(f.Spin, 10, 26);  // 16 px down: 62 again, which differs from what the spin was set to
   EXPECT_EQ(f.Spin.Position(), 62);
-  EXPECT_EQ(f.Reported, (std::vector<int>{62}));
+  EXPECT_EQ(f.Reported, (std::vector<int>{62, 62}));
+  f.Bench.Release(f.Spin, 10, 26);
+  f.Spin.SetPosition(62);
+  f.Bench.Press(f.Spin, 10, 10);
+  f.Bench.Move(f.Spin, 10, 10);  // no move from the position set: nothing
+  EXPECT_EQ(f.Reported, (std::vector<int>{62, 62}));
 }
 
 TEST(SpinTest, NoteAndChannelTexts) {

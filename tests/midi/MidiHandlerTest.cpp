@@ -190,6 +190,7 @@ class TimingTest : public MidiHandlerFixture, public ::testing::TestWithParam<TT
  protected:
   // Hands one delivery to the handler the way processEvents does: from the last entry to the first.
   void Deliver(int Block, const std::vector<THostEvent>& Events) {
+    Handler->BeginDelivery();
     for (auto Event = Events.rbegin(); Event != Events.rend(); ++Event)
       if (Event->DeliveredBeforeBlock == Block)
         Handler->QueueEvent(Event->Frame, NoteOn, LeftNote, Event->Id, 0, 0);
@@ -247,30 +248,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, 256, 1}},
                     {{1, 0, 1}},
                     {{0}, {0}}},
-        TTimingCase{"EarlierEventBelowLaterOneWaits",
+        TTimingCase{"EventsOutOfOrderAreHandledInTimeOrder",
                     {256},
                     {{0, 100, 1}, {0, 10, 2}},
-                    {{0, 100, 1}, {0, 100, 2}},
-                    {{0, 100}}},
+                    {{0, 10, 2}, {0, 100, 1}},
+                    {{0, 10, 100}}},
         TTimingCase{"NegativeFrameHandledAtOnce",
                     {64},
                     {{0, -5, 1}, {0, 3, 2}},
                     {{0, 0, 1}, {0, 3, 2}},
                     {{0, 3}}},
-        TTimingCase{"NewDeliveryStacksOnCarriedEvent",
+        TTimingCase{"NewDeliveryMergesWithACarriedEvent",
                     {256, 256},
                     {{0, 300, 1}, {1, 0, 2}, {1, 100, 3}},
-                    {{1, 0, 2}, {1, 100, 3}, {1, 100, 1}},
-                    {{0}, {0, 100}}}),
+                    {{1, 0, 2}, {1, 44, 1}, {1, 100, 3}},
+                    {{0}, {0, 44, 100}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A host that delivers twice before one block: every event in time order, and at the same frame
+// the earlier delivery first, each delivery in the host's order.
+TEST_F(CustomMidiHandlerTest, TwoDeliveriesBeforeOneBlockAreHandledInTimeOrder) {
+  auto deliver = [&](const std::vector<std::pair<std::int32_t, std::uint8_t>>& Events) {
+    Handler->BeginDelivery();
+    for (auto Event = Events.rbegin(); Event != Events.rend(); ++Event)
+      Handler->QueueEvent(Event->first, NoteOn, LeftNote, Event->second, 0, 0);
+  };
+  deliver({{50, 1}, {200, 2}, {50, 5}});
+  deliver({{10, 3}, {50, 4}});
+  EXPECT_EQ(Handler->DispatchEvents(0), 10);
+  EXPECT_EQ(Handler->DispatchEvents(10), 50);
+  EXPECT_EQ(Handler->DispatchEvents(50), 200);
+  EXPECT_EQ(Handler->DispatchEvents(200), 0);
+  EXPECT_EQ(Plugin.LeftLevels,
+            (std::vector<float>{Velocity(3), Velocity(1), Velocity(5), Velocity(4), Velocity(2)}));
+}
 
 TEST_F(CustomMidiHandlerTest, FarOffEventsDoNotWrapAround) {
   Handler->QueueEvent(INT_MIN + 10, NoteOn, LeftNote, 1, 0, 0);
   Handler->QueueEvent(INT_MAX, NoteOn, LeftNote, 2, 0, 0);
   for (int Block = 0; Block < 3; ++Block) Handler->AdvanceEvents(1000);
-  EXPECT_EQ(Handler->DispatchEvents(0), INT_MAX - 3000);
+  EXPECT_EQ(Handler->DispatchEvents(0), INT_MAX - 3000);  // the far past at once, the far future waits
   Handler->DispatchEvents(INT_MAX - 3000);
-  EXPECT_EQ(Plugin.LeftLevels, (std::vector<float>{Velocity(2), Velocity(1)}));
+  EXPECT_EQ(Plugin.LeftLevels, (std::vector<float>{Velocity(1), Velocity(2)}));
 }
 
 TEST_F(CustomMidiHandlerTest, ClearEventsDiscardsPendingEvents) {

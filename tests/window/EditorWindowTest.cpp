@@ -36,6 +36,8 @@ std::mutex gAutomationLock;
 std::vector<std::pair<int, float>> gAutomation;
 // The thread of every host call but the version query.
 std::vector<std::thread::id> gCallerThreads;
+// Begin edit, automate and end edit as "B3", "A3", "E3".
+std::vector<std::string> gCalls;
 // A lock of the host's own (recursive, as its user-interface thread takes it again when the
 // editor calls back), taken in its automate handler when set: hosts that guard their automation
 // data this way deadlock with a plug-in that calls them under a lock of its own.
@@ -49,7 +51,20 @@ vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vs
   std::lock_guard lock(gAutomationLock);
   gCallerThreads.push_back(std::this_thread::get_id());
   if (opcode == vst::audioMasterAutomate) gAutomation.emplace_back(index, opt);
+  if (opcode == vst::audioMasterAutomate) gCalls.push_back("A" + std::to_string(index));
+  if (opcode == vst::audioMasterBeginEdit) gCalls.push_back("B" + std::to_string(index));
+  if (opcode == vst::audioMasterEndEdit) gCalls.push_back("E" + std::to_string(index));
   return 0;
+}
+
+std::size_t CallCount() {
+  std::lock_guard lock(gAutomationLock);
+  return gCalls.size();
+}
+
+std::vector<std::string> CallsSince(std::size_t First) {
+  std::lock_guard lock(gAutomationLock);
+  return {gCalls.begin() + static_cast<std::ptrdiff_t>(First), gCalls.end()};
 }
 
 std::vector<std::thread::id> CallerThreads() {
@@ -174,6 +189,7 @@ class EditorWindowTest : public ::testing::TestWithParam<THostMode> {
       std::lock_guard lock(gAutomationLock);
       gAutomation.clear();
       gCallerThreads.clear();
+      gCalls.clear();
     }
     Instance = std::make_unique<TEditorUnderTest>(Host, GetParam());
   }
@@ -241,10 +257,11 @@ TEST_P(EditorWindowTest, SwitchSpinABAndTheMidiStripWorkAndSurviveACloseAndReope
   EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(15) > key; }));
 
   const std::size_t first = AutomationCount();
+  const float threshold = plugin.getParameter(1);
   editor.Click(*panel->ABButton, 26, 9);
   EXPECT_TRUE(editor.WaitUntil([&] { return AutomationSince(first).size() >= kNumParams; }));
   EXPECT_EQ(panel->ABIndex(), 1);
-  EXPECT_EQ(plugin.getParameter(1), ParameterInfo[1].Default);  // slot B starts at the defaults
+  EXPECT_EQ(plugin.getParameter(1), threshold);  // slot B starts as the program shown at open
 
   editor.Click(*panel->MidiSetupButton, 9, 9);
   EXPECT_TRUE(editor.WaitUntil([&] { return panel->Form().InFront(*panel->MidiSetupContainer); }));
@@ -310,6 +327,38 @@ TEST_P(EditorWindowTest, ClosingInTheMiddleOfADragLosesNothing) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(plugin.getParameter(2), closed);
   EXPECT_TRUE(Host.Children(Host.HostWindow()).empty());
+}
+
+// Through the X server: what the host hears of a drag, in order and framed; the wheel (its
+// horizontal turns ignored) and a double-click that resets.
+TEST_P(EditorWindowTest, GesturesTheWheelAndDoubleClicksReachTheHostFramed) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  const TQVDIBKnob& knob = *editor.Panel->HoldKnob;
+  ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->FHostValues[3] == plugin.getParameter(3); }));
+  const std::size_t first = CallCount();
+  editor.Drag(knob, 24);
+  EXPECT_TRUE(editor.WaitUntil([&] { return !CallsSince(first).empty() && CallsSince(first).back() == "E3"; }));
+  const auto drag = CallsSince(first);
+  ASSERT_GE(drag.size(), 3u);
+  EXPECT_EQ(drag.front(), "B3");
+  for (std::size_t i = 1; i + 1 < drag.size(); ++i) EXPECT_EQ(drag[i], "A3");
+
+  const auto [x, y] = editor.At(knob, knob.Width() / 2, knob.Height() / 2);
+  Host.MoveTo(editor.Child, x, y);
+  const int before = knob.Position();
+  Host.Wheel(2);
+  EXPECT_TRUE(editor.WaitUntil([&] { return knob.Position() == before + 2 * 1000 / 200; }));
+  Host.Wheel(1, true);
+  Host.Wheel(-1, true);
+  editor.ServeFor(50ms);
+  EXPECT_EQ(knob.Position(), before + 2 * 1000 / 200) << "sideways turns move nothing";
+
+  editor.Click(knob, knob.Width() / 2, knob.Height() / 2);
+  editor.Click(knob, knob.Width() / 2, knob.Height() / 2);
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(3) == ParameterInfo[3].Default; }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return CallsSince(first).back() == "E3"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostModes, EditorWindowTest,

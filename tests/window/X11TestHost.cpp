@@ -64,6 +64,15 @@ void TX11TestHost::Button(bool Pressed) {
   Flush();
 }
 
+void TX11TestHost::Wheel(int Notches, bool Horizontal) {
+  const unsigned button = Horizontal ? (Notches > 0 ? 6u : 7u) : (Notches > 0 ? 4u : 5u);
+  for (int i = 0; i < (Notches > 0 ? Notches : -Notches); ++i) {
+    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
+  }
+  Flush();
+}
+
 void TX11TestHost::Key(unsigned long KeySym, bool Pressed) {
   XTestFakeKeyEvent(FDisplay, XKeysymToKeycode(FDisplay, KeySym), Pressed ? True : False, CurrentTime);
   Flush();

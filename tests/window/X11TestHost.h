@@ -30,6 +30,8 @@ class TX11TestHost {
   // Pointer and keys, in coordinates of Target.
   void MoveTo(Window Target, int X, int Y);
   void Button(bool Pressed);
+  // Notches of the wheel, upwards for Notches > 0; Horizontal turns it sideways (buttons 6, 7).
+  void Wheel(int Notches, bool Horizontal = false);
   void Key(unsigned long KeySym, bool Pressed);
   void Flush() { XSync(FDisplay, False); }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "tools/render/RenderError.h"
@@ -156,6 +157,37 @@ std::int64_t PromisedFrames(SNDFILE* file, std::int64_t frames) {
 
 }  // namespace
 
+namespace {
+
+// Creates a new, empty file PREFIX + six random characters in Folder and answers its path. The
+// path is registered for removal on an interrupt before the file exists, so an interrupt at any
+// moment leaves nothing behind.
+std::string CreateHiddenTemporary(const std::filesystem::path& Folder, const std::string& Prefix,
+                                  const std::string& Output) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = Prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[letter(random)];
+    const std::string candidate = (Folder / name).string();
+    RegisterPendingOutput(candidate);
+    const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (descriptor >= 0) {
+      close(descriptor);
+      return candidate;
+    }
+    const int error = errno;
+    UnregisterPendingOutput(candidate);
+    if (error != EEXIST) {
+      throw TRenderError("cannot write output " + Output + " in folder " + Folder.string() + ": " + std::strerror(error));
+    }
+  }
+  throw TRenderError("cannot write output " + Output + " in folder " + Folder.string() + ": no free temporary name");
+}
+
+}  // namespace
+
 std::string DescribeFormat(int format) {
   std::string major = FormatName(format, SF_FORMAT_TYPEMASK);
   // "WAV (Microsoft)" reads better as "WAV".
@@ -279,20 +311,10 @@ TAudioWriter::TAudioWriter(const std::string& path, const TAudioFormat& format) 
   const std::filesystem::path destination(path);
   std::filesystem::path folder = destination.parent_path();
   if (folder.empty()) folder = ".";
-  std::string hiddenName = ".";
-  hiddenName += destination.filename().string();
-  hiddenName += ".XXXXXX";
-  std::string pattern = (folder / hiddenName).string();
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) {
-    throw TRenderError("cannot write output " + path + " in folder " + folder.string() + ": " + std::strerror(errno));
-  }
-  FTempPath = pattern;
-  RegisterPendingOutput(FTempPath);
-#ifndef _WIN32
-  fchmod(descriptor, 0644);
-#endif
-  close(descriptor);
+  std::string prefix = ".";
+  prefix += destination.filename().string();
+  prefix += '.';
+  FTempPath = CreateHiddenTemporary(folder, prefix, path);
   SF_INFO info{};
   info.samplerate = format.SampleRate;
   info.channels = format.Channels;
