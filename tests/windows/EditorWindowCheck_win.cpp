@@ -120,6 +120,25 @@ std::vector<testhost::THostCall> AutomationSince(const TPluginInstance& Plugin, 
   return sent;
 }
 
+// One host call of a gesture as "B2" (begin edit of parameter 2), "A2" (automate) or "E2".
+std::string GestureCall(char Kind, int Index) {
+  std::string call(1, Kind);
+  call += std::to_string(Index);
+  return call;
+}
+
+// Begin edit, automate and end edit since First, as "B2", "A2", "E2".
+std::vector<std::string> GestureCallsSince(const TPluginInstance& Plugin, std::size_t First) {
+  std::vector<std::string> calls;
+  for (std::size_t i = First; i < Plugin.Calls.size(); ++i) {
+    const testhost::THostCall& call = Plugin.Calls[i];
+    if (call.Opcode == vst::audioMasterBeginEdit) calls.push_back(GestureCall('B', call.Index));
+    if (call.Opcode == vst::audioMasterAutomate) calls.push_back(GestureCall('A', call.Index));
+    if (call.Opcode == vst::audioMasterEndEdit) calls.push_back(GestureCall('E', call.Index));
+  }
+  return calls;
+}
+
 // The last value the host was told for Index since First; false when it was told nothing.
 bool LastAutomated(const TPluginInstance& Plugin, std::size_t First, int Index, float& Value) {
   bool found = false;
@@ -169,13 +188,18 @@ std::vector<std::uint32_t> CapturePanel(HWND Panel);
 class TSession {
  public:
   TSession(TPluginInstance& Plugin, HWND Panel, const TTargets& Targets)
-      : FPlugin(Plugin), FPanel(Panel), FTargets(Targets) {}
+      : FPlugin(Plugin), FPanel(Panel), FTargets(Targets) {
+    for (int i = 0; i < kNumParams; ++i) FAtOpen[i] = FPlugin.GetParameter(i);
+  }
 
   void CheckCoarseAndFineDrags();
   void CheckKnobDragBeyondTheEdge();
   void CheckCtrlClickResets();
   void CheckLostCaptureEndsTheDrag();
   void CheckABButton();
+  void CheckGesturesAreFramed();
+  void CheckWheel();
+  void CheckDoubleClickResets();
   void CheckDragInSlotB();
   void CheckToolTip();
   void CheckIdleAndTimerServe();
@@ -210,9 +234,18 @@ class TSession {
     Serve(FPlugin, 20ms);
   }
   HWND HintWindow() const { return GetWindow(FPanel, GW_CHILD); }
+  // A turn of the wheel over Target by Delta (WHEEL_DELTA is one notch), as Windows sends it:
+  // to our window, with the position on the screen.
+  void PostWheel(TPanelPoint Target, int Delta) {
+    POINT screen{Target.X, Target.Y};
+    ClientToScreen(FPanel, &screen);
+    PostMessageW(FPanel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(Delta))),
+                 MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+  }
 
   TPluginInstance& FPlugin;
   HWND FPanel;
+  float FAtOpen[kNumParams]{};  // the program the editor opened on
   TTargets FTargets;
 };
 
@@ -282,8 +315,62 @@ void TSession::CheckABButton() {
   CHECK(WaitUntil(FPlugin, [&] { return AutomationSince(FPlugin, first).size() >= kNumParams; }),
         "switching to B tells the host every parameter");
   for (int i = 0; i < kNumParams; ++i)
-    CHECK(FPlugin.GetParameter(i) == ParameterInfo[i].Default,
-          "slot B starts at the defaults: parameter " + std::to_string(i));
+    CHECK(FPlugin.GetParameter(i) == FAtOpen[i],
+          "slot B starts as the program shown at open: parameter " + std::to_string(i));
+  std::vector<std::string> expected, heard;
+  for (int i = 0; i < kNumParams; ++i)
+    expected.insert(expected.end(), {GestureCall('B', i), GestureCall('A', i), GestureCall('E', i)});
+  for (const std::string& call : GestureCallsSince(FPlugin, first)) heard.push_back(call);
+  CHECK(heard == expected, "each parameter of the A/B switch is framed by begin and end edit");
+}
+
+void TSession::CheckGesturesAreFramed() {
+  std::size_t first = FPlugin.Calls.size();
+  Drag(FTargets.Attack, 16, kAttack);
+  std::vector<std::string> heard = GestureCallsSince(FPlugin, first);
+  bool framed = heard.size() >= 3 && heard.front() == GestureCall('B', kAttack) &&
+                heard.back() == GestureCall('E', kAttack);
+  for (std::size_t i = 1; framed && i + 1 < heard.size(); ++i) framed = heard[i] == GestureCall('A', kAttack);
+  CHECK(framed, "a drag is begin edit, automation, end edit");
+
+  first = FPlugin.Calls.size();
+  Click(FTargets.Threshold, MK_CONTROL);
+  CHECK(GestureCallsSince(FPlugin, first) ==
+            (std::vector<std::string>{GestureCall('B', kThreshold), GestureCall('A', kThreshold),
+                                      GestureCall('E', kThreshold)}),
+        "a Ctrl-click reset is one framed change");
+}
+
+void TSession::CheckWheel() {
+  FPlugin.SetParameter(kAttack, 0.5f);
+  Serve(FPlugin, 50ms);
+  const float before = FPlugin.GetParameter(kAttack);
+  const std::size_t first = FPlugin.Calls.size();
+  // One notch in two halves, as fine-grained wheels send it, then a whole notch.
+  PostWheel(FTargets.Attack, WHEEL_DELTA / 2);
+  Serve(FPlugin, 20ms);
+  CHECK(FPlugin.GetParameter(kAttack) == before, "half a notch moves nothing yet");
+  PostWheel(FTargets.Attack, WHEEL_DELTA / 2);
+  PostWheel(FTargets.Attack, WHEEL_DELTA);
+  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kAttack) == static_cast<float>(510.0 / 1000.0); }),
+        "two notches move the attack knob two coarse steps");
+  PostMessageW(FPanel, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  Serve(FPlugin, 400ms);
+  CHECK(GestureCallsSince(FPlugin, first) ==
+            (std::vector<std::string>{GestureCall('B', kAttack), GestureCall('A', kAttack), GestureCall('A', kAttack),
+                                      GestureCall('E', kAttack)}),
+        "a wheel burst is one gesture that ends a while after its last notch");
+}
+
+void TSession::CheckDoubleClickResets() {
+  FPlugin.SetParameter(kAttack, 0.9f);
+  Serve(FPlugin, 50ms);
+  PostMouse(FPanel, WM_LBUTTONDOWN, MK_LBUTTON, FTargets.Attack.X, FTargets.Attack.Y);
+  PostMouse(FPanel, WM_LBUTTONUP, 0, FTargets.Attack.X, FTargets.Attack.Y);
+  PostMouse(FPanel, WM_LBUTTONDBLCLK, MK_LBUTTON, FTargets.Attack.X, FTargets.Attack.Y);
+  PostMouse(FPanel, WM_LBUTTONUP, 0, FTargets.Attack.X, FTargets.Attack.Y);
+  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kAttack) == ParameterInfo[kAttack].Default; }),
+        "a double-click resets the knob to its default");
 }
 
 void TSession::CheckDragInSlotB() {
@@ -449,6 +536,9 @@ void RunSession(const TTargets& Targets, const char* StatePath, const char* Scre
   session.CheckKnobDragBeyondTheEdge();
   session.CheckCtrlClickResets();
   session.CheckLostCaptureEndsTheDrag();
+  session.CheckGesturesAreFramed();
+  session.CheckWheel();
+  session.CheckDoubleClickResets();
   session.CheckABButton();
   session.CheckDragInSlotB();
   session.CheckToolTip();
