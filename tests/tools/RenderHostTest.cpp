@@ -250,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TSetCase{"--set", "Attack=0.5s", "Attack", "500"}, TSetCase{"--set", "Hold=250ms", "Hold", "0.25"},
                       TSetCase{"--set", "Decay=158ms", "Decay", "158"}, TSetCase{"--set", "Range=-12.5dB", "Range", "-12.5"},
                       TSetCase{"--set", "LoCut=1kHz", "LoCut", "1000"}, TSetCase{"--set", "Effect=off", "Effect", "OFF"},
-                      TSetCase{"--set-normalized", "Thrshold=0.5", "Thrshold", "-40.0"}, TSetCase{"--set", "MIDI Ch=10", "MIDI Ch", "10.0"}),
+                      TSetCase{"--set-normalized", "Thrshold=0.5", "Thrshold", "-40.0"}, TSetCase{"--set", "MIDI Ch=10", "MIDI Ch", "10.0"},
+                      TSetCase{"--set", "Ratio=1:4", "Ratio", "4.00"}, TSetCase{"--set", "LoCut=2k", "LoCut", "2000"},
+                      TSetCase{"--set", "HiCut=2000 Hz", "HiCut", "2.00"}, TSetCase{"--set", "Listen=On", "Listen", "ON"}),
     [](const auto& testCase) { return std::to_string(testCase.index); });
 
 // The renderer knows nothing of ZUL-5 units: another maker's effect, exporting only "main",

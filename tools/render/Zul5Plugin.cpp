@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "model/ParameterTable.h"
+#include "model/ParameterText.h"
 #include "tools/render/ParameterValue.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/VstHost.h"
@@ -29,25 +33,11 @@ double DisplayNumber(TPluginInstance& plugin, const char* name) {
   return std::strtod(plugin.ParamDisplay(FindParameter(plugin, name)).c_str(), nullptr);
 }
 
-// "C4" -> 60, "F#2" -> 42, "Bb-1" -> 10; empty when text is not a note name.
-std::string NoteNumber(const std::string& text) {
-  static constexpr std::array<int, 7> kSemitones{9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-  if (text.size() < 2) return "";
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  if (letter < 'A' || letter > 'G') return "";
-  int note = kSemitones[letter - 'A'];
-  std::size_t at = 1;
-  if (text[at] == '#') {
-    ++note;
-    ++at;
-  } else if (text[at] == 'b') {
-    --note;
-    ++at;
-  }
-  char* end = nullptr;
-  const long octave = std::strtol(text.c_str() + at, &end, 10);
-  if (end == text.c_str() + at || *end != '\0') return "";
-  return std::to_string((octave + 1) * 12 + note);
+// The ZUL-5 parameter of that name (as the host shows it, case ignored), or -1.
+int Zul5ParameterIndex(const std::string& name) {
+  for (int index = 0; index < kNumParams; ++index)
+    if (Lower(ParameterNames[index]) == Lower(name)) return index;
+  return -1;
 }
 
 }  // namespace
@@ -95,19 +85,15 @@ double Zul5ThresholdDb(TPluginInstance& plugin) { return DisplayNumber(plugin, "
 double Zul5RangeDb(TPluginInstance& plugin) { return DisplayNumber(plugin, "Range"); }
 
 std::string TranslateZul5Value(const std::string& parameter, const std::string& value) {
-  const std::string name = Lower(parameter);
-  const std::string lower = Lower(value);
-  if (name == "sidechn") {
-    if (lower == "int" || lower == "internal") return "0";
-    if (lower == "ext" || lower == "external") return "1";
-    if (lower == "midi") return "2";
-  } else if (name == "midi ch") {
-    if (lower == "all") return "0";
-  } else if (name == "low key" || name == "high key") {
-    const std::string note = NoteNumber(value);
-    if (!note.empty()) return note;
-  }
-  return value;
+  const int index = Zul5ParameterIndex(parameter);
+  const std::optional<double> display = index >= 0 ? ReadParameterText(index, value) : std::nullopt;
+  if (!display) return value;  // the generic reading names what is wrong with it
+  if (IsSwitchParameter(index)) return *display >= 0.5 ? "ON" : "OFF";
+  // The shortest text that reads back as the same number, in the unit of the display.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text - 1, *display);
+  *written.ptr = '\0';
+  return text;
 }
 
 std::string Zul5ValueNames(const std::string& parameter) {

@@ -30,9 +30,10 @@ float KeySourceValue(TKeySource source);
 double Zul5ThresholdDb(TPluginInstance& plugin);
 double Zul5RangeDb(TPluginInstance& plugin);
 
-// The value the display shows for a name the manual uses: SideChn Int|Ext|MIDI -> 0|1|2,
-// "MIDI Ch" All -> 0, "Low Key"/"High Key" C4 -> 60 (C#4, Db4, C-1 .. G9). Any other value is
-// answered unchanged.
+// The value as the display shows it, read by the plug-in's own reader of typed values (the one
+// the editor's value fields use): SideChn Int|Ext|MIDI -> 0|1|2, "MIDI Ch" All -> 0, "Low Key"
+// C4 -> 60, Ratio 1:4 -> 4, "2k" for a frequency -> 2000, "0.5s" for Attack -> 500, On/Off ->
+// ON/OFF. A value the reader cannot read is answered unchanged.
 std::string TranslateZul5Value(const std::string& parameter, const std::string& value);
 
 // What a stepped parameter takes, with an example ("Int, Ext or MIDI (or 0, 1, 2), for example

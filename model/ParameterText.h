@@ -1,0 +1,20 @@
+// What people type for a parameter, read into its value: the text the value field or the host
+// shows, and the usual ways of writing the same ("-30", "-30 dB", "-30dB"; "2k", "2 kHz",
+// "2000 Hz"; "150 ms", "0.5 s"; "1:4" or "4" for Ratio; "On"/"Off"; "Int"/"Ext"/"MIDI" for the
+// side-chain source, "All" for the MIDI channel, note names "C4", "F#2", "Bb-1" for the keys).
+// The editor's typed values and the renderer's --set display values both read text here.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// The display value (in the unit of the parameter's label) that Text means for parameter
+// Index; nothing when the text cannot be read. The value may lie outside the parameter's range.
+std::optional<double> ReadParameterText(int Index, std::string_view Text);
+
+// The normalised value 0..1 of a display value, the display mapping turned round; a value
+// outside the range gives the nearer end.
+float NormalisedFromDisplay(int Index, double Display);
+
+// True for the on/off parameters.
+bool IsSwitchParameter(int Index);
