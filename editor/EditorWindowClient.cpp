@@ -23,6 +23,11 @@ TMouseButton PanelButton(TWindowButton Button) {
   return TMouseButton::mbLeft;
 }
 
+// The window's keys are the entry's, in the same order.
+static_assert(static_cast<int>(TWindowKey::End) == static_cast<int>(TEntryKey::End) &&
+              static_cast<int>(TWindowKey::Enter) == static_cast<int>(TEntryKey::Enter) &&
+              static_cast<int>(TWindowKey::Character) == static_cast<int>(TEntryKey::Character));
+
 }  // namespace
 
 TEditorWindowClient::TEditorWindowClient(TPluginGUI& Panel, std::function<void()> Tick)
@@ -40,6 +45,12 @@ void TEditorWindowClient::MouseUp(TWindowButton Button, unsigned Shift, int X, i
 
 void TEditorWindowClient::MouseWheel(int Notches, unsigned Shift, int X, int Y) {
   FPanel.Form().MouseWheel(Notches, Shift, X, Y);
+}
+
+bool TEditorWindowClient::WantsKeyboard() const { return FPanel.WantsKeyboard(); }
+
+bool TEditorWindowClient::KeyDown(TWindowKey Key, char Character) {
+  return FPanel.KeyDown(static_cast<TEntryKey>(Key), Character);
 }
 
 void TEditorWindowClient::Paint(std::vector<TWindowRect>& Changed) {

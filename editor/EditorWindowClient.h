@@ -18,6 +18,8 @@ class TEditorWindowClient final : public TPanelWindowClient {
   void MouseMove(unsigned Shift, int X, int Y) override;
   void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) override;
   void MouseWheel(int Notches, unsigned Shift, int X, int Y) override;
+  bool WantsKeyboard() const override;
+  bool KeyDown(TWindowKey Key, char Character) override;
   void Tick() override { FTick(); }
   void Paint(std::vector<TWindowRect>& Changed) override;
   TWindowPixels Pixels() const override;

@@ -1,11 +1,14 @@
 #include "editor/PluginGUI.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/DialogService.h"
 #include "model/ParameterTable.h"
+#include "model/ParameterText.h"
 
 namespace {
 
@@ -153,8 +156,86 @@ void TPluginGUI::ControlMouseWheel(TCustomDIBControl& Sender, int, TShiftState) 
   BeginGesture(i);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Typed values
+
+void TPluginGUI::OpenValueEntry(int Index) {
+  TLabel* field = ValueLabel(Index);
+  if (field == nullptr) return;
+  if (WantsKeyboard()) ApplyValueEntry();
+  EndFlash();
+  // Wider and a little taller than the field, so that "2000 Hz" fits; inside the panel.
+  constexpr int kEntryWidth = 60, kEntryHeight = 16;
+  const TRect& at = field->BoundsRect();
+  const int left = std::clamp((at.Left + at.Right - kEntryWidth) / 2, 0, kWidth - kEntryWidth);
+  const int top = std::clamp((at.Top + at.Bottom - kEntryHeight) / 2, 0, kHeight - kEntryHeight);
+  std::string text = field->Caption();
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  FEntryParameter = Index;
+  FValueEntry->Open(text, {left, top, left + kEntryWidth, top + kEntryHeight});
+}
+
+bool TPluginGUI::KeyDown(TEntryKey Key, char Character) {
+  if (!WantsKeyboard()) return false;
+  switch (FValueEntry->Key(Key, Character)) {
+    case TEntryAnswer::Apply: ApplyValueEntry(); break;
+    case TEntryAnswer::Cancel: CloseValueEntry(); break;
+    case TEntryAnswer::None: break;
+  }
+  return true;
+}
+
+// What was typed becomes the value, clamped into the range, as one gesture; a text that cannot
+// be read leaves the value alone and the field flashes.
+void TPluginGUI::ApplyValueEntry() {
+  const int i = FEntryParameter;
+  const std::string text = FValueEntry->Text();
+  CloseValueEntry();
+  const std::optional<double> display = ReadParameterText(i, text);
+  if (!display) {
+    FlashField(i);
+    return;
+  }
+  const float value = NormalisedFromDisplay(i, *display);
+  if (auto* knob = dynamic_cast<TQVDIBKnob*>(FControls[i])) knob->SetPosition(RoundToInt(static_cast<long double>(knob->Max()) * value));
+  Store(i, value);
+  UpdateValueField(i);
+  SendAsGesture(i, value);
+  SetLearnTarget(i);
+}
+
+void TPluginGUI::CloseValueEntry() {
+  FValueEntry->Close();
+  FEntryParameter = -1;
+}
+
+void TPluginGUI::FlashField(int Index) {
+  constexpr std::uint32_t kRefusedColour = 0xFF6048;
+  EndFlash();
+  if (TLabel* field = ValueLabel(Index)) {
+    FFlashParameter = Index;
+    FFlashLeft = kRefusedFlash;
+    field->FontColor = kRefusedColour;
+    field->Invalidate();
+  }
+}
+
+void TPluginGUI::EndFlash() {
+  if (FFlashParameter < 0) return;
+  if (TLabel* field = ValueLabel(FFlashParameter)) {
+    field->FontColor = kValueFieldColour;
+    field->Invalidate();
+  }
+  FFlashParameter = -1;
+  FFlashLeft = 0;
+}
+
 void TPluginGUI::AdvanceTime(int Milliseconds) {
   FForm.AdvanceTime(Milliseconds);
+  if (FFlashParameter >= 0) {
+    FFlashLeft -= Milliseconds;
+    if (FFlashLeft <= 0) EndFlash();
+  }
   if (FWheelParameter < 0) return;
   FWheelQuiet += Milliseconds;
   if (FWheelQuiet >= kWheelBurstEnd) EndGesture(FWheelParameter);

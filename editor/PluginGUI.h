@@ -22,6 +22,7 @@
 #include "editor/QVDIBKnob.h"
 #include "editor/QVDIBSpinNote.h"
 #include "editor/QVMidiChSelector.h"
+#include "editor/ValueEntry.h"
 #include "editor/dib/DIBContainer.h"
 #include "presets/PresetFileDialogs.h"
 #include "model/ProgramRecord.h"
@@ -32,6 +33,7 @@ class TPluginGUI {
   static constexpr int kHeight = panel::kHeight;
   static constexpr const char* kCaption = "Quelvorn Audio";
   static constexpr const char* kDesignValueText = "88.8 dB";
+  static constexpr std::uint32_t kValueFieldColour = 0xFFFFE1;  // red 255, green 255, blue 225
   static constexpr const char* kVersionText = "1.02";
   // A slot value no parameter can take, so the first refresh moves every control.
   static constexpr float kUnsetValue = -1.0f;
@@ -98,6 +100,17 @@ class TPluginGUI {
   void AdvanceTime(int Milliseconds);
   // Ends every gesture still open (the editor closes in the middle of one).
   void EndAllGestures();
+
+  // Typed values: a double-click on a value field opens an entry over it; Enter or a press
+  // elsewhere applies what was typed, Escape cancels. The panel wants the keyboard only while
+  // the entry is open, and takes a key only then (answering whether it took it).
+  void OpenValueEntry(int Index);
+  bool WantsKeyboard() const { return FValueEntry != nullptr && FValueEntry->IsOpen(); }
+  bool KeyDown(TEntryKey Key, char Character = '\0');
+  TValueEntry* ValueEntry() const { return FValueEntry; }
+  // How long a value field flashes when its typed text could not be read, in milliseconds.
+  static constexpr int kRefusedFlash = 400;
+  bool FieldFlashing(int Index) const { return FFlashParameter == Index && FFlashLeft > 0; }
   // A wheel burst ends this long after its last notch.
   static constexpr int kWheelBurstEnd = 300;
   // The About box text of the plug-in's build.
@@ -145,6 +158,10 @@ class TPluginGUI {
   void SendAsGesture(int Index, float Value);
   // Sets knob Index to Value as a reset (Ctrl-click, double-click).
   void ResetKnob(TQVDIBKnob& Knob);
+  void ApplyValueEntry();
+  void CloseValueEntry();
+  void FlashField(int Index);
+  void EndFlash();
   void SetLearnTarget(int Index);
   TMidiHandler* LearnHandler() const;
   void RunCommand(std::function<void()> Command);
@@ -162,4 +179,8 @@ class TPluginGUI {
   int FResetOnRelease = -1;           // the knob whose press was a double-click
   bool FSlotBTaken = false;           // slot B holds the program shown at the first refresh
   bool FSingleChannel = false;
+  TValueEntry* FValueEntry = nullptr;
+  int FEntryParameter = -1;  // the parameter whose value is being typed
+  int FFlashParameter = -1;  // the value field that shows a refused text
+  int FFlashLeft = 0;
 };

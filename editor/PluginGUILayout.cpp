@@ -9,7 +9,6 @@ using panel::TKind;
 using panel::TRow;
 
 constexpr std::uint32_t kFormColour = 0xC0C0C0;   // silver
-constexpr std::uint32_t kValueColour = 0xFFFFE1;  // red 255, green 255, blue 225
 
 TButtonBehavior Behaviour(panel::TPress Press) {
   return Press == panel::TPress::Hold ? TButtonBehavior::bbHold : TButtonBehavior::bbAction;
@@ -53,10 +52,18 @@ void TPluginGUI::CreateComponents() {
     FRowControls[static_cast<std::size_t>(row.Row)] = &control;
     if (row.Parameter >= 0) FControls[static_cast<std::size_t>(row.Parameter)] = &control;
   }
-  // The value fields lie over the panel's pictures, after every control.
+  // The value fields lie over the panel's pictures, after every control, and the entry that
+  // opens over a field above them all.
   for (const TControlRow& row : panel::kRows) {
     if (!row.ValueField.Empty()) CreateValueField(row);
   }
+  FValueEntry = &PrimaryContainer->Add<TValueEntry>();
+  FValueEntry->Name = "ValueEntry";
+  FValueEntry->Font = &FArt.ValueFont;
+  FValueEntry->SetVisible(false);
+  FForm.OnPress = [this](TCustomDIBControl* target) {
+    if (WantsKeyboard() && target != FValueEntry) ApplyValueEntry();
+  };
   BindNamedControls();
 }
 
@@ -157,7 +164,7 @@ TQVCustomDIBSpin& TPluginGUI::CreateSpin(const TControlRow& Row, TDIBImageContai
   spin.TextOffsetY = Row.Spin.TextOffsetY;
   if (Row.Spin.Opacity >= 0) spin.SetOpacity(static_cast<std::uint8_t>(Row.Spin.Opacity));
   spin.Font = &FArt.SpinFont;
-  spin.FontColor = kValueColour;
+  spin.FontColor = kValueFieldColour;
   spin.OnChange = [this](TCustomDIBControl& sender) { SpinControlChange(sender); };
   spin.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
     SpinMouseDown(sender, button, shift, x, y);
@@ -186,8 +193,12 @@ void TPluginGUI::CreateValueField(const TControlRow& Row) {
   label.Name = Row.ValueName;
   label.SetBounds(Row.ValueField.Left, Row.ValueField.Top, Row.ValueField.Width, Row.ValueField.Height);
   label.Font = &FArt.ValueFont;
-  label.FontColor = kValueColour;
+  label.FontColor = kValueFieldColour;
   label.SetCaption(kDesignValueText);
+  label.Tag = Row.Parameter;
+  label.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int, int) {
+    if (button == TMouseButton::mbLeft && (shift & ssDouble) != 0) OpenValueEntry(sender.Tag);
+  };
   FValueLabels[static_cast<std::size_t>(Row.Parameter)] = &label;
 }
 

@@ -93,6 +93,57 @@ void TVSTEditor::idle() {
   FHostCalls->Deliver();
 }
 
+namespace {
+
+// A key the host hands in, as the entry takes it; false for a key a text field does not use.
+bool EntryKeyOf(vst::Int32 Character, vst::IntPtr VirtualKey, TEntryKey& Key, char& Text) {
+  Text = '\0';
+  switch (VirtualKey) {
+    case vst::kVKeyReturn:
+    case vst::kVKeyEnter: Key = TEntryKey::Enter; return true;
+    case vst::kVKeyEscape: Key = TEntryKey::Escape; return true;
+    case vst::kVKeyBack: Key = TEntryKey::Backspace; return true;
+    case vst::kVKeyDelete: Key = TEntryKey::Delete; return true;
+    case vst::kVKeyLeft: Key = TEntryKey::Left; return true;
+    case vst::kVKeyRight: Key = TEntryKey::Right; return true;
+    case vst::kVKeyHome: Key = TEntryKey::Home; return true;
+    case vst::kVKeyEnd: Key = TEntryKey::End; return true;
+    default: break;
+  }
+  if (Character < ' ' || Character > '~') return false;
+  Key = TEntryKey::Character;
+  Text = static_cast<char>(Character);
+  return true;
+}
+
+}  // namespace
+
+bool TVSTEditor::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
+  if (!isOpen()) return false;
+  TEntryKey entryKey = TEntryKey::Character;
+  char character = '\0';
+  if (!EntryKeyOf(key, virtualKey, entryKey, character)) return false;
+  bool taken = false;
+  const auto work = [&] { taken = FPanel->KeyDown(entryKey, character); };
+  if (FWindow != nullptr)
+    FWindow->WithClient(work);
+  else
+    work();
+  FHostCalls->Deliver();  // a typed value reaches the host with this call
+  return taken;
+}
+
+bool TVSTEditor::onKeyUp(vst::Int32, vst::IntPtr, float) {
+  bool typing = false;
+  if (!isOpen()) return false;
+  const auto work = [&] { typing = FPanel->WantsKeyboard(); };
+  if (FWindow != nullptr)
+    FWindow->WithClient(work);
+  else
+    work();
+  return typing;
+}
+
 void TVSTEditor::Serve() {
   FCommands.Poll();
   if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();

@@ -34,6 +34,10 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   bool open(void* parentWindow) override;
   void close() override;
   void idle() override;
+  // Keys the host hands in: taken only while a value is being typed; every other key is the
+  // host's (the answer is false, so that the space bar still starts the transport).
+  bool onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float modifiers) override;
+  bool onKeyUp(vst::Int32 key, vst::IntPtr virtualKey, float modifiers) override;
 
   // Whether the editor is open: the one place that knows.
   bool isOpen() override { return FOpen.load(std::memory_order_relaxed); }

@@ -141,6 +141,7 @@ TDIBForm::THit TDIBForm::Target(int X, int Y) const {
 }
 
 void TDIBForm::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnPress) OnPress(Target(X, Y).Control);
   const THit hit = Target(X, Y);
   if (hit.Control == nullptr) return;
   FCapture = hit.Control;

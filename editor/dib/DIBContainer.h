@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,6 +91,8 @@ class TDIBForm {
 
   // Mouse events in form coordinates. A press captures the control under the pointer until the
   // last held button is released; meanwhile moves and releases go to that control.
+  // OnPress hears of every press first, with the control it is for (null for none).
+  std::function<void(TCustomDIBControl* Target)> OnPress;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void MouseMove(TShiftState Shift, int X, int Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);

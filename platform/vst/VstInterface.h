@@ -195,6 +195,19 @@ enum HostOpcode : Int32 {
   audioMasterEndEdit = 44,
 };
 
+// The virtual keys of effEditKeyDown and effEditKeyUp (the value argument) that a text field uses.
+enum VirtualKey : Int32 {
+  kVKeyBack = 1,
+  kVKeyReturn = 4,
+  kVKeyEscape = 6,
+  kVKeyEnd = 9,
+  kVKeyHome = 10,
+  kVKeyLeft = 11,
+  kVKeyRight = 13,
+  kVKeyEnter = 19,
+  kVKeyDelete = 22,
+};
+
 enum : Int32 { kVstMidiType = 1 };
 enum : Int32 { kVstPinIsActive = 1 << 0, kVstPinIsStereo = 1 << 1, kVstPinUseSpeaker = 1 << 2 };
 enum : Int32 { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2 };

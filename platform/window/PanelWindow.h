@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ enum class TWindowButton { Left, Right, Middle };
 enum TWindowModifier : unsigned {
   wmShift = 1, wmAlt = 2, wmCtrl = 4, wmLeft = 8, wmRight = 16, wmMiddle = 32, wmDouble = 64
 };
+
+// The keys a text field needs; Character carries the text of a printable key.
+enum class TWindowKey { Character, Enter, Escape, Backspace, Delete, Left, Right, Home, End };
 
 // 32-bit pixels 0xAARRGGBB, opaque, rows from the top without padding.
 struct TWindowPixels {
@@ -53,6 +57,11 @@ class TPanelWindowClient {
   virtual void MouseUp(TWindowButton Button, unsigned Shift, int X, int Y) = 0;
   // Whole notches of the vertical wheel, Notches > 0 away from the user (upwards).
   virtual void MouseWheel(int Notches, unsigned Shift, int X, int Y) = 0;
+  // Whether the client wants the keyboard now (a text entry is open); the window takes the input
+  // focus only then and gives it back as soon as the client no longer wants it.
+  virtual bool WantsKeyboard() const = 0;
+  // A key pressed while the window had the focus; true when the client took it.
+  virtual bool KeyDown(TWindowKey Key, char Character) = 0;
   // The regular work: timers, refresh from the plug-in, meters.
   virtual void Tick() = 0;
   // Brings the pixels up to date and appends the rectangles that changed.
@@ -94,6 +103,10 @@ class TPanelWindow {
   // this moment (then it returns at once). Never waits for an event, and never delivers host
   // calls: the caller does, after it returns.
   virtual void Idle() = 0;
+  // Runs Work on the client under the window's lock, for a host call that reaches the client
+  // outside the window's own paths (a key the host hands to the editor); then brings the focus
+  // and the pixels up to date. Work never calls the host.
+  virtual void WithClient(const std::function<void()>& Work) = 0;
   // The platform's handle of the window (an X11 Window id, a Windows HWND), for tests and
   // diagnostics.
   virtual std::uintptr_t NativeHandle() const = 0;

@@ -19,6 +19,8 @@
 // handler, therefore never meets one of our locks on the way round.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +42,7 @@
 namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask | KeyPressMask;
 // Beyond this many rectangles an upload sends their union.
 constexpr std::size_t kMaxUploadRects = 8;
 constexpr auto kPumpPeriod = std::chrono::milliseconds(10);
@@ -73,6 +75,27 @@ int WheelNotches(unsigned Number) {
     case Button5: return -1;
     default: return 0;
   }
+}
+
+// The key of a text field that KeySym is, with its character; false for a key the panel
+// does not use.
+bool EntryKey(KeySym Symbol, const char* Text, int TextLength, TWindowKey& Key, char& Character) {
+  Character = '\0';
+  switch (Symbol) {
+    case XK_Return: case XK_KP_Enter: Key = TWindowKey::Enter; return true;
+    case XK_Escape: Key = TWindowKey::Escape; return true;
+    case XK_BackSpace: Key = TWindowKey::Backspace; return true;
+    case XK_Delete: case XK_KP_Delete: Key = TWindowKey::Delete; return true;
+    case XK_Left: case XK_KP_Left: Key = TWindowKey::Left; return true;
+    case XK_Right: case XK_KP_Right: Key = TWindowKey::Right; return true;
+    case XK_Home: case XK_KP_Home: Key = TWindowKey::Home; return true;
+    case XK_End: case XK_KP_End: Key = TWindowKey::End; return true;
+    default: break;
+  }
+  if (TextLength != 1 || Text[0] < ' ' || Text[0] > '~') return false;
+  Key = TWindowKey::Character;
+  Character = Text[0];
+  return true;
 }
 
 // Two presses of the same button this close in time and place make a double-click.
@@ -130,6 +153,7 @@ class TX11PanelWindow final : public TPanelWindow {
 
   bool Create(Window Parent);
   void Idle() override;
+  void WithClient(const std::function<void()>& Work) override;
   std::uintptr_t NativeHandle() const override { return FWindow; }
   const char* UploadMethod() const override { return FImage.Method(); }
 
@@ -156,6 +180,10 @@ class TX11PanelWindow final : public TPanelWindow {
   void HandleEvent(const XEvent& Event);
   void HandleButton(const XButtonEvent& Event, bool Pressed);
   bool IsDoubleClick(const XButtonEvent& Event);
+  void HandleKey(XKeyEvent Event);
+  // Takes the input focus while the client wants the keyboard and gives it back after.
+  void UpdateFocus();
+  void GiveFocusBack();
   void TrackHover(int X, int Y, unsigned State);
   void UpdateHint();
   void HideHint();
@@ -180,6 +208,10 @@ class TX11PanelWindow final : public TPanelWindow {
   Time FLastPressTime = 0;
   int FLastPressX = 0, FLastPressY = 0;
   bool FLastPressWasDouble = false;
+  // The focus window before we took the focus for a text entry; valid while FHoldsFocus.
+  bool FHoldsFocus = false;
+  Window FPreviousFocus = None;
+  Window FParent = 0;
 
   std::shared_ptr<TServeSlot> FSlot = std::make_shared<TServeSlot>();
   std::shared_ptr<THostCallOutlet> FHostCallOutlet;
@@ -209,6 +241,7 @@ bool TX11PanelWindow::Create(Window Parent) {
 }
 
 bool TX11PanelWindow::CreateWindow(Window Parent) {
+  FParent = Parent;
   TX11ErrorTrap trap(FDisplay);
   XWindowAttributes parent{};
   // A parent the host has destroyed already makes this fail instead of ending the host.
@@ -258,6 +291,7 @@ TX11PanelWindow::~TX11PanelWindow() {
 
 void TX11PanelWindow::DestroyResources() {
   if (FDisplay == nullptr) return;
+  GiveFocusBack();
   {
     TX11ErrorTrap trap(FDisplay);
     FHint.Hide();
@@ -281,6 +315,14 @@ void TX11PanelWindow::Idle() {
   std::unique_lock lock(FSlot->Lock, std::try_to_lock);
   if (!lock.owns_lock()) return;  // our thread is serving right now
   ServeLocked();
+}
+
+void TX11PanelWindow::WithClient(const std::function<void()>& Work) {
+  std::lock_guard lock(FSlot->Lock);
+  if (FDisplay == nullptr) return;
+  Work();
+  UpdateFocus();
+  Upload();
 }
 
 void TX11PanelWindow::EventProc(XEvent* Event) {
@@ -367,8 +409,48 @@ void TX11PanelWindow::ServeLocked() {
   if (FDisplay == nullptr) return;
   DrainEvents();
   FClient.Tick();
+  UpdateFocus();
   UpdateHint();
   Upload();
+}
+
+void TX11PanelWindow::UpdateFocus() {
+  const bool wanted = FWindowAlive && FClient.WantsKeyboard();
+  if (wanted == FHoldsFocus) return;
+  if (!wanted) {
+    GiveFocusBack();
+    return;
+  }
+  TX11ErrorTrap trap(FDisplay);
+  int revert = 0;
+  XGetInputFocus(FDisplay, &FPreviousFocus, &revert);
+  XSetInputFocus(FDisplay, FWindow, RevertToParent, CurrentTime);
+  FHoldsFocus = trap.Sync();
+}
+
+// To the window that had it, or, when that is gone or was none, to the host's window that holds
+// ours, and failing that back to the pointer's.
+void TX11PanelWindow::GiveFocusBack() {
+  if (!FHoldsFocus) return;
+  FHoldsFocus = false;
+  const bool had = FPreviousFocus != None && FPreviousFocus != PointerRoot && FPreviousFocus != FWindow;
+  for (const Window target : {had ? FPreviousFocus : FParent, FParent}) {
+    TX11ErrorTrap trap(FDisplay);
+    XSetInputFocus(FDisplay, target, RevertToPointerRoot, CurrentTime);
+    if (trap.Sync()) return;
+  }
+  TX11ErrorTrap trap(FDisplay);
+  XSetInputFocus(FDisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
+  trap.Sync();
+}
+
+void TX11PanelWindow::HandleKey(XKeyEvent Event) {
+  char text[8] = {};
+  KeySym symbol = NoSymbol;
+  const int length = XLookupString(&Event, text, sizeof text - 1, &symbol, nullptr);
+  TWindowKey key = TWindowKey::Character;
+  char character = '\0';
+  if (EntryKey(symbol, text, length, key, character)) FClient.KeyDown(key, character);
 }
 
 void TX11PanelWindow::DrainEvents() {
@@ -406,6 +488,7 @@ void TX11PanelWindow::HandleEvent(const XEvent& Event) {
                           Event.xexpose.y + Event.xexpose.height});
       break;
     case ButtonPress: HandleButton(Event.xbutton, true); break;
+    case KeyPress: HandleKey(Event.xkey); break;
     case ButtonRelease: HandleButton(Event.xbutton, false); break;
     case MotionNotify:
       TrackHover(Event.xmotion.x, Event.xmotion.y, Event.xmotion.state);

@@ -78,6 +78,7 @@ class TWinPanelWindow final : public TPanelWindow {
 
   bool Create(HWND Parent);
   void Idle() override;
+  void WithClient(const std::function<void()>& Work) override;
   std::uintptr_t NativeHandle() const override { return reinterpret_cast<std::uintptr_t>(FWindow); }
   const char* UploadMethod() const override { return FBitmap.Valid() ? "DIB section" : "none"; }
 
@@ -93,6 +94,11 @@ class TWinPanelWindow final : public TPanelWindow {
   void Paint();
   void HandleButton(const TButtonMessage& Entry, bool Pressed, unsigned Extra, WPARAM KeyState, int X, int Y);
   void HandleWheel(WPARAM WParam, LPARAM LParam);
+  // The keys of a text entry: WM_KEYDOWN for the editing keys, WM_CHAR for characters.
+  bool HandleKeyDown(WPARAM VirtualKey);
+  bool HandleCharacter(WPARAM Character);
+  // Takes the keyboard focus while the client wants it and gives it back after.
+  void UpdateFocus();
   void HandleMove(WPARAM KeyState, int X, int Y);
   void EndDrag();
   void TrackHover(int X, int Y);
@@ -115,6 +121,8 @@ class TWinPanelWindow final : public TPanelWindow {
   // The buttons held since their press on our window, and where the pointer was last.
   unsigned FHeld = 0;
   int FWheelDelta = 0;  // a part of a notch the wheel has turned so far
+  HWND FPreviousFocus = nullptr;  // who had the focus before a text entry took it
+  bool FHoldsFocus = false;
   // Where the last press was, and whether it stayed a click (a drag starts no double-click).
   int FPressX = 0, FPressY = 0;
   bool FPressWasDouble = false;
@@ -177,6 +185,9 @@ TWinPanelWindow::~TWinPanelWindow() {
   THold hold(*this);
   FClosing = true;  // from here on, messages no longer reach the client
   FHeld = 0;
+  if (FHoldsFocus && FWindowAlive && GetFocus() == FWindow)
+    SetFocus(FPreviousFocus != nullptr && IsWindow(FPreviousFocus) ? FPreviousFocus : GetParent(FWindow));
+  FHoldsFocus = false;
   FHint.Hide();
   if (FWindowAlive) {
     KillTimer(FWindow, kServeTimer);
@@ -192,6 +203,14 @@ void TWinPanelWindow::Idle() {
   THold hold(*this, true);
   if (!hold.Held()) return;  // another thread is serving right now
   ServeLocked();
+}
+
+void TWinPanelWindow::WithClient(const std::function<void()>& Work) {
+  THold hold(*this);
+  if (FClosing) return;
+  Work();
+  UpdateFocus();
+  Upload();
 }
 
 LRESULT CALLBACK TWinPanelWindow::Procedure(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -249,6 +268,12 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
       // the pointer): handled wherever it reaches us. Horizontal turns (WM_MOUSEHWHEEL) are not.
       if (takesInput) HandleWheel(WParam, LParam);
       return 0;
+    case WM_KEYDOWN:
+      if (FHoldsFocus && takesInput && HandleKeyDown(WParam)) return 0;
+      break;
+    case WM_CHAR:
+      if (FHoldsFocus && takesInput && HandleCharacter(WParam)) return 0;
+      break;
     case WM_MOUSELEAVE:
       FLeaveTracked = false;
       FHover.Stop();
@@ -301,6 +326,7 @@ void TWinPanelWindow::HandleButton(const TButtonMessage& Entry, bool Pressed, un
     FClient.MouseUp(Entry.Button, shift & ~Entry.Bit, X, Y);
     if (FHeld == 0 && GetCapture() == FWindow) ReleaseCapture();
   }
+  UpdateFocus();
   Upload();
 }
 
@@ -363,8 +389,47 @@ void TWinPanelWindow::ServeLocked() {
   FServing = true;
   FClient.Tick();
   FServing = false;
+  UpdateFocus();
   UpdateHint();
   Upload();
+}
+
+void TWinPanelWindow::UpdateFocus() {
+  const bool wanted = FWindowAlive && !FClosing && FClient.WantsKeyboard();
+  if (wanted == FHoldsFocus) return;
+  FHoldsFocus = wanted;
+  if (wanted) {
+    FPreviousFocus = SetFocus(FWindow);
+  } else if (GetFocus() == FWindow) {
+    // Back to who had it; when that is gone, to the host's window that holds ours.
+    SetFocus(FPreviousFocus != nullptr && IsWindow(FPreviousFocus) ? FPreviousFocus : GetParent(FWindow));
+  }
+}
+
+bool TWinPanelWindow::HandleKeyDown(WPARAM VirtualKey) {
+  TWindowKey key = TWindowKey::Character;
+  switch (VirtualKey) {
+    case VK_RETURN: key = TWindowKey::Enter; break;
+    case VK_ESCAPE: key = TWindowKey::Escape; break;
+    case VK_BACK: key = TWindowKey::Backspace; break;
+    case VK_DELETE: key = TWindowKey::Delete; break;
+    case VK_LEFT: key = TWindowKey::Left; break;
+    case VK_RIGHT: key = TWindowKey::Right; break;
+    case VK_HOME: key = TWindowKey::Home; break;
+    case VK_END: key = TWindowKey::End; break;
+    default: return false;  // characters come as WM_CHAR
+  }
+  const bool taken = FClient.KeyDown(key, '\0');
+  UpdateFocus();
+  Upload();
+  return taken;
+}
+
+bool TWinPanelWindow::HandleCharacter(WPARAM Character) {
+  if (Character < 0x20 || Character > 0x7E) return Character == '\r' || Character == 0x1B || Character == '\b';
+  const bool taken = FClient.KeyDown(TWindowKey::Character, static_cast<char>(Character));
+  Upload();
+  return taken;
 }
 
 void TWinPanelWindow::Upload() {

@@ -56,7 +56,7 @@ TEST_F(EditorObjectTest, AProgramChosenWhileNoAudioRunsShowsAtTheNextIdle) {
   Dispatch(vst::effEditIdle);
   for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(Editor().Panel()->FHostValues[i], Plugin->getParameter(i)) << i;
   EXPECT_EQ(Editor().Panel()->ThresholdKnob->Position(),
-            static_cast<int>(std::lround(800.0 * Plugin->getParameter(1))));
+            static_cast<int>(std::lround(800.0 * static_cast<double>(Plugin->getParameter(1)))));
 }
 
 TEST_F(EditorObjectTest, APluginDestroyedWithItsEditorOpenFreesThePanel) {

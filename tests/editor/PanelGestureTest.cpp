@@ -239,4 +239,129 @@ TEST_F(PanelGestureTest, ClosingInTheMiddleOfAGestureEndsIt) {
   EXPECT_EQ(heard, (TCalls{"B6", "A6", "B4", "A4", "E4", "E6"}));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Typed values
+
+class PanelTypingTest : public PanelGestureTest {
+ protected:
+  void OpenEntry(const TLabel& Field) {
+    Click(Field, 5, 5);
+    Click(Field, 5, 5, ssDouble);
+  }
+  void Type(const std::string& Text) {
+    for (const char c : Text) Panel->KeyDown(TEntryKey::Character, c);
+  }
+  // A key as a host hands it to the editor; its answer.
+  vst::IntPtr HostKey(char Character, vst::Int32 VirtualKey = 0) {
+    return Plugin->dispatcher(vst::effEditKeyDown, Character, VirtualKey, nullptr, 0.0f);
+  }
+};
+
+TEST_F(PanelTypingTest, ADoubleClickOnAFieldOpensItsTextAllSelected) {
+  Plugin->setParameter(1, 0.5f);
+  Idle();
+  EXPECT_FALSE(Panel->WantsKeyboard());
+  OpenEntry(*Panel->ThresholdLabel);
+  ASSERT_TRUE(Panel->WantsKeyboard());
+  const TValueEntry& entry = *Panel->ValueEntry();
+  EXPECT_EQ(entry.Text(), "-40.0 dB");
+  EXPECT_EQ(entry.SelectionStart(), 0u);
+  EXPECT_EQ(entry.Caret(), entry.Text().size());
+  Type("-3");  // replaces the selection
+  Panel->KeyDown(TEntryKey::Character, '0');
+  EXPECT_EQ(entry.Text(), "-30");
+  EXPECT_TRUE(Heard().empty()) << "nothing before Enter";
+  Panel->KeyDown(TEntryKey::Enter);
+  EXPECT_FALSE(Panel->WantsKeyboard());
+  EXPECT_EQ(Panel->ThresholdLabel->Caption(), "-30.0 dB");
+  EXPECT_EQ(Plugin->getParameter(1), 50.0f / 80.0f);
+  EXPECT_EQ(Panel->ThresholdKnob->Position(), 500);
+  EXPECT_EQ(Heard(), (TCalls{"B1", "A1", "E1"}));
+}
+
+struct TTypedCase {
+  const char* Name;
+  panel::TRow Knob;
+  const char* Text;
+  const char* Shown;  // the value field afterwards
+};
+
+class PanelTypedValue : public PanelTypingTest, public ::testing::WithParamInterface<TTypedCase> {};
+
+TEST_P(PanelTypedValue, LandsAndShows) {
+  const TTypedCase& c = GetParam();
+  const int index = panel::Row(c.Knob).Parameter;
+  OpenEntry(*Panel->ValueLabel(index));
+  Type(c.Text);
+  Panel->KeyDown(TEntryKey::Enter);
+  EXPECT_EQ(Panel->ValueLabel(index)->Caption(), c.Shown);
+  EXPECT_EQ(Plugin->getParameter(index), Panel->FHostValues[index]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PanelTypedValue,
+    ::testing::Values(TTypedCase{"Decibels", panel::TRow::ThresholdKnob, "-30dB", "-30.0 dB"},
+                      TTypedCase{"ClampedBelow", panel::TRow::RangeKnob, "-120", "-80.0 dB"},
+                      TTypedCase{"Kilo", panel::TRow::LoCutKnob, "2k", "2000 Hz"},
+                      TTypedCase{"HertzForKilohertz", panel::TRow::HiCutKnob, "2000 Hz", "2.00 kHz"},
+                      TTypedCase{"Seconds", panel::TRow::AttackKnob, "0.5 s", "500 ms"},
+                      TTypedCase{"Milliseconds", panel::TRow::HoldKnob, "150 ms", "0.15 s"},
+                      TTypedCase{"RatioPair", panel::TRow::RatioKnob, "1:4", "4.00 "},
+                      TTypedCase{"ClampedAbove", panel::TRow::KneeKnob, "9", "6.00 dB"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PanelTypingTest, RefusedTextFlashesTheFieldAndChangesNothing) {
+  const float before = Plugin->getParameter(2);
+  const std::string shown = Panel->AttackLabel->Caption();
+  OpenEntry(*Panel->AttackLabel);
+  Type("fast");
+  Panel->KeyDown(TEntryKey::Enter);
+  EXPECT_FALSE(Panel->WantsKeyboard());
+  EXPECT_EQ(Plugin->getParameter(2), before);
+  EXPECT_EQ(Panel->AttackLabel->Caption(), shown);
+  EXPECT_TRUE(Panel->FieldFlashing(2));
+  EXPECT_NE(Panel->AttackLabel->FontColor, TPluginGUI::kValueFieldColour);
+  Panel->AdvanceTime(TPluginGUI::kRefusedFlash);
+  EXPECT_FALSE(Panel->FieldFlashing(2));
+  EXPECT_EQ(Panel->AttackLabel->FontColor, TPluginGUI::kValueFieldColour);
+  EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(PanelTypingTest, EscapeCancelsAndAPressElsewhereApplies) {
+  const float before = Plugin->getParameter(7);
+  OpenEntry(*Panel->KneeLabel);
+  Type("5");
+  Panel->KeyDown(TEntryKey::Escape);
+  EXPECT_FALSE(Panel->WantsKeyboard());
+  EXPECT_EQ(Plugin->getParameter(7), before);
+  OpenEntry(*Panel->KneeLabel);
+  Type("5");
+  Panel->KeyDown(TEntryKey::Left);
+  Panel->KeyDown(TEntryKey::Character, '3');  // "35", caret before the 5
+  Panel->KeyDown(TEntryKey::Home);
+  Panel->KeyDown(TEntryKey::Delete);          // "5"
+  Panel->KeyDown(TEntryKey::End);
+  Panel->KeyDown(TEntryKey::Backspace);       // ""
+  Type("2.5");
+  Click(*Panel->DuckButton, 2, 2);  // outside the switch's press area: only the entry hears it
+  EXPECT_FALSE(Panel->WantsKeyboard());
+  EXPECT_EQ(Panel->KneeLabel->Caption(), "2.50 dB");
+}
+
+// The host hands keys to the editor only as a courtesy; every key is the host's unless a value
+// is being typed, so that the space bar and every shortcut keep working.
+TEST_F(PanelTypingTest, HostKeysAreTakenOnlyWhileTyping) {
+  EXPECT_EQ(HostKey(' '), 0);
+  EXPECT_EQ(HostKey(0, vst::kVKeyReturn), 0);
+  EXPECT_EQ(Plugin->dispatcher(vst::effEditKeyUp, ' ', 0, nullptr, 0.0f), 0);
+  OpenEntry(*Panel->RatioLabel);
+  EXPECT_EQ(HostKey('3'), 1);
+  EXPECT_EQ(Plugin->dispatcher(vst::effEditKeyUp, '3', 0, nullptr, 0.0f), 1);
+  EXPECT_EQ(HostKey(0, vst::kVKeyEnter), 1);
+  // Told within the key's own call: no idle needed.
+  EXPECT_EQ(gCalls, (TCalls{"B8", "A8", "E8"}));
+  EXPECT_EQ(Panel->RatioLabel->Caption(), "3.00 ");
+  EXPECT_EQ(HostKey(' '), 0);
+}
+
 }  // namespace
