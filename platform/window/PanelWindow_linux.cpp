@@ -428,12 +428,12 @@ void TX11PanelWindow::UpdateFocus() {
   FHoldsFocus = trap.Sync();
 }
 
-// To the window that had it, or, when that is gone or was none, to the host's window that holds
-// ours, and failing that back to the pointer's.
+// To the window that had it (or back to following the pointer), or, when that is gone or no
+// window had it, to the host's window that holds ours.
 void TX11PanelWindow::GiveFocusBack() {
   if (!FHoldsFocus) return;
   FHoldsFocus = false;
-  const bool had = FPreviousFocus != None && FPreviousFocus != PointerRoot && FPreviousFocus != FWindow;
+  const bool had = FPreviousFocus != None && FPreviousFocus != FWindow;
   for (const Window target : {had ? FPreviousFocus : FParent, FParent}) {
     TX11ErrorTrap trap(FDisplay);
     XSetInputFocus(FDisplay, target, RevertToPointerRoot, CurrentTime);

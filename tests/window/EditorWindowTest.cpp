@@ -110,7 +110,7 @@ class TEditorUnderTest {
     if (FMode == THostMode::EventProc && Child != 0) {
       Proc = FHost.EventProc(Child);
       // A host that dispatches events to plug-in windows selects them on its own connection.
-      FHost.Watch(Child, PointerMotionMask | ButtonReleaseMask | ExposureMask);
+      FHost.Watch(Child, PointerMotionMask | ButtonReleaseMask | ExposureMask | KeyPressMask);
     }
     return result;
   }
@@ -235,6 +235,8 @@ TEST_P(EditorWindowTest, KnobDragsFineDragsAndCtrlClickReachTheParameterAndTheHo
   const std::size_t first = AutomationCount();
   editor.Click(knob, knob.Width() / 2, knob.Height() / 2, XK_Control_L);
   EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(1) == ParameterInfo[1].Default; }));
+  // The host hears of it on its next call (or, from a host that never calls, from our thread).
+  EXPECT_TRUE(editor.WaitUntil([&] { return !AutomationSince(first).empty(); }));
   const auto sent = AutomationSince(first);
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back(), std::make_pair(1, ParameterInfo[1].Default));
@@ -359,6 +361,39 @@ TEST_P(EditorWindowTest, GesturesTheWheelAndDoubleClicksReachTheHostFramed) {
   editor.Click(knob, knob.Width() / 2, knob.Height() / 2);
   EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(3) == ParameterInfo[3].Default; }));
   EXPECT_TRUE(editor.WaitUntil([&] { return CallsSince(first).back() == "E3"; }));
+}
+
+// A typed value through the X server: a double-click on the field, keys while the window holds
+// the focus, Enter; the host hears it framed, and the focus goes back at once.
+TEST_P(EditorWindowTest, ATypedValueReachesTheHostAndTheFocusGoesBack) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+  const TLabel& field = *editor.Panel->RangeLabel;
+  ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->FHostValues[6] == plugin.getParameter(6); }));
+  auto focus = [&] {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(Host.Connection(), &focused, &revert);
+    return focused;
+  };
+  const Window before = focus();
+  editor.Click(field, 10, 6);
+  editor.Click(field, 10, 6);
+  ASSERT_TRUE(editor.WaitUntil([&] { return focus() == editor.Child; })) << "the entry takes the keyboard";
+  const std::size_t first = CallCount();
+  for (const KeySym key : {XK_minus, XK_2, XK_4, XK_space, XK_d, XK_B, XK_Return}) {
+    const bool shifted = key == XK_B;
+    if (shifted) Host.Key(XK_Shift_L, true);
+    Host.Key(key, true);
+    Host.Key(key, false);
+    if (shifted) Host.Key(XK_Shift_L, false);
+  }
+  EXPECT_TRUE(editor.WaitUntil([&] { return editor.Panel->RangeLabel->Caption() == "-24.0 dB"; }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return CallsSince(first) == std::vector<std::string>{"B6", "A6", "E6"}; }));
+  EXPECT_EQ(plugin.getParameter(6), 56.0f / 80.0f);
+  EXPECT_TRUE(editor.WaitUntil([&] { return focus() != editor.Child; })) << "the keyboard is never held after the entry closes";
+  EXPECT_EQ(focus(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostModes, EditorWindowTest,
