@@ -42,7 +42,7 @@ using testhost::TPluginLibrary;
 
 constexpr int kHostWidth = 600;
 constexpr int kHostHeight = 480;
-constexpr int kThreshold = 1, kAttack = 2, kHold = 3, kRatio = 8;
+constexpr int kThreshold = 1, kAttack = 2, kHold = 3, kRange = 6, kRatio = 8;
 constexpr wchar_t kHostClass[] = L"ZUL5CheckHost";
 
 // ---------------------------------------------------------------------------------------------
@@ -166,7 +166,7 @@ vst::IntPtr QuietHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr,
 }
 
 struct TTargets {
-  TPanelPoint Threshold, Attack, AB, MidiSetup;
+  TPanelPoint Threshold, Attack, AB, MidiSetup, RangeField;
   std::string MidiSetupHint;
 };
 
@@ -175,7 +175,7 @@ TTargets FindTargets() {
   plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   const TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
   TTargets targets{PressPoint(*panel.ThresholdKnob), PressPoint(*panel.AttackKnob), PressPoint(*panel.ABButton),
-                   PressPoint(*panel.MidiSetupButton), panel.MidiSetupButton->Hint};
+                   PressPoint(*panel.MidiSetupButton), PressPoint(*panel.RangeLabel), panel.MidiSetupButton->Hint};
   plugin.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
   return targets;
 }
@@ -200,6 +200,7 @@ class TSession {
   void CheckGesturesAreFramed();
   void CheckWheel();
   void CheckDoubleClickResets();
+  void CheckTypedValue();
   void CheckDragInSlotB();
   void CheckToolTip();
   void CheckIdleAndTimerServe();
@@ -360,6 +361,28 @@ void TSession::CheckWheel() {
             (std::vector<std::string>{GestureCall('B', kAttack), GestureCall('A', kAttack), GestureCall('A', kAttack),
                                       GestureCall('E', kAttack)}),
         "a wheel burst is one gesture that ends a while after its last notch");
+}
+
+void TSession::CheckTypedValue() {
+  const TPanelPoint field = FTargets.RangeField;
+  const HWND before = GetFocus();
+  PostMouse(FPanel, WM_LBUTTONDOWN, MK_LBUTTON, field.X, field.Y);
+  PostMouse(FPanel, WM_LBUTTONUP, 0, field.X, field.Y);
+  PostMouse(FPanel, WM_LBUTTONDBLCLK, MK_LBUTTON, field.X, field.Y);
+  PostMouse(FPanel, WM_LBUTTONUP, 0, field.X, field.Y);
+  CHECK(WaitUntil(FPlugin, [&] { return GetFocus() == FPanel; }), "a double-click on a value field takes the keyboard");
+  const std::size_t first = FPlugin.Calls.size();
+  for (const char c : std::string("-24 dB")) PostMessageW(FPanel, WM_CHAR, static_cast<WPARAM>(c), 0);
+  PostMessageW(FPanel, WM_KEYDOWN, VK_RETURN, 0);
+  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kRange) == 56.0f / 80.0f; }),
+        "Enter applies the typed value");
+  CHECK(GestureCallsSince(FPlugin, first) ==
+            (std::vector<std::string>{GestureCall('B', kRange), GestureCall('A', kRange), GestureCall('E', kRange)}),
+        "the typed value is one framed change");
+  // Back to the window that had it; when none had it, to the host's window that holds the panel.
+  const HWND expected = before != nullptr ? before : GetParent(FPanel);
+  CHECK(GetFocus() != FPanel, "the panel holds no keyboard once the entry closes");
+  CHECK(GetFocus() == expected, "the keyboard goes back to where it was");
 }
 
 void TSession::CheckDoubleClickResets() {
@@ -539,6 +562,7 @@ void RunSession(const TTargets& Targets, const char* StatePath, const char* Scre
   session.CheckGesturesAreFramed();
   session.CheckWheel();
   session.CheckDoubleClickResets();
+  session.CheckTypedValue();
   session.CheckABButton();
   session.CheckDragInSlotB();
   session.CheckToolTip();
