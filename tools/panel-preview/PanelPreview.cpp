@@ -22,9 +22,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
-    "                          [--meters L,R] [--midi-strip] [--press CONTROL] OUT.png\n"
+    "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME] OUT.png\n"
     "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
-    "  CONTROL a component of the panel (for example LoadButton).\n";
+    "  CONTROL a component of the panel (for example LoadButton); --edit opens the typed-value\n"
+    "  entry over the value field of parameter NAME.\n";
 
 struct TOptions {
   int Program = -1;
@@ -32,6 +33,7 @@ struct TOptions {
   std::optional<std::pair<float, float>> Meters;
   bool MidiStrip = false;
   std::string Press;
+  int Edit = -1;
   std::string Output;
 };
 
@@ -94,6 +96,11 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
       Options.MidiStrip = true;
     } else if (arg == "--press" && hasValue) {
       Options.Press = argv[++i];
+    } else if (arg == "--edit" && hasValue) {
+      const std::string name = argv[++i];
+      for (int index = 0; index < kNumParams; ++index)
+        if (SameName(name, ParameterNames[index])) Options.Edit = index;
+      if (Options.Edit < 0) return false;
     } else if (!arg.empty() && arg[0] != '-' && Options.Output.empty()) {
       Options.Output = arg;
     } else {
@@ -130,6 +137,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     PressOnForm(panel, *control);
+  }
+  if (options.Edit >= 0) {
+    if (panel.ValueLabel(options.Edit) == nullptr) {
+      std::fprintf(stderr, "zul5-panel-preview: %s has no value field\n", ParameterNames[options.Edit]);
+      return 2;
+    }
+    panel.OpenValueEntry(options.Edit);
   }
   panel.FormPaint();
   panel.Form().Repaint();
