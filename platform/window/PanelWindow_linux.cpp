@@ -42,7 +42,10 @@
 namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask | KeyPressMask;
+                            EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+// Keys are selected only while a text entry is open: at every other time they pass our window
+// by and reach the host's (with a focus that follows the pointer too).
+constexpr long kTypingEventMask = kEventMask | KeyPressMask;
 // Beyond this many rectangles an upload sends their union.
 constexpr std::size_t kMaxUploadRects = 8;
 constexpr auto kPumpPeriod = std::chrono::milliseconds(10);
@@ -424,8 +427,14 @@ void TX11PanelWindow::UpdateFocus() {
   TX11ErrorTrap trap(FDisplay);
   int revert = 0;
   XGetInputFocus(FDisplay, &FPreviousFocus, &revert);
+  XSelectInput(FDisplay, FWindow, kTypingEventMask);
   XSetInputFocus(FDisplay, FWindow, RevertToParent, CurrentTime);
   FHoldsFocus = trap.Sync();
+  if (!FHoldsFocus) {
+    TX11ErrorTrap undo(FDisplay);
+    XSelectInput(FDisplay, FWindow, kEventMask);
+    undo.Sync();
+  }
 }
 
 // To the window that had it (or back to following the pointer), or, when that is gone or no
@@ -433,6 +442,11 @@ void TX11PanelWindow::UpdateFocus() {
 void TX11PanelWindow::GiveFocusBack() {
   if (!FHoldsFocus) return;
   FHoldsFocus = false;
+  if (FWindowAlive) {
+    TX11ErrorTrap trap(FDisplay);
+    XSelectInput(FDisplay, FWindow, kEventMask);
+    trap.Sync();
+  }
   const bool had = FPreviousFocus != None && FPreviousFocus != FWindow;
   for (const Window target : {had ? FPreviousFocus : FParent, FParent}) {
     TX11ErrorTrap trap(FDisplay);

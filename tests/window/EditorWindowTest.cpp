@@ -396,6 +396,27 @@ TEST_P(EditorWindowTest, ATypedValueReachesTheHostAndTheFocusGoesBack) {
   EXPECT_EQ(focus(), before);
 }
 
+// Outside a text entry every key is the host's: the panel's window does not even select keys, so
+// with a focus that follows the pointer a key over the panel reaches the host's window.
+TEST_P(EditorWindowTest, KeysOverThePanelReachTheHostOutsideAnEntry) {
+  TEditorUnderTest& editor = *Instance;
+  ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  Display* display = Host.Connection();
+  XSelectInput(display, Host.HostWindow(), KeyPressMask | ExposureMask | SubstructureNotifyMask);
+  XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  const auto [x, y] = editor.At(*editor.Panel->AttackKnob, 40, 40);
+  Host.MoveTo(editor.Child, x, y);
+  editor.ServeFor(30ms);
+  Host.Key(XK_space, true);
+  Host.Key(XK_space, false);
+  editor.ServeFor(30ms);
+  XSync(display, False);
+  XEvent event;
+  // On the host's own window, or on ours where the host watches it (the event-procedure host).
+  EXPECT_TRUE(XCheckTypedEvent(display, KeyPress, &event)) << "the space bar reaches the host";
+  EXPECT_FALSE(editor.Panel->WantsKeyboard());
+}
+
 INSTANTIATE_TEST_SUITE_P(HostModes, EditorWindowTest,
                          ::testing::Values(THostMode::Idle, THostMode::EventProc, THostMode::OwnThread), ModeName);
 
