@@ -409,7 +409,7 @@ TEST_P(EditorWindowTest, KeysOverThePanelReachTheHostOutsideAnEntry) {
   editor.ServeFor(30ms);
   Host.Key(XK_space, true);
   Host.Key(XK_space, false);
-  editor.ServeFor(30ms);
+  std::this_thread::sleep_for(30ms);  // not served: the event-procedure host would take the key itself
   XSync(display, False);
   XEvent event;
   // On the host's own window, or on ours where the host watches it (the event-procedure host).
