@@ -144,6 +144,8 @@ class TPluginGUI {
   TImageLEDMeter& CreateMeter(const panel::TControlRow& Row, TDIBImageContainer& Container);
   void CreateValueField(const panel::TControlRow& Row);
   void ConnectCommand(TQVDIBButton& Button, panel::TCommand Command);
+  using TMouseHandler = void (TPluginGUI::*)(TCustomDIBControl&, TMouseButton, TShiftState, int, int);
+  void ConnectGesture(TCustomDIBControl& Control, TMouseHandler Down, TMouseHandler Up);
   void BindNamedControls();
   // Moves the control of parameter Index to the host value.
   void ShowHostValue(int Index);

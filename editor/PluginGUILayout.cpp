@@ -96,15 +96,7 @@ TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& C
   knob.SetOpacity(255);
   knob.IndexMain.Assign(&FArt.Images, Row.Picture);
   knob.OnChange = [this](TCustomDIBControl& sender) { KnobControlChange(sender); };
-  knob.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
-    KnobMouseDown(sender, button, shift, x, y);
-  };
-  knob.OnMouseUp = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
-    KnobMouseUp(sender, button, shift, x, y);
-  };
-  knob.OnMouseWheel = [this](TCustomDIBControl& sender, int notches, TShiftState shift) {
-    ControlMouseWheel(sender, notches, shift);
-  };
+  ConnectGesture(knob, &TPluginGUI::KnobMouseDown, &TPluginGUI::KnobMouseUp);
   return knob;
 }
 
@@ -128,6 +120,19 @@ TQVDIBButton& TPluginGUI::CreateButton(const TControlRow& Row, TDIBImageContaine
   else
     ConnectCommand(button, Row.Command);
   return button;
+}
+
+// The press and release that hold a control (a gesture for the host), and its wheel.
+void TPluginGUI::ConnectGesture(TCustomDIBControl& Control, TMouseHandler Down, TMouseHandler Up) {
+  Control.OnMouseDown = [this, Down](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
+    (this->*Down)(sender, button, shift, x, y);
+  };
+  Control.OnMouseUp = [this, Up](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
+    (this->*Up)(sender, button, shift, x, y);
+  };
+  Control.OnMouseWheel = [this](TCustomDIBControl& sender, int notches, TShiftState shift) {
+    ControlMouseWheel(sender, notches, shift);
+  };
 }
 
 void TPluginGUI::ConnectCommand(TQVDIBButton& Button, TCommand Command) {
@@ -166,15 +171,7 @@ TQVCustomDIBSpin& TPluginGUI::CreateSpin(const TControlRow& Row, TDIBImageContai
   spin.Font = &FArt.SpinFont;
   spin.FontColor = kValueFieldColour;
   spin.OnChange = [this](TCustomDIBControl& sender) { SpinControlChange(sender); };
-  spin.OnMouseDown = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
-    SpinMouseDown(sender, button, shift, x, y);
-  };
-  spin.OnMouseUp = [this](TCustomDIBControl& sender, TMouseButton button, TShiftState shift, int x, int y) {
-    SpinMouseUp(sender, button, shift, x, y);
-  };
-  spin.OnMouseWheel = [this](TCustomDIBControl& sender, int notches, TShiftState shift) {
-    ControlMouseWheel(sender, notches, shift);
-  };
+  ConnectGesture(spin, &TPluginGUI::SpinMouseDown, &TPluginGUI::SpinMouseUp);
   return spin;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/PanelMouse.h"
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
@@ -55,33 +56,20 @@ class PanelGestureTest : public ::testing::Test {
     return heard;
   }
 
-  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseDown(TMouseButton::mbLeft, Shift | ssLeft, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
-  }
-  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseMove(Shift | ssLeft, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
-  }
+  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Press(Control, X, Y, Shift); }
+  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Move(Control, X, Y, Shift); }
   void Release(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseUp(TMouseButton::mbLeft, Shift, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
+    Mouse.Release(Control, X, Y, Shift);
   }
-  void Click(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    Press(Control, X, Y, Shift);
-    Release(Control, X, Y, Shift & ~ssDouble);
-  }
-  void Wheel(const TCustomDIBControl& Control, int Notches, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseWheel(Notches, Shift, at.Left + Control.Left() + Control.Width() / 2,
-                             at.Top + Control.Top() + Control.Height() / 2);
-  }
+  void Click(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Click(Control, X, Y, Shift); }
+  void Wheel(const TCustomDIBControl& Control, int Notches, TShiftState Shift = 0) { Mouse.Wheel(Control, Notches, Shift); }
 
   testsupport::TTempFolder Folder;
   testsupport::TIsolatedSettings Settings{Folder.Path()};
   testsupport::TScriptedDialogs Dialogs;
   std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
   TPluginGUI* Panel = nullptr;
+  testsupport::TPanelMouse Mouse{Panel};
 };
 
 TEST_F(PanelGestureTest, EachGestureIsFramedByBeginAndEnd) {

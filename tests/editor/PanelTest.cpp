@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/PanelMouse.h"
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
@@ -68,24 +69,12 @@ class PanelTest : public ::testing::Test {
   TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
   TMidiHandler& Midi() { return *Plugin->MidiHandler(); }
 
-  // Mouse events at (X, Y) of Control.
-  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseDown(TMouseButton::mbLeft, Shift | ssLeft, at.Left + Control.Left() + X,
-                            at.Top + Control.Top() + Y);
-  }
-  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseMove(Shift | ssLeft, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
-  }
+  void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Press(Control, X, Y, Shift); }
+  void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Move(Control, X, Y, Shift); }
   void Release(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    const TRect& at = Control.Parent()->BoundsRect();
-    Panel->Form().MouseUp(TMouseButton::mbLeft, Shift, at.Left + Control.Left() + X, at.Top + Control.Top() + Y);
+    Mouse.Release(Control, X, Y, Shift);
   }
-  void Click(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) {
-    Press(Control, X, Y, Shift);
-    Release(Control, X, Y, Shift);
-  }
+  void Click(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Click(Control, X, Y, Shift); }
 
   // A command's dialog answers without waiting; the next idle call takes the answer and goes on.
   void ClickAndIdle(const TCustomDIBControl& Control) {
@@ -109,6 +98,7 @@ class PanelTest : public ::testing::Test {
   testsupport::TScriptedDialogs Dialogs;
   std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
   TPluginGUI* Panel = nullptr;
+  testsupport::TPanelMouse Mouse{Panel};
 };
 
 TEST_F(PanelTest, TheFirstRefreshSetsEveryControlAndValueField) {
