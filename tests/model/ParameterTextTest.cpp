@@ -53,7 +53,10 @@ struct TRefusedCase {
   const char* Text;
 };
 
-void PrintTo(const TRefusedCase& Case, std::ostream* Out) { *Out << ParameterNames[Case.Index] << " \"" << Case.Text << "\""; }
+void PrintTo(const TRefusedCase& Case, std::ostream* Out) {
+  const bool known = Case.Index >= 0 && Case.Index < kNumParams;
+  *Out << (known ? ParameterNames[Case.Index] : "index " + std::to_string(Case.Index)) << " \"" << Case.Text << "\"";
+}
 
 class ParameterTextRefused : public ::testing::TestWithParam<TRefusedCase> {};
 
