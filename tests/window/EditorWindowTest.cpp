@@ -483,6 +483,64 @@ TEST(EditorHostLockTest, AHostLockedWhileCallingTheEditorNeverDeadlocks) {
   for (const std::thread::id& thread : CallerThreads()) EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
+// A host that never calls the editor hears from the editor's own thread; when that thread is
+// held inside the host's automate handler, closing the editor must not wait for it.
+std::atomic<bool> gHoldAutomation{false};
+std::atomic<bool> gAutomationHeld{false};
+
+vst::IntPtr HoldingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
+  if (opcode == vst::audioMasterVersion) return 2400;
+  if (opcode == vst::audioMasterAutomate) {
+    gAutomationHeld = true;
+    while (gHoldAutomation) std::this_thread::sleep_for(1ms);
+  }
+  return 0;
+}
+
+TEST(EditorCloseTest, ClosingNeverWaitsForTheEditorsThreadInsideAHostCall) {
+  TX11TestHost host;
+  ASSERT_TRUE(host.Ready()) << "needs an X server with XTest";
+  testsupport::TTempFolder folder;
+  testsupport::TIsolatedSettings settings{folder.Path()};
+  testsupport::TScriptedDialogs dialogs;
+  auto plugin = std::make_unique<TCustomVSTMidiPlugin>(&HoldingHost);
+  auto& editor = *static_cast<TVSTEditor*>(plugin->getEditor());
+  editor.WindowOptions.OwnPump = true;
+  editor.WindowOptions.PumpDeliversAfterMilliseconds = 20;
+  gHoldAutomation = true;
+  gAutomationHeld = false;
+  ASSERT_EQ(plugin->dispatcher(vst::effEditOpen, 0, 0, host.ParentHandle(), 0.0f), 1);
+  const auto child = static_cast<Window>(editor.Window()->NativeHandle());
+  const TQVDIBKnob& knob = *editor.Panel()->AttackKnob;
+  const TRect& container = knob.Parent()->BoundsRect();
+  const int x = container.Left + knob.Left() + knob.Width() / 2;
+  const int y = container.Top + knob.Top() + knob.Height() / 2;
+  host.MoveTo(child, x, y);
+  host.Button(true);
+  host.MoveTo(child, x, y - 20);
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (!gAutomationHeld && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(gAutomationHeld) << "our thread is inside the host's automate handler";
+  // Should the close wait after all, the host lets go after a while, so the test fails instead
+  // of hanging.
+  std::atomic<bool> closed{false};
+  std::thread release([&closed] {
+    const auto giveUp = std::chrono::steady_clock::now() + 3s;
+    while (!closed && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    gHoldAutomation = false;
+  });
+  const auto before = std::chrono::steady_clock::now();
+  plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  closed = true;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the close did not wait for the host call";
+  EXPECT_EQ(editor.Window(), nullptr);
+  host.Button(false);
+  gHoldAutomation = false;  // the host returns; the thread ends on its own
+  release.join();
+  std::this_thread::sleep_for(50ms);
+  plugin.reset();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pixels on screen, the tool tip, and what an editor leaves behind
 
