@@ -119,9 +119,8 @@ void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TSh
 void TPluginGUI::ResetKnob(TQVDIBKnob& Knob) {
   const int i = Knob.Tag;
   const float standard = ParameterInfo[i].Default;
-  Knob.SetPosition(RoundToInt(static_cast<long double>(Knob.Max()) * standard));
   Store(i, standard);
-  UpdateValueField(i);
+  ShowHostValue(i);  // the knob's position and its value field
   SendAsGesture(i, standard);
 }
 
@@ -197,9 +196,8 @@ void TPluginGUI::ApplyValueEntry() {
     return;
   }
   const float value = NormalisedFromDisplay(i, *display);
-  if (auto* knob = dynamic_cast<TQVDIBKnob*>(FControls[i])) knob->SetPosition(RoundToInt(static_cast<long double>(knob->Max()) * value));
   Store(i, value);
-  UpdateValueField(i);
+  ShowHostValue(i);  // the knob's position and its value field
   SendAsGesture(i, value);
   SetLearnTarget(i);
 }

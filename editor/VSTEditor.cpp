@@ -124,11 +124,7 @@ bool TVSTEditor::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
   char character = '\0';
   if (!EntryKeyOf(key, virtualKey, entryKey, character)) return false;
   bool taken = false;
-  const auto work = [&] { taken = FPanel->KeyDown(entryKey, character); };
-  if (FWindow != nullptr)
-    FWindow->WithClient(work);
-  else
-    work();
+  WithPanel([&] { taken = FPanel->KeyDown(entryKey, character); });
   FHostCalls->Deliver();  // a typed value reaches the host with this call
   return taken;
 }
@@ -136,12 +132,15 @@ bool TVSTEditor::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
 bool TVSTEditor::onKeyUp(vst::Int32, vst::IntPtr, float) {
   bool typing = false;
   if (!isOpen()) return false;
-  const auto work = [&] { typing = FPanel->WantsKeyboard(); };
-  if (FWindow != nullptr)
-    FWindow->WithClient(work);
-  else
-    work();
+  WithPanel([&] { typing = FPanel->WantsKeyboard(); });
   return typing;
+}
+
+void TVSTEditor::WithPanel(const std::function<void()>& Work) {
+  if (FWindow != nullptr)
+    FWindow->WithClient(Work);  // under the window's lock, which its own thread may hold
+  else
+    Work();
 }
 
 void TVSTEditor::Serve() {

@@ -60,6 +60,8 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   // window's lock, from whichever of idle, the host's event call or the window's thread comes;
   // it never calls the host.
   void Serve();
+  // Runs Work on the open panel from a host call outside the window's own paths.
+  void WithPanel(const std::function<void()>& Work);
   void OpenWindow(void* ParentWindow);
   void CloseWindow();
   void CloseDialogs();
