@@ -313,7 +313,7 @@ void TPluginGUI::ShowGainMeters(float Left, float Right) {
 }
 
 void TPluginGUI::SetSingleChannel() {
-  constexpr std::uint8_t kDimmed = 80;
+  constexpr std::uint8_t kDimmed = 110;
   FSingleChannel = true;
   for (TCustomDIBControl* control : {static_cast<TCustomDIBControl*>(StereoLinkButton),
                                      static_cast<TCustomDIBControl*>(GainMeterRight)}) {
