@@ -145,7 +145,8 @@ void TVSTEditor::WithPanel(const std::function<void()>& Work) {
 
 void TVSTEditor::Serve() {
   FCommands.Poll();
-  if (FUpdateLevel.exchange(0, std::memory_order_acq_rel) != 0) RefreshPanel();
+  // Sequentially consistent, paired with the fence in RequestRefresh (see there).
+  if (FUpdateLevel.exchange(0, std::memory_order_seq_cst) != 0) RefreshPanel();
   float left = 0.0f, right = 0.0f;
   FPlugin->GetGainMeters(left, right);
   FPanel->ShowGainMeters(left, right);
@@ -167,6 +168,12 @@ void TVSTEditor::AdvancePanelTime() {
 }
 
 void TVSTEditor::RequestRefresh(int Level) {
+  // The caller has just stored the changed value. Without this fence that store could still sit
+  // in its processor's store buffer while the load below sees a level an idle call is about to
+  // clear; the idle call would then copy the old value and nothing would raise the level again.
+  // With it, either this load sees the cleared level and raises it, or the idle call's copy, made
+  // after its clearing exchange, sees the stored value.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   std::int32_t current = FUpdateLevel.load(std::memory_order_relaxed);
   while (current < Level && !FUpdateLevel.compare_exchange_weak(current, Level, std::memory_order_relaxed)) {
   }
