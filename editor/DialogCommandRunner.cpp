@@ -48,7 +48,11 @@ class TDialogCommandRunner::TRecordingService final : public TDialogService {
 TDialogCommandRunner::~TDialogCommandRunner() { Cancel(); }
 
 void TDialogCommandRunner::Run(std::function<void()> Command) {
-  if (FCommand || FRunning) return;
+  Poll();  // a dialog answered since the last serve is not up any more
+  if (FCommand || FRunning) {
+    NoteBusy();
+    return;
+  }
   FCommand = std::move(Command);
   FAnswers.clear();
   Execute();
@@ -68,21 +72,42 @@ void TDialogCommandRunner::Execute() {
   FMessages.insert(FMessages.end(), recording.Messages.begin(), recording.Messages.end());
 }
 
+void TDialogCommandRunner::NoteBusy() {
+  // A box in the panel keeps every press off the commands; only a dialog outside it can be up.
+  if (!PanelBox || FNotice || FRunningInPanel || !FRunning) return;
+  FNotice = PanelBox({TDialogKind::Message, kDialogOpenText, {}});
+}
+
+bool TDialogCommandRunner::InPanel(const TDialogRequest& Request) const {
+  const bool box = Request.Kind == TDialogKind::Message || Request.Kind == TDialogKind::Question;
+  return box && PanelBox && !Dialogs().HasOwnBoxes();
+}
+
+std::unique_ptr<TRunningDialog> TDialogCommandRunner::Start(const TDialogRequest& Request) {
+  FRunningInPanel = InPanel(Request);
+  return FRunningInPanel ? PanelBox(Request) : Dialogs().Start(Request);
+}
+
 void TDialogCommandRunner::StartNext() {
-  if (FRunning) return;
+  // The notice holds the panel's one box until it is answered.
+  if (FRunning || FNotice) return;
   if (FAsked) {
-    FRunning = Dialogs().Start(*FAsked);
+    FRunning = Start(*FAsked);
     FRunningIsMessage = false;
     return;
   }
   for (std::string& message : message_inbox::Take()) FMessages.push_back(std::move(message));
   if (FMessages.empty()) return;
-  FRunning = Dialogs().Start({TDialogKind::Message, FMessages.front(), {}});
+  FRunning = Start({TDialogKind::Message, FMessages.front(), {}});
   FMessages.pop_front();
   FRunningIsMessage = true;
 }
 
 void TDialogCommandRunner::Poll() {
+  if (FNotice) {
+    TDialogResult answered;
+    if (FNotice->Poll(answered)) FNotice.reset();
+  }
   if (FRunning) {
     TDialogResult result;
     if (!FRunning->Poll(result)) return;
@@ -93,14 +118,18 @@ void TDialogCommandRunner::Poll() {
 
 void TDialogCommandRunner::Finish(const TDialogResult& Result) {
   FRunning.reset();
+  FRunningInPanel = false;
   if (FRunningIsMessage) return;
   FAnswers.push_back(Result);
   FAsked.reset();
   Execute();
+  if (Result.Unavailable && PanelBox) FMessages.push_front(kNoFileDialogText);
 }
 
 void TDialogCommandRunner::Cancel() {
+  FNotice.reset();
   FRunning.reset();
+  FRunningInPanel = false;
   // Messages not shown yet wait for the next editor.
   for (const std::string& message : FMessages) message_inbox::Post(message);
   FMessages.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -176,6 +177,7 @@ void TPluginGUI::OpenValueEntry(int Index) {
 
 bool TPluginGUI::KeyDown(TEntryKey Key, char Character) {
   if (!WantsKeyboard()) return false;
+  if (BoxUp()) return FMessageBox->Key(Key);
   switch (FValueEntry->Key(Key, Character)) {
     case TEntryAnswer::Apply: ApplyValueEntry(); break;
     case TEntryAnswer::Cancel: CloseValueEntry(); break;
@@ -298,6 +300,7 @@ void TPluginGUI::ShowHostValue(int Index) {
 
 void TPluginGUI::ShowProgram(const TProgramRecord& Record) {
   for (int i = 0; i < kNumParams; ++i) FHostValues[i] = Record.Values[i];
+  FProgramName.assign(Record.Name, strnlen(Record.Name, sizeof Record.Name));
   // Slot B starts as a copy of the program the editor opened on, so that the first press of B
   // compares with the same settings, not with the parameters' defaults.
   if (!FSlotBTaken) {
@@ -340,6 +343,42 @@ void TPluginGUI::ResetButtonClick(TCustomDIBControl&) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Boxes over the panel
+
+namespace {
+
+// A box over the panel as a running dialog: answered once a button is chosen, taken down when
+// the dialog is done with.
+class TPanelBoxDialog final : public TRunningDialog {
+ public:
+  TPanelBoxDialog(TPanelMessageBox& Box, TBoxKind Kind) : FBox(Box), FKind(Kind) {}
+  ~TPanelBoxDialog() override { FBox.Hide(); }
+  TPanelBoxDialog(const TPanelBoxDialog&) = delete;
+  TPanelBoxDialog& operator=(const TPanelBoxDialog&) = delete;
+
+  bool Poll(TDialogResult& Result) override {
+    if (FBox.Answer() == TBoxAnswer::None) return false;
+    Result = {};
+    Result.Accepted = FKind == TBoxKind::Message || FBox.Answer() == TBoxAnswer::Yes;
+    return true;
+  }
+
+ private:
+  TPanelMessageBox& FBox;
+  TBoxKind FKind;
+};
+
+}  // namespace
+
+std::unique_ptr<TRunningDialog> TPluginGUI::StartBox(const TDialogRequest& Request) {
+  if (Request.Kind != TDialogKind::Message && Request.Kind != TDialogKind::Question) return nullptr;
+  if (WantsKeyboard() && !BoxUp()) ApplyValueEntry();  // as a press elsewhere would
+  const TBoxKind kind = Request.Kind == TDialogKind::Question ? TBoxKind::Question : TBoxKind::Message;
+  FMessageBox->Show(kind, Request.Text);
+  return std::make_unique<TPanelBoxDialog>(*FMessageBox, kind);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Files, manual, about
 
 void TPluginGUI::RunCommand(std::function<void()> Command) {
@@ -356,7 +395,7 @@ void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
     switch (PresetFileKind(fileName)) {
       case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
       case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
-      case TPresetFileKind::None: break;
+      case TPresetFileKind::None: Dialogs().ShowMessage(kUnknownPresetKind); break;
     }
   });
 }
@@ -364,11 +403,13 @@ void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
 void TPluginGUI::SaveButtonChange(TCustomDIBControl&) {
   RunCommand([this] {
     std::string fileName;
-    if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
+    if (FPlugin == nullptr) return;
+    FPresetDialogs.SuggestName(FProgramName);
+    if (!FPresetDialogs.ChooseFileToSave(OwnerWindow, fileName)) return;
     switch (PresetFileKind(fileName)) {
       case TPresetFileKind::Program: FPlugin->SaveProgramFile(fileName); break;
       case TPresetFileKind::Bank: FPlugin->SaveBankFile(fileName); break;
-      case TPresetFileKind::None: break;
+      case TPresetFileKind::None: Dialogs().ShowMessage(kUnknownPresetKind); break;
     }
   });
 }

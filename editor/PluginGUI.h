@@ -17,6 +17,7 @@
 #include "editor/ImageLEDMeter.h"
 #include "editor/PanelHost.h"
 #include "editor/PanelImagesAndFonts.h"
+#include "editor/PanelMessageBox.h"
 #include "editor/PanelTable.h"
 #include "editor/QVDIBButton.h"
 #include "editor/QVDIBKnob.h"
@@ -35,6 +36,10 @@ class TPluginGUI {
   static constexpr const char* kDesignValueText = "88.8 dB";
   static constexpr std::uint32_t kValueFieldColour = 0xFFFFE1;  // red 255, green 255, blue 225
   static constexpr const char* kVersionText = "1.02";
+  // A chosen file that is neither kind of preset file.
+  static constexpr const char* kUnknownPresetKind =
+      "ZUL-5 loads and saves program files (.qvp) and bank files (.qvb). Please choose a file of "
+      "one of these two kinds.";
   // A slot value no parameter can take, so the first refresh moves every control.
   static constexpr float kUnsetValue = -1.0f;
 
@@ -105,7 +110,7 @@ class TPluginGUI {
   // elsewhere applies what was typed, Escape cancels. The panel wants the keyboard only while
   // the entry is open, and takes a key only then (answering whether it took it).
   void OpenValueEntry(int Index);
-  bool WantsKeyboard() const { return FValueEntry != nullptr && FValueEntry->IsOpen(); }
+  bool WantsKeyboard() const { return (FValueEntry != nullptr && FValueEntry->IsOpen()) || BoxUp(); }
   bool KeyDown(TEntryKey Key, char Character = '\0');
   TValueEntry* ValueEntry() const { return FValueEntry; }
   // How long a value field flashes when its typed text could not be read, in milliseconds.
@@ -113,6 +118,11 @@ class TPluginGUI {
   bool FieldFlashing(int Index) const { return FFlashParameter == Index && FFlashLeft > 0; }
   // A wheel burst ends this long after its last notch.
   static constexpr int kWheelBurstEnd = 300;
+  // Messages and questions drawn over the panel. While a box is up it takes every press and the
+  // keyboard. The dialog answers once a button is chosen; the box goes when the dialog goes.
+  std::unique_ptr<TRunningDialog> StartBox(const TDialogRequest& Request);
+  bool BoxUp() const { return FMessageBox != nullptr && FMessageBox->IsUp(); }
+  TPanelMessageBox* MessageBox() const { return FMessageBox; }
   // The About box text of the plug-in's build.
   std::string AboutText() const;
 
@@ -181,7 +191,9 @@ class TPluginGUI {
   int FResetOnRelease = -1;           // the knob whose press was a double-click
   bool FSlotBTaken = false;           // slot B holds the program shown at the first refresh
   bool FSingleChannel = false;
+  std::string FProgramName;  // of the program last shown, offered as the name to save under
   TValueEntry* FValueEntry = nullptr;
+  TPanelMessageBox* FMessageBox = nullptr;
   int FEntryParameter = -1;  // the parameter whose value is being typed
   int FFlashParameter = -1;  // the value field that shows a refused text
   int FFlashLeft = 0;

@@ -61,6 +61,11 @@ void TPluginGUI::CreateComponents() {
   FValueEntry->Name = "ValueEntry";
   FValueEntry->Font = &FArt.ValueFont;
   FValueEntry->SetVisible(false);
+  FMessageBox = &FForm.Overlay().Add<TPanelMessageBox>();
+  FMessageBox->Name = "MessageBox";
+  FMessageBox->Font = &FArt.SpinFont;
+  FMessageBox->TitleFont = &FArt.SpinFont;
+  FMessageBox->SetVisible(false);
   FForm.OnPress = [this](TCustomDIBControl* target) {
     if (WantsKeyboard() && target != FValueEntry) ApplyValueEntry();
   };

@@ -40,6 +40,7 @@ bool TVSTEditor::open(void* parentWindow) {
   FPanel->FPlugin = this;
   if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
   FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
+  FCommands.PanelBox = [this](const TDialogRequest& Request) { return FPanel->StartBox(Request); };
   FOpen.store(true, std::memory_order_relaxed);
   message_inbox::EditorOpened();
   FLastIdle = std::chrono::steady_clock::now();

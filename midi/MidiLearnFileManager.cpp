@@ -29,7 +29,7 @@ constexpr const char* kNewerVersionMessage =
     "The Midi Assignment File is a newer version and can not be read.";
 constexpr const char* kResetQuestion =
     "Your Custom Midi Learn Assignments will be lost and the\rfactory defaults reinstated.\r\r"
-    "Do you which to continue?";
+    "Do you wish to continue?";
 constexpr const char* kWriteFailedMessage = "The Midi Assignment File could not be written:\r";
 
 enum class TFileVerdict { Accepted, Corrupted, NewerVersion };

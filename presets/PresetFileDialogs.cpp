@@ -1,5 +1,7 @@
 #include "presets/PresetFileDialogs.h"
 
+#include <cstring>
+
 #include "platform/settings/Settings.h"
 
 namespace {
@@ -42,6 +44,17 @@ bool TPresetFileDialogs::ChooseFileToSave(void* OwnerWindow, std::string& FileNa
   TakePresetFolder(FSavePresets);
   FSavePresets.OwnerWindow = OwnerWindow;
   return Dialogs().ChooseSaveFile(FSavePresets, FileName);
+}
+
+void TPresetFileDialogs::SuggestName(const std::string& ProgramName) {
+  std::string name;
+  for (const char c : ProgramName) {
+    const bool unsafe = static_cast<unsigned char>(c) < ' ' || std::strchr("/\\:*?\"<>|", c) != nullptr;
+    name += unsafe ? '_' : c;
+  }
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  while (!name.empty() && (name.front() == ' ' || name.front() == '.')) name.erase(0, 1);
+  FSavePresets.SuggestedName = name.empty() ? std::string() : name + ".qvp";
 }
 
 void OpenManual(void* OwnerWindow) {

@@ -22,6 +22,9 @@ class TPresetFileDialogs {
   // the value is empty), then shows it. False when the user cancelled.
   bool ChooseFileToLoad(void* OwnerWindow, std::string& FileName);
   bool ChooseFileToSave(void* OwnerWindow, std::string& FileName);
+  // The save dialog offers ProgramName as a program file name: characters a file name cannot
+  // hold become "_", and nothing is offered for an empty name.
+  void SuggestName(const std::string& ProgramName);
 
   const TFileDialogRequest& OpenPresets() const { return FOpenPresets; }
   const TFileDialogRequest& SavePresets() const { return FSavePresets; }

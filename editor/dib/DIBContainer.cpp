@@ -95,6 +95,11 @@ TDIBImageContainer& TDIBForm::AddContainer() {
   return *FContainers.back();
 }
 
+TDIBImageContainer& TDIBForm::Overlay() {
+  if (!FOverlay) FOverlay = std::make_unique<TDIBImageContainer>(*this);
+  return *FOverlay;
+}
+
 void TDIBForm::BringToFront(TDIBImageContainer& Container) {
   const auto it =
       std::find_if(FContainers.begin(), FContainers.end(), [&](const auto& c) { return c.get() == &Container; });
@@ -118,9 +123,15 @@ std::vector<TRect> TDIBForm::Repaint() {
 void TDIBForm::ComposeRect(const TRect& Area) {
   FCanvas.Fill(Area, OpaquePixel(FColour));
   for (const auto& container : FContainers) container->ComposeInto(FCanvas, Area);
+  if (FOverlay) FOverlay->ComposeInto(FCanvas, Area);
 }
 
 TDIBForm::THit TDIBForm::HitTest(int X, int Y) const {
+  if (FOverlay && FOverlay->BoundsRect().Contains(X, Y)) {
+    const TRect& bounds = FOverlay->BoundsRect();
+    if (TCustomDIBControl* control = FOverlay->ControlAt(X - bounds.Left, Y - bounds.Top))
+      return {control, X - bounds.Left - control->Left(), Y - bounds.Top - control->Top()};
+  }
   for (auto it = FContainers.rbegin(); it != FContainers.rend(); ++it) {
     const TRect& bounds = (*it)->BoundsRect();
     if (!bounds.Contains(X, Y)) continue;

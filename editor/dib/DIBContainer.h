@@ -72,6 +72,10 @@ class TDIBForm {
 
   // A new container in front of the others.
   TDIBImageContainer& AddContainer();
+  // The one container that always lies in front of every other, whatever is brought to front.
+  // It takes the mouse only where one of its controls is visible, so an empty overlay lets
+  // every event through to the containers beneath.
+  TDIBImageContainer& Overlay();
   void BringToFront(TDIBImageContainer& Container);
   // True if Container is the frontmost one.
   bool InFront(const TDIBImageContainer& Container) const;
@@ -110,6 +114,8 @@ class TDIBForm {
   void ForEachControl(TVisit&& Visit) const {
     for (const auto& container : FContainers)
       for (const auto& control : container->Controls()) Visit(*control);
+    if (FOverlay)
+      for (const auto& control : FOverlay->Controls()) Visit(*control);
   }
 
  private:
@@ -124,6 +130,7 @@ class TDIBForm {
   TDIBSurface FCanvas;
   std::uint32_t FColour;
   std::vector<std::unique_ptr<TDIBImageContainer>> FContainers;  // back to front
+  std::unique_ptr<TDIBImageContainer> FOverlay;                   // made at its first use
   TDirtyRegion FDirty;
   TCustomDIBControl* FCapture = nullptr;
   unsigned FButtonsHeld = 0;

@@ -106,4 +106,14 @@ std::string WithDefaultExtension(const std::string& FileName, std::string_view E
   return FileName + "." + std::string(Extension);
 }
 
+std::string SaveNameWithExtension(const std::string& FileName, const TFileDialogRequest& Request, int FilterIndex) {
+  const std::vector<TFilterEntry> filters = ParseFilter(Request.Filter);
+  std::string extension = FirstDefaultExtension(Request.DefaultExtension);
+  if (FilterIndex >= 0 && static_cast<std::size_t>(FilterIndex) < filters.size()) {
+    const std::string chosen = FirstDefaultExtension(filters[static_cast<std::size_t>(FilterIndex)].Pattern);
+    if (!chosen.empty()) extension = chosen;
+  }
+  return WithDefaultExtension(FileName, extension);
+}
+
 }  // namespace dialogs

@@ -23,7 +23,9 @@ struct TFileDialogRequest {
   // Default extension text, for example "*.qvp|*.qvb"; the first extension in it is the one the
   // save dialog adds to a name typed without extension. Empty: none.
   std::string DefaultExtension;
-  // Native window that owns the dialog (HWND on Windows); may be null.
+  // The name the save dialog offers, without folder; empty: none.
+  std::string SuggestedName;
+  // Native window that owns the dialog (HWND on Windows, the X11 window id on Linux); may be null.
   void* OwnerWindow = nullptr;
 };
 
@@ -39,6 +41,8 @@ struct TDialogRequest {
 struct TDialogResult {
   bool Accepted = false;  // Yes, OK, or a file was chosen
   std::string FileName;
+  // No dialog could be shown at all (nothing on the system to show it with); not accepted.
+  bool Unavailable = false;
 };
 
 // A dialog that is up; Poll answers true once the user has answered, with the answer in Result.
@@ -61,6 +65,9 @@ class TDialogService {
   virtual bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
   // Asks the desktop to open a document (any file it knows how to open). No feedback.
   virtual void OpenDocument(const std::string& Path, void* OwnerWindow) = 0;
+  // False where the platform has no message boxes of its own that stay above the host, so that
+  // an editor draws them itself.
+  virtual bool HasOwnBoxes() const { return true; }
   // Shows Request without waiting for the answer. This version runs the waiting call at once and
   // has its answer ready for the first Poll; the Linux service runs a child process instead.
   virtual std::unique_ptr<TRunningDialog> Start(const TDialogRequest& Request);
@@ -104,5 +111,9 @@ std::string FirstDefaultExtension(std::string_view DefaultExtension);
 
 // FileName with "." + Extension appended when its last path component has no extension.
 std::string WithDefaultExtension(const std::string& FileName, std::string_view Extension);
+
+// A chosen save name completed with an extension: the one of the filter entry FilterIndex
+// (0-based) of Request's filter when the dialog reported it, else the default extension.
+std::string SaveNameWithExtension(const std::string& FileName, const TFileDialogRequest& Request, int FilterIndex);
 
 }  // namespace dialogs

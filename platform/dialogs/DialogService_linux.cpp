@@ -1,6 +1,9 @@
-// Linux dialogs: zenity, else kdialog, run as a child process with an argument vector (never
-// through a shell) when a display is present. Without either, messages go to standard error and
-// questions get the cautious answer Cancel. Documents open with xdg-open, detached.
+// Linux dialogs. File dialogs: the desktop portal on the session bus first; where it is missing,
+// zenity, else kdialog, attached to the host's window; where neither is, the answer says so and
+// the editor tells the user what to install. Messages and questions shown without an editor use
+// zenity or kdialog; without either, messages go to standard error and questions get the
+// cautious answer Cancel. Programs run as child processes with an argument vector (never
+// through a shell) when a display is present. Documents open with xdg-open, detached.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,14 +13,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/MessageInbox.h"
+#include "platform/dialogs/PortalFileDialog_linux.h"
 
 extern char** environ;
 
@@ -194,12 +201,45 @@ TDialogTool FindDialogTool() {
   return {};
 }
 
-std::vector<std::string> ZenityFileArguments(const TFileDialogRequest& Request, bool Save) {
+// The X11 window id a dialog is attached to, in decimal; "" for none.
+std::string WindowId(const void* OwnerWindow) {
+  if (OwnerWindow == nullptr) return {};
+  return std::to_string(reinterpret_cast<std::uintptr_t>(OwnerWindow));
+}
+
+// Whether this zenity takes --attach (3.x does; some later versions dropped it). Asked once per
+// program file and remembered.
+bool ZenityTakesAttach(const std::string& Zenity) {
+  static std::mutex lock;
+  static std::map<std::string, bool> known;
+  {
+    std::lock_guard hold(lock);
+    if (const auto found = known.find(Zenity); found != known.end()) return found->second;
+  }
+  std::string help;
+  const bool takes = RunProgram(Zenity, {"zenity", "--help-general"}, help) == 0 &&
+                     help.find("--attach") != std::string::npos;
+  std::lock_guard hold(lock);
+  known[Zenity] = takes;
+  return takes;
+}
+
+// The name the dialog starts with: the initial folder, and for Save the suggested name in it.
+std::string StartName(const TFileDialogRequest& Request, bool Save) {
+  const std::string name = Save ? Request.SuggestedName : std::string();
+  if (Request.InitialFolder.empty()) return name;
+  return Request.InitialFolder + "/" + name;
+}
+
+std::vector<std::string> ZenityFileArguments(const std::string& Zenity, const TFileDialogRequest& Request,
+                                             bool Save) {
   std::vector<std::string> arguments{"zenity", "--file-selection", "--title=" + Request.Title};
   if (Save) arguments.emplace_back("--save");
-  if (!Request.InitialFolder.empty()) arguments.push_back("--filename=" + Request.InitialFolder + "/");
+  if (const std::string start = StartName(Request, Save); !start.empty()) arguments.push_back("--filename=" + start);
   for (const dialogs::TFilterEntry& entry : dialogs::ParseFilter(Request.Filter))
     arguments.push_back("--file-filter=" + entry.Description + " | " + entry.Pattern);
+  if (const std::string window = WindowId(Request.OwnerWindow); !window.empty() && ZenityTakesAttach(Zenity))
+    arguments.push_back("--attach=" + window);
   return arguments;
 }
 
@@ -209,12 +249,16 @@ std::vector<std::string> KDialogFileArguments(const TFileDialogRequest& Request,
     if (!filter.empty()) filter += '\n';
     filter += entry.Pattern + "|" + entry.Description;
   }
-  return {"kdialog",
-          "--title",
-          Request.Title,
-          Save ? "--getsavefilename" : "--getopenfilename",
-          Request.InitialFolder.empty() ? std::string(".") : Request.InitialFolder,
-          filter};
+  std::vector<std::string> arguments{"kdialog", "--title", Request.Title};
+  if (const std::string window = WindowId(Request.OwnerWindow); !window.empty()) {
+    arguments.emplace_back("--attach");
+    arguments.push_back(window);
+  }
+  const std::string start = StartName(Request, Save);
+  arguments.emplace_back(Save ? "--getsavefilename" : "--getopenfilename");
+  arguments.push_back(start.empty() ? std::string(".") : start);
+  arguments.push_back(filter);
+  return arguments;
 }
 
 std::vector<std::string> MessageArguments(const TDialogTool& Tool, const std::string& Text) {
@@ -236,9 +280,9 @@ std::vector<std::string> DialogArguments(const TDialogTool& Tool, const TDialogR
     case TDialogKind::Message: return MessageArguments(Tool, text);
     case TDialogKind::Question: return QuestionArguments(Tool, text);
     case TDialogKind::OpenFile:
-      return zenity ? ZenityFileArguments(Request.File, false) : KDialogFileArguments(Request.File, false);
+      return zenity ? ZenityFileArguments(Tool.Path, Request.File, false) : KDialogFileArguments(Request.File, false);
     case TDialogKind::SaveFile:
-      return zenity ? ZenityFileArguments(Request.File, true) : KDialogFileArguments(Request.File, true);
+      return zenity ? ZenityFileArguments(Tool.Path, Request.File, true) : KDialogFileArguments(Request.File, true);
   }
   return {};
 }
@@ -300,18 +344,67 @@ class TChildDialog final : public TRunningDialog {
   std::string FText;
 };
 
-// A dialog that could not be shown: its text goes to standard error and it answers No at once.
+// A dialog that could not be shown: its text goes to standard error and it answers No at once;
+// a file dialog says that nothing could show it.
 class TUnshownDialog final : public TRunningDialog {
  public:
   explicit TUnshownDialog(TDialogKind Kind) : FKind(Kind) {}
   bool Poll(TDialogResult& Result) override {
     Result = {};
     Result.Accepted = FKind == TDialogKind::Message;
+    Result.Unavailable = FKind == TDialogKind::OpenFile || FKind == TDialogKind::SaveFile;
     return true;
   }
 
  private:
   TDialogKind FKind;
+};
+
+// Shows Request with zenity or kdialog, or says that it could not.
+std::unique_ptr<TRunningDialog> StartProgramDialog(const TDialogRequest& Request) {
+  const TDialogTool tool = FindDialogTool();
+  if (tool.Kind != TDialogProgram::None) {
+    const auto [child, output] = SpawnProgram(tool.Path, DialogArguments(tool, Request));
+    if (child > 0) {
+      fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
+      return std::make_unique<TChildDialog>(Request, child, output);
+    }
+  }
+  if (Request.Kind == TDialogKind::Message || Request.Kind == TDialogKind::Question)
+    std::fprintf(stderr, "%s: %s\n", kDialogTitle, dialogs::WithLineBreaks(Request.Text, "\n").c_str());
+  else
+    std::fprintf(stderr, "%s: no file dialog available (a desktop portal, or zenity or kdialog with a display)\n",
+                 kDialogTitle);
+  return std::make_unique<TUnshownDialog>(Request.Kind);
+}
+
+// A file dialog: the portal's while it works, else a program's from the moment the portal
+// turns out to be missing or refuses.
+class TFileDialogChain final : public TRunningDialog {
+ public:
+  explicit TFileDialogChain(TDialogRequest Request) : FRequest(std::move(Request)) {
+    FPortal = TPortalFileDialog::Start(FRequest.File, FRequest.Kind == TDialogKind::SaveFile);
+    if (FPortal == nullptr) FProgram = StartProgramDialog(FRequest);
+  }
+
+  bool Poll(TDialogResult& Result) override {
+    if (FPortal != nullptr) {
+      switch (FPortal->Poll(Result)) {
+        case TPortalState::Pending: return false;
+        case TPortalState::Answered: return true;
+        case TPortalState::Failed:
+          FPortal.reset();
+          FProgram = StartProgramDialog(FRequest);
+          break;
+      }
+    }
+    return FProgram->Poll(Result);
+  }
+
+ private:
+  TDialogRequest FRequest;
+  std::unique_ptr<TPortalFileDialog> FPortal;
+  std::unique_ptr<TRunningDialog> FProgram;
 };
 
 class TLinuxDialogService final : public TDialogService {
@@ -321,20 +414,13 @@ class TLinuxDialogService final : public TDialogService {
   void ShowMessage(const std::string& Text) override { message_inbox::Post(dialogs::WithLineBreaks(Text, "\n")); }
 
   std::unique_ptr<TRunningDialog> Start(const TDialogRequest& Request) override {
-    const TDialogTool tool = FindDialogTool();
-    if (tool.Kind != TDialogProgram::None) {
-      const auto [child, output] = SpawnProgram(tool.Path, DialogArguments(tool, Request));
-      if (child > 0) {
-        fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
-        return std::make_unique<TChildDialog>(Request, child, output);
-      }
-    }
-    if (Request.Kind == TDialogKind::Message || Request.Kind == TDialogKind::Question)
-      std::fprintf(stderr, "%s: %s\n", kDialogTitle, dialogs::WithLineBreaks(Request.Text, "\n").c_str());
-    else
-      std::fprintf(stderr, "%s: no file dialog available (zenity or kdialog with a display)\n", kDialogTitle);
-    return std::make_unique<TUnshownDialog>(Request.Kind);
+    if (Request.Kind == TDialogKind::OpenFile || Request.Kind == TDialogKind::SaveFile)
+      return std::make_unique<TFileDialogChain>(Request);
+    return StartProgramDialog(Request);
   }
+
+  // An editor draws its own boxes: a program's box may open behind the host's window.
+  bool HasOwnBoxes() const override { return false; }
 
   TQuestionAnswer AskYesCancel(const std::string& Text) override {
     const std::string text = dialogs::WithLineBreaks(Text, "\n");
@@ -390,7 +476,7 @@ class TLinuxDialogService final : public TDialogService {
     std::string chosen;
     const int status = RunProgram(tool.Path,
                                   tool.Kind == TDialogProgram::Zenity
-                                      ? ZenityFileArguments(Request, Save)
+                                      ? ZenityFileArguments(tool.Path, Request, Save)
                                       : KDialogFileArguments(Request, Save),
                                   chosen);
     if (status != 0 || chosen.empty()) return false;

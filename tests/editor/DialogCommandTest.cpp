@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
+#include "midi/CustomMidiHandler.h"
 #include "platform/dialogs/MessageInbox.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -78,16 +81,173 @@ TEST_F(DialogCommandTest, SavingOverAFileAsksOnceAndWritesOnlyAfterTheAnswer) {
   }
 }
 
-TEST_F(DialogCommandTest, OneDialogAtATimeAndNothingWaitsPastAClose) {
-  Dialogs.FileChoices = {std::nullopt};
-  Click(*Panel->LoadButton);
-  Click(*Panel->AboutButton);  // while the open dialog is up: ignored, as under a modal dialog
-  Idle();
-  Idle();
-  EXPECT_TRUE(Dialogs.Messages.empty());
-  Click(*Panel->AboutButton);
-  EXPECT_EQ(Dialogs.Messages.size(), 1u);
+// The platform as a desktop without boxes of its own that stay above the host: messages and
+// questions are the editor's to draw, and a file dialog stays up until the test answers it.
+class TDesktopDouble final : public TDialogService {
+ public:
+  bool HasOwnBoxes() const override { return false; }
+  std::unique_ptr<TRunningDialog> Start(const TDialogRequest& Request) override {
+    Started.push_back(Request);
+    return std::make_unique<TPending>(*this);
+  }
+  void ShowMessage(const std::string& Text) override { ADD_FAILURE() << "a message outside the panel: " << Text; }
+  TQuestionAnswer AskYesCancel(const std::string& Text) override {
+    ADD_FAILURE() << "a question outside the panel: " << Text;
+    return TQuestionAnswer::Cancel;
+  }
+  bool ChooseOpenFile(const TFileDialogRequest&, std::string&) override { return false; }
+  bool ChooseSaveFile(const TFileDialogRequest&, std::string&) override { return false; }
+  void OpenDocument(const std::string&, void*) override {}
 
+  std::vector<TDialogRequest> Started;
+  std::optional<TDialogResult> Answer;  // the file dialog's, once the user has given it
+  int Ended = 0;                        // dialogs taken down, answered or not
+
+ private:
+  class TPending final : public TRunningDialog {
+   public:
+    explicit TPending(TDesktopDouble& Owner) : FOwner(Owner) {}
+    ~TPending() override { ++FOwner.Ended; }
+    bool Poll(TDialogResult& Result) override {
+      if (!FOwner.Answer) return false;
+      Result = *FOwner.Answer;
+      FOwner.Answer.reset();
+      return true;
+    }
+
+   private:
+    TDesktopDouble& FOwner;
+  };
+};
+
+class PanelBoxTest : public DialogCommandTest {
+ protected:
+  TPanelMessageBox& Box() { return *Panel->MessageBox(); }
+  // A click on button Button of the box, in the form's coordinates.
+  void ClickBoxButton(int Button) {
+    const TRect at = Box().ButtonRect(Button);
+    const int x = (at.Left + at.Right) / 2, y = (at.Top + at.Bottom) / 2;
+    Panel->Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
+    Panel->Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
+  }
+  std::string BoxText() {
+    std::string text;
+    for (const std::string& line : Box().Lines()) text += (text.empty() ? "" : "\n") + line;
+    return text;
+  }
+
+  TDesktopDouble Desktop;
+  TThreadDialogService Route{Desktop};
+};
+
+TEST_F(PanelBoxTest, ACommandPressedWhileAFileDialogIsUpIsToldSoAndRunsLater) {
+  Click(*Panel->LoadButton);
+  ASSERT_EQ(Desktop.Started.size(), 1u);
+  EXPECT_EQ(Desktop.Started[0].Kind, TDialogKind::OpenFile);
+  EXPECT_FALSE(Panel->BoxUp());
+  Click(*Panel->AboutButton);
+  Idle();
+  ASSERT_TRUE(Panel->BoxUp()) << "a press while the dialog is up is not ignored in silence";
+  EXPECT_EQ(Box().Kind(), TBoxKind::Message);
+  EXPECT_NE(BoxText().find("A file dialog is open."), std::string::npos);
+  EXPECT_EQ(Desktop.Started.size(), 1u) << "About did not run";
+  EXPECT_TRUE(Panel->WantsKeyboard());
+  EXPECT_TRUE(Panel->KeyDown(TEntryKey::Enter));
+  Idle();
+  EXPECT_FALSE(Panel->BoxUp());
+  EXPECT_FALSE(Panel->WantsKeyboard());
+
+  Desktop.Answer = TDialogResult{};  // the open dialog cancelled
+  Idle();
+  Click(*Panel->AboutButton);
+  Idle();
+  ASSERT_TRUE(Panel->BoxUp());
+  EXPECT_NE(BoxText().find("Version: 1.02"), std::string::npos);
+}
+
+TEST_F(PanelBoxTest, TheResetQuestionIsAskedInThePanelAndEveryWayOfAnsweringCounts) {
+  enum class TWay { YesButton, CancelButton, Enter, Escape };
+  struct TCase {
+    const char* Name;
+    TWay Way;
+    bool Deleted;
+  };
+  const TCase cases[] = {{"Yes button", TWay::YesButton, true},
+                         {"Cancel button", TWay::CancelButton, false},
+                         {"Enter", TWay::Enter, true},
+                         {"Escape", TWay::Escape, false}};
+  // A plug-in whose assignment files live in a folder of the test's own.
+  const std::filesystem::path install = Folder.Path() / "install";
+  std::filesystem::create_directories(install / "Data");
+  testsupport::TIsolatedSettings::WriteSettingsFile(Folder.Path(), "InstallFolder=" + install.string() + "\n");
+  Close();
+  Plugin = std::make_unique<TCustomVSTMidiPlugin>(&SilentHost);
+  Open();
+  TMidiHandler& midi = *Plugin->MidiHandler();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    midi.SetLearnState(TMidiHandler::LearnOn);
+    midi.SetLearnTarget(2);
+    midi.ControlChange(7, 64);  // learnt, and saved as the custom assignments
+    midi.SetLearnState(TMidiHandler::LearnOff);
+    ASSERT_TRUE(midi.FlushAssignmentWrites());
+    ASSERT_EQ(midi.Assignment(7), 2);
+
+    Click(*Panel->MidiSetupButton);
+    Click(*Panel->MidiLearnResetButton);
+    ASSERT_TRUE(Panel->BoxUp());
+    EXPECT_EQ(Box().Kind(), TBoxKind::Question);
+    EXPECT_NE(BoxText().find("Do you wish to continue?"), std::string::npos);
+    // The box keeps every press off the panel while it is up.
+    Click(*Panel->MidiSetupButton);
+    EXPECT_TRUE(Panel->Form().InFront(*Panel->MidiSetupContainer));
+    switch (c.Way) {
+      case TWay::YesButton: ClickBoxButton(0); break;
+      case TWay::CancelButton: ClickBoxButton(1); break;
+      case TWay::Enter: Panel->KeyDown(TEntryKey::Enter); break;
+      case TWay::Escape: Panel->KeyDown(TEntryKey::Escape); break;
+    }
+    Idle();
+    EXPECT_FALSE(Panel->BoxUp());
+    // Yes deletes the custom file and the table falls back to the factory's (none here).
+    EXPECT_EQ(midi.Assignment(7), c.Deleted ? -1 : 2);
+    Click(*Panel->MidiSetupButton);  // the strip closes again
+  }
+}
+
+TEST_F(PanelBoxTest, AFileDialogNothingCanShowSaysWhatToInstall) {
+  Click(*Panel->SaveButton);
+  TDialogResult unavailable;
+  unavailable.Unavailable = true;
+  Desktop.Answer = unavailable;
+  Idle();
+  ASSERT_TRUE(Panel->BoxUp());
+  std::string joined;
+  for (const std::string& line : Box().Lines()) joined += (joined.empty() ? "" : " ") + line;
+  EXPECT_NE(joined.find("To load and save presets, install zenity or kdialog, or a desktop portal."),
+            std::string::npos);
+  ClickBoxButton(0);
+  Idle();
+  EXPECT_FALSE(Panel->BoxUp());
+  EXPECT_EQ(Desktop.Started.size(), 1u) << "nothing more was started";
+}
+
+TEST_F(PanelBoxTest, ClosingTheEditorEndsTheDialogAndABoxWaitsForTheNextOpen) {
+  Click(*Panel->LoadButton);
+  Close();
+  EXPECT_EQ(Desktop.Ended, 1);
+  message_inbox::Post("The Midi Assignment File is corrupted\nand can not be read");
+  Open();
+  Idle();
+  ASSERT_TRUE(Panel->BoxUp());
+  EXPECT_EQ(BoxText(), "The Midi Assignment File is corrupted\nand can not be read");
+  Close();  // closing with the box up takes it down with the panel, as it ended a dialog before
+  Open();
+  Idle();
+  EXPECT_FALSE(Panel->BoxUp());
+}
+
+TEST_F(DialogCommandTest, NothingWaitsPastAClose) {
   // A command waiting for its answer when the editor closes is dropped.
   const std::string program = Folder.File("late.qvp");
   Dialogs.FileChoices = {program};

@@ -289,14 +289,18 @@ TEST_F(PanelTest, SaveAndLoadGoThroughTheDialogsByExtension) {
   EXPECT_FALSE(std::filesystem::exists(Folder.File("ignored.txt")));
   Plugin->setParameter(1, 0.0f);
   Dialogs.FileChoices = {Folder.File("mine.QVP"), std::nullopt, program};
-  ClickAndIdle(*Panel->LoadButton);  // capital extension: nothing
+  ClickAndIdle(*Panel->LoadButton);  // capital extension: not a preset file
   ClickAndIdle(*Panel->LoadButton);  // cancelled
   EXPECT_EQ(Plugin->getParameter(1), 0.0f);
   ClickAndIdle(*Panel->LoadButton);
   EXPECT_EQ(Plugin->getParameter(1), 0.5f);
   ASSERT_EQ(Dialogs.FileRequests.size(), 5u);
   EXPECT_EQ(Dialogs.FileRequests[0].Title, "Save Program or Bank");
+  EXPECT_EQ(Dialogs.FileRequests[0].SuggestedName, "Noise Gate.qvp");  // the program's name
   EXPECT_EQ(Dialogs.FileRequests[2].Title, "Open Program or Bank");
+  // Both files of another kind were named to the user, the way to go on with them.
+  ASSERT_EQ(Dialogs.Messages.size(), 2u);
+  for (const std::string& message : Dialogs.Messages) EXPECT_EQ(message, TPluginGUI::kUnknownPresetKind);
   Click(*Panel->ManualButton, 10, 10);  // no Manual setting: nothing opens
   EXPECT_TRUE(Dialogs.OpenedDocuments.empty());
 }

@@ -23,7 +23,7 @@ constexpr const char* kCorrupted = "The Midi Assignment File is corrupted and ca
 constexpr const char* kNewerVersion = "The Midi Assignment File is a newer version and can not be read.";
 constexpr const char* kResetQuestion =
     "Your Custom Midi Learn Assignments will be lost and the\rfactory defaults reinstated.\r\r"
-    "Do you which to continue?";
+    "Do you wish to continue?";
 
 using TTable = std::array<std::int32_t, 128>;
 

@@ -22,10 +22,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
-    "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME] OUT.png\n"
+    "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME]\n"
+    "                          [--message TEXT | --question TEXT] OUT.png\n"
     "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
     "  CONTROL a component of the panel (for example LoadButton); --edit opens the typed-value\n"
-    "  entry over the value field of parameter NAME.\n";
+    "  entry over the value field of parameter NAME; --message and --question put up the panel's\n"
+    "  box with TEXT (\\n for a line break).\n";
 
 struct TOptions {
   int Program = -1;
@@ -34,8 +36,23 @@ struct TOptions {
   bool MidiStrip = false;
   std::string Press;
   int Edit = -1;
+  std::optional<TDialogRequest> Box;
   std::string Output;
 };
+
+// "\n" typed on a command line as the two characters becomes a line break.
+std::string WithTypedLineBreaks(const std::string& Text) {
+  std::string result;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\\' && i + 1 < Text.size() && Text[i + 1] == 'n') {
+      result += '\n';
+      ++i;
+    } else {
+      result += Text[i];
+    }
+  }
+  return result;
+}
 
 vst::IntPtr Host(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
   return opcode == vst::audioMasterVersion ? 2400 : 0;
@@ -101,6 +118,9 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
       for (int index = 0; index < kNumParams; ++index)
         if (SameName(name, ParameterNames[index])) Options.Edit = index;
       if (Options.Edit < 0) return false;
+    } else if ((arg == "--message" || arg == "--question") && hasValue) {
+      Options.Box = TDialogRequest{arg == "--message" ? TDialogKind::Message : TDialogKind::Question,
+                                   WithTypedLineBreaks(argv[++i]), {}};
     } else if (!arg.empty() && arg[0] != '-' && Options.Output.empty()) {
       Options.Output = arg;
     } else {
@@ -145,6 +165,8 @@ int main(int argc, char** argv) {
     }
     panel.OpenValueEntry(options.Edit);
   }
+  std::unique_ptr<TRunningDialog> box;
+  if (options.Box) box = panel.StartBox(*options.Box);
   panel.FormPaint();
   panel.Form().Repaint();
   if (!WritePng(options.Output, panel.Form().Canvas())) {
