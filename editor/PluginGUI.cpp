@@ -162,7 +162,7 @@ void TPluginGUI::ControlMouseWheel(TCustomDIBControl& Sender, int, TShiftState) 
 void TPluginGUI::OpenValueEntry(int Index) {
   TLabel* field = ValueLabel(Index);
   if (field == nullptr) return;
-  if (WantsKeyboard()) ApplyValueEntry();
+  if (Typing()) ApplyValueEntry();
   EndFlash();
   // Wider and a little taller than the field, so that "2000 Hz" fits; inside the panel.
   constexpr int kEntryWidth = 60, kEntryHeight = 16;
@@ -372,7 +372,7 @@ class TPanelBoxDialog final : public TRunningDialog {
 
 std::unique_ptr<TRunningDialog> TPluginGUI::StartBox(const TDialogRequest& Request) {
   if (Request.Kind != TDialogKind::Message && Request.Kind != TDialogKind::Question) return nullptr;
-  if (WantsKeyboard() && !BoxUp()) ApplyValueEntry();  // as a press elsewhere would
+  if (Typing()) ApplyValueEntry();  // as a press elsewhere would
   const TBoxKind kind = Request.Kind == TDialogKind::Question ? TBoxKind::Question : TBoxKind::Message;
   FMessageBox->Show(kind, Request.Text);
   return std::make_unique<TPanelBoxDialog>(*FMessageBox, kind);

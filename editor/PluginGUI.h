@@ -110,7 +110,9 @@ class TPluginGUI {
   // elsewhere applies what was typed, Escape cancels. The panel wants the keyboard only while
   // the entry is open, and takes a key only then (answering whether it took it).
   void OpenValueEntry(int Index);
-  bool WantsKeyboard() const { return (FValueEntry != nullptr && FValueEntry->IsOpen()) || BoxUp(); }
+  bool WantsKeyboard() const { return Typing() || BoxUp(); }
+  // A typed-value entry is open.
+  bool Typing() const { return FValueEntry != nullptr && FValueEntry->IsOpen(); }
   bool KeyDown(TEntryKey Key, char Character = '\0');
   TValueEntry* ValueEntry() const { return FValueEntry; }
   // How long a value field flashes when its typed text could not be read, in milliseconds.

@@ -67,7 +67,7 @@ void TPluginGUI::CreateComponents() {
   FMessageBox->TitleFont = &FArt.SpinFont;
   FMessageBox->SetVisible(false);
   FForm.OnPress = [this](TCustomDIBControl* target) {
-    if (WantsKeyboard() && target != FValueEntry) ApplyValueEntry();
+    if (Typing() && target != FValueEntry) ApplyValueEntry();
   };
   BindNamedControls();
 }

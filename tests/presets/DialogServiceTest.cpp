@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "PresetTestSupport.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/MessageInbox.h"
+#include "platform/dialogs/PortalFileDialog_linux.h"
 
 using namespace testsupport;
 
@@ -46,6 +48,46 @@ TEST(DialogText, DefaultExtensionIsTheFirstNamedOne) {
   EXPECT_EQ(dialogs::WithDefaultExtension("/a.dir/name", "qvp"), "/a.dir/name.qvp");
   EXPECT_EQ(dialogs::WithDefaultExtension("/a/name.QVP", "qvp"), "/a/name.QVP");
   EXPECT_EQ(dialogs::WithDefaultExtension("/a/name", ""), "/a/name");
+}
+
+TEST(DialogText, ASaveNameTakesTheExtensionOfTheFilterLeftChosen) {
+  TFileDialogRequest request;
+  request.Filter = "Program (*.qvp)|*.qvp|Bank (*.qvb)|*.qvb";
+  request.DefaultExtension = "*.qvp|*.qvb";
+  struct TCase {
+    const char* Name;
+    int Filter;
+    const char* Expected;
+  } const cases[] = {
+      {"/p/live", 1, "/p/live.qvb"},      {"/p/live", 0, "/p/live.qvp"},     {"/p/live", -1, "/p/live.qvp"},
+      {"/p/live", 7, "/p/live.qvp"},      {"/p/live.qvp", 1, "/p/live.qvp"}, {"/p/live.QVB", 0, "/p/live.QVB"},
+      {"/p.d/live", 1, "/p.d/live.qvb"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(dialogs::SaveNameWithExtension(c.Name, request, c.Filter), c.Expected) << c.Name << " " << c.Filter;
+}
+
+TEST(PortalText, FileUrisBecomeLocalPathsAndNothingElseDoes) {
+  struct TCase {
+    const char* Uri;
+    const char* Path;
+  } const cases[] = {
+      {"file:///home/me/My%20Bank.qvb", "/home/me/My Bank.qvb"},
+      {"file:///home/me/plain name.qvp", "/home/me/plain name.qvp"},
+      {"file://localhost/tmp/a.qvp", "/tmp/a.qvp"},
+      {"file:///tmp/%C3%A9t%C3%A9.qvp", "/tmp/\xC3\xA9t\xC3\xA9.qvp"},
+      {"file:///tmp/cut%2", "/tmp/cut%2"},
+      {"file:///tmp/a%00b.qvp", ""},  // a zero byte cannot be in a path
+      {"file://otherhost/tmp/a.qvp", ""},
+      {"https://example.org/a.qvp", ""},
+      {"", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(TPortalFileDialog::PathOfUri(c.Uri), c.Path) << c.Uri;
+}
+
+TEST(PortalText, TheParentWindowIsNamedInHex) {
+  EXPECT_EQ(TPortalFileDialog::ParentWindowText(nullptr), "");
+  EXPECT_EQ(TPortalFileDialog::ParentWindowText(reinterpret_cast<void*>(std::uintptr_t{0x1c00007})), "x11:1c00007");
 }
 
 TEST(DialogAccessor, InstalledServiceIsUsedUntilRemoved) {
@@ -94,6 +136,9 @@ class TLinuxDialogsTest : public ::testing::Test {
   TScopedEnvironment FPath{"PATH", FFolder.File("bin")};
   TScopedEnvironment FDisplay{"DISPLAY", ":99"};
   TScopedEnvironment FWayland{"WAYLAND_DISPLAY", std::nullopt};
+  // No session bus: file dialogs go straight to the stand-in programs, never to a real portal.
+  TScopedEnvironment FBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+  TScopedEnvironment FRuntime{"XDG_RUNTIME_DIR", std::nullopt};
   TScopedEnvironment FLogVariable{"FAKE_DIALOG_LOG", FLog};
   TScopedEnvironment FOutput{"FAKE_DIALOG_OUTPUT", std::nullopt};
   TScopedEnvironment FExit{"FAKE_DIALOG_EXIT", std::nullopt};
@@ -218,6 +263,34 @@ TEST_F(TLinuxDialogsTest, WithoutDisplayMessagesGoToStandardErrorAndQuestionsAre
   std::string fileName;
   EXPECT_FALSE(FService.ChooseOpenFile(TFileDialogRequest{}, fileName));
   EXPECT_TRUE(LoggedArguments().empty()) << "no dialog program may run without a display";
+}
+
+// The host's window is the dialog's parent: kdialog always takes it, zenity when it says so.
+TEST_F(TLinuxDialogsTest, AFileDialogIsAttachedToTheHostsWindowWhereTheProgramCan) {
+  TFileDialogRequest file;
+  file.Title = "Save Program or Bank";
+  file.InitialFolder = "/presets";
+  file.SuggestedName = "Noise Gate.qvp";
+  file.OwnerWindow = reinterpret_cast<void*>(std::uintptr_t{4242});
+  TScopedEnvironment chosen("FAKE_DIALOG_OUTPUT", "/presets/x.qvp");
+
+  InstallFakeProgram("kdialog");
+  EXPECT_TRUE(Finish(FService.Start({TDialogKind::SaveFile, {}, file})).Accepted);
+  EXPECT_EQ(LoggedArguments(), Expected("kdialog", {"--title", "Save Program or Bank", "--attach", "4242",
+                                                    "--getsavefilename", "/presets/Noise Gate.qvp", ""}));
+
+  // This zenity's help does not name --attach (it prints the chosen file instead).
+  InstallFakeProgram("zenity");
+  EXPECT_TRUE(Finish(FService.Start({TDialogKind::SaveFile, {}, file})).Accepted);
+  EXPECT_EQ(LoggedArguments(), Expected("zenity", {"--file-selection", "--title=Save Program or Bank", "--save",
+                                                   "--filename=/presets/Noise Gate.qvp"}));
+}
+
+TEST_F(TLinuxDialogsTest, AFileDialogNothingCanShowSaysSo) {
+  const TDialogResult result = Finish(FService.Start({TDialogKind::OpenFile, {}, {}}));
+  EXPECT_FALSE(result.Accepted);
+  EXPECT_TRUE(result.Unavailable);
+  EXPECT_FALSE(Finish(FService.Start({TDialogKind::Message, "m", {}})).Unavailable);
 }
 
 TEST_F(TLinuxDialogsTest, DocumentOpensWithXdgOpenWhateverItsLength) {
