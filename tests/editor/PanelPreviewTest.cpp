@@ -168,6 +168,35 @@ TEST_F(PanelPreviewTest, TheMidiStripComesInFrontAndAPressedButtonShowsItsPresse
   EXPECT_EQ(FrameMismatches(pressed, 259, 65, 52, 18, kPictureSaveButton, 0), 0);
 }
 
+// The boxes over the panel: the panel dimmed to 39 % around them, a dark face, and a button row
+// of one button for a message and two for a question.
+TEST_F(PanelPreviewTest, MessageAndQuestionBoxesLieOverTheDimmedPanel) {
+  const auto plain = Render("");
+  const auto message = Render("--message 'Line one\\nLine two'");
+  const auto question = Render("--question 'Do you wish to continue?'");
+  for (const auto& [x, y] : {std::pair{4, 4}, std::pair{kWidth - 5, kHeight - 5}}) {
+    for (const int shift : {0, 8, 16}) {
+      const int dimmed = static_cast<int>((At(plain, x, y) >> shift) & 0xFF) * 0x63 / 0xFF;
+      EXPECT_NEAR(static_cast<int>((At(message, x, y) >> shift) & 0xFF), dimmed, 1);
+    }
+  }
+  // Over the dimmed panel only the box shows the accent colour; the two boxes differ in their
+  // text and their buttons.
+  int amberInMessage = 0, amberInQuestion = 0, differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const auto amber = [](std::uint32_t P) {
+        return ((P >> 16) & 0xFF) > 0xC0 && ((P >> 8) & 0xFF) > 0x80 && (P & 0xFF) < 0x60;
+      };
+      amberInMessage += amber(At(message, x, y));
+      amberInQuestion += amber(At(question, x, y));
+      differing += At(message, x, y) != At(question, x, y);
+    }
+  EXPECT_GT(amberInMessage, 20) << "the caption and the default button's frame: nothing else is amber";
+  EXPECT_GT(amberInQuestion, 20);
+  EXPECT_GT(differing, 200);
+}
+
 TEST_F(PanelPreviewTest, RefusesUnknownOptionsAndControls) {
   const std::string out = Folder.File("never.png");
   for (const char* options : {"--set Nothing=1", "--press NoSuchButton", "--build Quad", "--program 16", ""}) {

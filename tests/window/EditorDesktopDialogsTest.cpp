@@ -147,6 +147,14 @@ class TOpenEditor {
     const auto end = std::chrono::steady_clock::now() + Time;
     while (std::chrono::steady_clock::now() < end) Serve();
   }
+  // Serves until the editor's window is on screen, so that a click reaches it.
+  bool WaitUntilShown() {
+    return WaitUntil([&] {
+      XWindowAttributes attributes{};
+      return Child != 0 && XGetWindowAttributes(FHost.Connection(), Child, &attributes) != 0 &&
+             attributes.map_state == IsViewable;
+    });
+  }
   void ClickAt(int X, int Y) {
     FHost.MoveTo(Child, X, Y);
     FHost.Button(true);
@@ -225,7 +233,7 @@ TEST_F(EditorDesktopDialogsTest, ThePortalSavesABankByItsFilterAndLoadsItBack) {
   TChild portal({ZUL5_FAKE_PORTAL, Record.string(), AnswerFile.string()});
   ASSERT_EQ(portal.Line(), "ready");
   TOpenEditor editor(Host);
-  ASSERT_NE(editor.Child, 0u);
+  ASSERT_TRUE(editor.WaitUntilShown());
   editor.ServeFor(50ms);
 
   // Save: a name typed without extension while the Bank filter is chosen.
@@ -233,7 +241,8 @@ TEST_F(EditorDesktopDialogsTest, ThePortalSavesABankByItsFilterAndLoadsItBack) {
   Answer("uri=file://" + Presets.string() + "/Live%20Set\nfilter=Bank (*.qvb)\n");
   editor.Click(*editor.Panel->SaveButton);
   const std::filesystem::path bank = Presets / "Live Set.qvb";
-  ASSERT_TRUE(editor.WaitUntil([&] { return std::filesystem::exists(bank); })) << ReadFile(Record);
+  ASSERT_TRUE(editor.WaitUntil([&] { return std::filesystem::exists(bank); }))
+      << "recorded: " << ReadFile(Record) << " box up: " << editor.Panel->BoxUp();
   for (const std::string& line :
        {std::string("method=SaveFile"), "parent=" + HexWindow(), std::string("title=Save Program or Bank"),
         std::string("filter=Program (*.qvp)|*.qvp"), std::string("filter=Bank (*.qvb)|*.qvb"),
@@ -268,6 +277,7 @@ TEST_F(EditorDesktopDialogsTest, ClosingTheEditorClosesThePortalsDialog) {
   ASSERT_EQ(portal.Line(), "ready");
   Answer("hold\n");
   TOpenEditor editor(Host);
+  ASSERT_TRUE(editor.WaitUntilShown());
   editor.ServeFor(50ms);
   editor.Click(*editor.Panel->LoadButton);
   ASSERT_TRUE(editor.WaitUntil([&] { return Recorded("end"); }));
@@ -294,6 +304,7 @@ TEST_F(EditorDesktopDialogsTest, WithoutAPortalZenityIsAttachedToTheHostsWindow)
     TScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS",
                                withBus ? std::optional<std::string>(bus->Address) : std::nullopt);
     TOpenEditor editor(Host);
+    ASSERT_TRUE(editor.WaitUntilShown());
     editor.ServeFor(50ms);
     const std::filesystem::path program = Presets / (withBus ? "a.qvp" : "b.qvp");
     ASSERT_TRUE(editor.Plugin->SaveProgramFile(program.string()));
@@ -310,6 +321,7 @@ TEST_F(EditorDesktopDialogsTest, WithoutAPortalZenityIsAttachedToTheHostsWindow)
 
 TEST_F(EditorDesktopDialogsTest, WithNeitherThePanelSaysWhatToInstall) {
   TOpenEditor editor(Host);
+  ASSERT_TRUE(editor.WaitUntilShown());
   editor.ServeFor(100ms);
   const std::vector<std::uint32_t> before = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
   editor.Click(*editor.Panel->LoadButton);
