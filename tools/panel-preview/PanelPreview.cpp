@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zul5-panel-preview: cannot write %s\n", options.Output.c_str());
     return 1;
   }
+  box.reset();  // the box belongs to the panel, which closing the editor takes away
   plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
   return 0;
 }
