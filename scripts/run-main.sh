@@ -3,7 +3,8 @@
 # preview, shows each plug-in's identity as a host reads it, renders the project's own example
 # through the plug-in (result, level plot and summary in build/release/example/) and draws the
 # editor panel as a picture (build/release/panel.png, and with the MIDI strip
-# panel-midi-strip.png). Installs what it needs first. Afterwards
+# panel-midi-strip.png; a message box and a question box: panel-message.png, panel-question.png).
+# Installs what it needs first. Afterwards
 # `cmake --install build/release --prefix P` installs without building.
 set -Eeuo pipefail
 
@@ -42,7 +43,12 @@ step="drawing the editor panel"
 printf '\n=== The editor panel\n'
 "$build/bin/zul5-panel-preview" "$build/panel.png"
 "$build/bin/zul5-panel-preview" --midi-strip "$build/panel-midi-strip.png"
-echo "$build/panel.png, $build/panel-midi-strip.png"
+# The boxes the panel draws for messages and questions.
+"$build/bin/zul5-panel-preview" --message 'The selected file is write protected!' "$build/panel-message.png"
+"$build/bin/zul5-panel-preview" --midi-strip --question \
+  'Your Custom Midi Learn Assignments will be lost and the\nfactory defaults reinstated.\n\nDo you wish to continue?' \
+  "$build/panel-question.png"
+echo "$build/panel.png, $build/panel-midi-strip.png, $build/panel-message.png, $build/panel-question.png"
 
 step="rendering the example"
 printf '\n=== Rendering the example\n'
