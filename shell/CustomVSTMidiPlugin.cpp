@@ -161,6 +161,20 @@ void TCustomVSTMidiPlugin::ApplyParameter(int Index) {
   }
 }
 
+// Effect is read by the block routine; the time constants and the range are plain values. The
+// curve's setters restart the rebuild of the gain table and the filters' redesign them, so those
+// count as changes even with the same value.
+bool TCustomVSTMidiPlugin::ReapplyChangesNothing(int Index) const {
+  switch (Index) {
+    case kParamEffect:
+    case kParamAttack:
+    case kParamHold:
+    case kParamDecay:
+    case kParamRange: return true;
+    default: return false;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Audio entries: one routine for all three builds
 
@@ -222,25 +236,38 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
     const Int32 next = FMidiHandler->DispatchEvents(pos);
     Int32 len = next - pos;
     if (len <= 0 || len >= sampleFrames - pos) len = sampleFrames - pos;
-    if (RampCountdown() > 0) len = 1;
+    const bool ramping = RampCountdown() > 0;
+    if (ramping) len = RampStretch(len);
     if (len > bufferFrames) len = bufferFrames;
     AdvanceRamps(len);
-    RunSubBlock(channels, pos, len, accumulate);
+    RunSubBlock(channels, pos, len, accumulate, ramping);
     FMeterSamples.fetch_add(static_cast<std::uint32_t>(len), std::memory_order_relaxed);
     pos += len;
   }
   FMidiHandler->AdvanceEvents(sampleFrames);
 }
 
-void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
+// While a ramp counts down, every frame is a sub-block of its own, so that each frame is
+// processed with the parameters of that frame. Once no parameter moves any more (the ramps
+// have ended, or only unramped parameters changed, at the stretch's first frame) the rest of the
+// countdown gives the same output as one sub-block: the gate and the filters run frame by frame
+// within a block, the noise is drawn frame by frame as one-frame sub-blocks draw it, and the
+// gain table is not being rebuilt (that advances by a block's length at a time).
+Int32 TCustomVSTMidiPlugin::RampStretch(Int32 Limit) const {
+  if (FPlainRampFrames || ParametersMoving() || FGate->CurveDirty()) return 1;
+  return std::min(Limit, RampCountdown());
+}
+
+void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,
+                                       bool FrameNoise) {
   const float mix = CurrentValue(kParamEffect);
   if (mix > 0.0f) {
     const int keySource = FKeySource.load(std::memory_order_relaxed);
     if constexpr (variant::kMono) {
-      FillKeysMono(channels, pos, len, keySource);
+      FillKeysMono(channels, pos, len, keySource, FrameNoise);
       FGate->ProcessMono(FWorkL.data(), FKeyL.data(), len);
     } else {
-      FillKeysStereo(channels, pos, len, keySource);
+      FillKeysStereo(channels, pos, len, keySource, FrameNoise);
       FGate->ProcessStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data(), len);
     }
   }
@@ -273,18 +300,21 @@ void AddNoise(const float* __restrict source, const float* __restrict noise, flo
 }  // namespace
 
 void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2,
-                                         Int32 len) {
-  // One noise value per frame, shared by both keys, drawn a group of frames at a time.
+                                         Int32 len, bool FrameNoise) {
+  // One noise value per frame, shared by both keys, drawn a group of frames at a time (or a
+  // group per frame, its first lane used, as in sub-blocks of one frame).
   float noise[kNoiseLanes];
-  for (Int32 base = 0; base < len; base += kNoiseLanes) {
+  const Int32 group = FrameNoise ? 1 : kNoiseLanes;
+  for (Int32 base = 0; base < len; base += group) {
     DrawNoise(noise);
-    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
+    const Int32 count = std::min<Int32>(group, len - base);
     AddNoise(source1 + base, noise, key1 + base, count);
     if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
   }
 }
 
-void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
+void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource,
+                                          bool FrameNoise) {
   const float* mainL = channels.MainL + pos;
   const float* mainR = channels.MainR + pos;
   float* workL = FWorkL.data();
@@ -305,11 +335,12 @@ void TCustomVSTMidiPlugin::FillKeysStereo(const TChannels& channels, Int32 pos, 
   const float* sourceR = external ? channels.SideR + pos : mainR;
   std::copy_n(mainL, len, workL);
   std::copy_n(mainR, len, workR);
-  FillNoisyKeys(sourceL, keyL, sourceR, keyR, len);
+  FillNoisyKeys(sourceL, keyL, sourceR, keyR, len, FrameNoise);
   FFilters->Process(keyL, keyR, len);
 }
 
-void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource) {
+void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource,
+                                        bool FrameNoise) {
   const float* main = channels.MainL + pos;
   float* work = FWorkL.data();
   float* key = FKeyL.data();
@@ -322,7 +353,7 @@ void TCustomVSTMidiPlugin::FillKeysMono(const TChannels& channels, Int32 pos, In
   }
   const float* source = keySource == 1 ? channels.SideL + pos : main;
   std::copy_n(main, len, work);
-  FillNoisyKeys(source, key, nullptr, nullptr, len);
+  FillNoisyKeys(source, key, nullptr, nullptr, len, FrameNoise);
   FFilters->ProcessMono(key, len);
 }
 

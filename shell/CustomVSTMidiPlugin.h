@@ -10,8 +10,8 @@
 
 #include "BuildVariant.h"
 #include "VSTMidiPlugin.h"
+#include "dsp/DownwardExpanderGate.h"
 
-class TDownwardExpanderGate;
 class TSideChainFilters;
 
 class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
@@ -31,6 +31,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   bool getInputProperties(Int32 index, vst::VstPinProperties* properties) override;
   bool getOutputProperties(Int32 index, vst::VstPinProperties* properties) override;
   void ApplyParameter(int Index) override;
+  bool ReapplyChangesNothing(int Index) const override;
   void GetGainMeters(float& Left, float& Right) override;
   std::string AboutTitle() const override { return variant::kAboutTitle; }
   bool SingleChannel() const override { return variant::kMono; }
@@ -46,6 +47,11 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
 
   // Inspection for tests and the editor.
   const TDownwardExpanderGate& Gate() const { return *FGate; }
+  // Test switch: while a ramp counts down, every frame runs as a sub-block of its own even where
+  // nothing moves (the plain routine the faster one is compared with).
+  void UsePlainRampFrames(bool Plain) { FPlainRampFrames = Plain; }
+  // Test switch: the gate's kernels (see TDownwardExpanderGate::UseKernels).
+  void UseGateKernels(TDownwardExpanderGate::TKernelChoice Choice) { FGate->UseKernels(Choice); }
   const TSideChainFilters& Filters() const { return *FFilters; }
   int KeySource() const { return FKeySource.load(std::memory_order_relaxed); }
   bool ListenActive() const { return FListenActive.load(std::memory_order_relaxed); }
@@ -64,14 +70,19 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   // The side-chain builds' entries: the host's pointer arrays mapped onto the build's pins.
   void RunHostBlock(float** inputs, float** outputs, Int32 sampleFrames, bool accumulate);
   void RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate);
-  void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
-  void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource);
-  void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource);
+  // Frames of a ramp's countdown to run as one sub-block, at most Limit (see RunBlock).
+  Int32 RampStretch(Int32 Limit) const;
+  // FrameNoise: the key noise is drawn as sub-blocks of one frame each draw it.
+  void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FrameNoise);
+  void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
+  void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
   // Draws one noise value per lane into noise[0..kNoiseLanes).
   void DrawNoise(float* noise);
   // key := source + noise, frame by frame, for one key or (key2 not null) two sharing the noise.
-  void FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2, Int32 len);
+  // FrameNoise: one draw per frame, of which only the first lane is used.
+  void FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2, Int32 len,
+                     bool FrameNoise);
   Int32 BufferFrames() const { return static_cast<Int32>(FWorkL.size()); }
 
   std::unique_ptr<TDownwardExpanderGate> FGate;
@@ -91,5 +102,6 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   // A seed handed over by the control thread; the audio thread applies it at its next block.
   std::atomic<std::uint64_t> FPendingSeed{0};
   std::atomic<bool> FSeedPending{false};
+  bool FPlainRampFrames = false;
   void SeedNoise(std::uint64_t seed);
 };

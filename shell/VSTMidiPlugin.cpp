@@ -189,6 +189,17 @@ void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
   FRampCountdown.fetch_sub(SampleFrames, std::memory_order_relaxed);
 }
 
+bool TVSTMidiPlugin::ParametersMoving() const {
+  for (int i = 0; i < kNumParams; ++i) {
+    if (FCountdown[i].load(std::memory_order_relaxed) <= 0) continue;
+    // A ramp with a zero step that has reached its target re-applies one value, frame by frame.
+    const bool still = FStep[i].load(std::memory_order_relaxed) == 0.0f &&
+                       FCurrent[i].load(std::memory_order_relaxed) == FTarget[i].load(std::memory_order_relaxed);
+    if (!still || !ReapplyChangesNothing(i)) return true;
+  }
+  return false;
+}
+
 void TVSTMidiPlugin::ApplyAllNow() {
   for (int i = 0; i < kNumParams; ++i) {
     ComputeTarget(i);

@@ -103,6 +103,11 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // Applies a pending program change; called first in every audio block.
   void ApplyPendingProgram();
   Int32 RampCountdown() const { return FRampCountdown.load(std::memory_order_relaxed); }
+  // A parameter still has frames of its ramp to apply (an unramped one, its first frame) that
+  // change what the processing does.
+  bool ParametersMoving() const;
+  // Applying parameter Index again with the value it has changes nothing in the processing.
+  virtual bool ReapplyChangesNothing(int /*Index*/) const { return false; }
 
   TProgramRecord FPrograms[kNumPrograms]{};
   float FBankVersion = kProgramVersion;

@@ -36,7 +36,7 @@ std::vector<float> BurstThenSilence(unsigned seed) {
   return signal;
 }
 
-enum class TAutomation { None, Threshold, LowCut, Silence };
+enum class TAutomation { None, Threshold, LowCut, Silence, Switch, MidiChannel, Effect };
 
 void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
   testhost::TPluginLibrary library(testhost::PluginPath(build));
@@ -69,6 +69,12 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
       effect->setParameter(effect, kParamThreshold, 0.3f + 0.002f * static_cast<float>(block % 100));
     } else if (automation == TAutomation::LowCut) {
       effect->setParameter(effect, kParamLowCut, 0.2f + 0.003f * static_cast<float>(block % 100));
+    } else if (automation == TAutomation::Switch) {
+      effect->setParameter(effect, kParamDucking, static_cast<float>(block % 2));
+    } else if (automation == TAutomation::MidiChannel) {
+      effect->setParameter(effect, kParamMidiChannel, static_cast<float>(block % 17) / 16.0f);
+    } else if (automation == TAutomation::Effect) {
+      effect->setParameter(effect, kParamEffect, 1.0f);  // a host writing back the value it reads
     }
     effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
     benchmark::DoNotOptimize(out[0][0]);
@@ -88,6 +94,10 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
   BENCHMARK_CAPTURE(ProcessBuild, build##_threshold_automated, #build, inputs, outputs,          \
                     TAutomation::Threshold);                                                     \
   BENCHMARK_CAPTURE(ProcessBuild, build##_locut_automated, #build, inputs, outputs, TAutomation::LowCut); \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_switch_automated, #build, inputs, outputs, TAutomation::Switch); \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_midi_channel_automated, #build, inputs, outputs,          \
+                    TAutomation::MidiChannel);                                                   \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_effect_automated, #build, inputs, outputs, TAutomation::Effect); \
   BENCHMARK_CAPTURE(ProcessBuild, build##_silence_after_burst, #build, inputs, outputs, TAutomation::Silence)
 
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
