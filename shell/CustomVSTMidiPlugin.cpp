@@ -237,10 +237,16 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
     Int32 len = next - pos;
     if (len <= 0 || len >= sampleFrames - pos) len = sampleFrames - pos;
     const bool ramping = RampCountdown() > 0;
-    if (ramping) len = RampStretch(len);
+    const TRampFrames frames = ramping ? RampFrames() : TRampFrames::Together;
+    if (frames == TRampFrames::OneByOne) len = 1;
+    if (ramping) len = std::min(len, RampCountdown());
     if (len > bufferFrames) len = bufferFrames;
-    AdvanceRamps(len);
-    RunSubBlock(channels, pos, len, accumulate, ramping);
+    if (frames == TRampFrames::EffectGlides) {
+      len = RunEffectGlide(channels, pos, len, accumulate);
+    } else {
+      AdvanceRamps(len);
+      RunSubBlock(channels, pos, len, accumulate, ramping);
+    }
     FMeterSamples.fetch_add(static_cast<std::uint32_t>(len), std::memory_order_relaxed);
     pos += len;
   }
@@ -248,46 +254,81 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
 }
 
 // While a ramp counts down, every frame is a sub-block of its own, so that each frame is
-// processed with the parameters of that frame. Once no parameter moves any more (the ramps
-// have ended, or only unramped parameters changed, at the stretch's first frame) the rest of the
-// countdown gives the same output as one sub-block: the gate and the filters run frame by frame
-// within a block, the noise is drawn frame by frame as one-frame sub-blocks draw it, and the
-// gain table is not being rebuilt (that advances by a block's length at a time).
-Int32 TCustomVSTMidiPlugin::RampStretch(Int32 Limit) const {
-  if (FPlainRampFrames || ParametersMoving() || FGate->CurveDirty()) return 1;
-  return std::min(Limit, RampCountdown());
+// processed with the parameters of that frame. Where nothing the gate or the key reads moves (the
+// ramps have ended, only unramped parameters changed at the stretch's first frame, or only
+// Effect glides), frames can run together with the same output: the gate and the filters run
+// frame by frame within a block, the noise is drawn frame by frame as one-frame sub-blocks draw
+// it, and the gain table is not being rebuilt (that advances by a block's length at a time).
+TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
+  if (FPlainRampFrames || FGate->CurveDirty()) return TRampFrames::OneByOne;
+  switch (MovingParameter()) {
+    case kNoneMoving: return TRampFrames::Together;
+    case kParamEffect: return TRampFrames::EffectGlides;
+    default: return TRampFrames::OneByOne;
+  }
+}
+
+// Effect glides and nothing else moves: frame by frame the Effect ramp advances and the frame's
+// output mixes with its own value, as in one-frame sub-blocks, while the gate runs the frames
+// it processes (those whose Effect value is above 0) together. Answers the frames done: a
+// frame at Effect 0 ends the stretch, since the gate skips it.
+Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
+  constexpr Int32 kChunk = 512;
+  float mixes[kChunk];
+  const Int32 count = AdvanceRampFrames(kParamEffect, std::min(len, kChunk), mixes);
+  const Int32 gated = mixes[count - 1] > 0.0f ? count : count - 1;
+  AdvanceRampsExcept(kParamEffect, count);
+  if (gated > 0) ProcessGate(channels, pos, gated, true);
+  WriteGlideOutputs(channels, pos, count, mixes, accumulate);
+  return count;
 }
 
 void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,
                                        bool FrameNoise) {
   const float mix = CurrentValue(kParamEffect);
-  if (mix > 0.0f) {
-    const int keySource = FKeySource.load(std::memory_order_relaxed);
-    if constexpr (variant::kMono) {
-      FillKeysMono(channels, pos, len, keySource, FrameNoise);
-      FGate->ProcessMono(FWorkL.data(), FKeyL.data(), len);
-    } else {
-      FillKeysStereo(channels, pos, len, keySource, FrameNoise);
-      FGate->ProcessStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data(), len);
-    }
-  }
+  if (mix > 0.0f) ProcessGate(channels, pos, len, FrameNoise);
   WriteOutputs(channels, pos, len, mix, accumulate);
 }
 
-void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
-  // Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a
-  // uniform integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
-  // (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
-  constexpr float kScale = static_cast<float>(1e-9 / 16777216.0);
-  for (int lane = 0; lane < kNoiseLanes; ++lane) {
-    std::uint32_t s = FNoiseState[lane];
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    FNoiseState[lane] = s;
-    const std::int32_t v = static_cast<std::int32_t>(s) >> 8;
-    noise[lane] = static_cast<float>(v) * kScale;
+void TCustomVSTMidiPlugin::ProcessGate(const TChannels& channels, Int32 pos, Int32 len, bool FrameNoise) {
+  const int keySource = FKeySource.load(std::memory_order_relaxed);
+  if constexpr (variant::kMono) {
+    FillKeysMono(channels, pos, len, keySource, FrameNoise);
+    FGate->ProcessMono(FWorkL.data(), FKeyL.data(), len);
+  } else {
+    FillKeysStereo(channels, pos, len, keySource, FrameNoise);
+    FGate->ProcessStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data(), len);
   }
+}
+
+namespace {
+
+// Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a uniform
+// integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
+// (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
+constexpr float kNoiseScale = static_cast<float>(1e-9 / 16777216.0);
+
+std::uint32_t NextNoiseState(std::uint32_t s) {
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
+}
+
+float NoiseOf(std::uint32_t State) { return static_cast<float>(static_cast<std::int32_t>(State) >> 8) * kNoiseScale; }
+
+}  // namespace
+
+void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
+  for (int lane = 0; lane < kNoiseLanes; ++lane) {
+    FNoiseState[lane] = NextNoiseState(FNoiseState[lane]);
+    noise[lane] = NoiseOf(FNoiseState[lane]);
+  }
+}
+
+float TCustomVSTMidiPlugin::DrawFrameNoise() {
+  for (std::uint32_t& state : FNoiseState) state = NextNoiseState(state);
+  return NoiseOf(FNoiseState[0]);
 }
 
 namespace {
@@ -303,11 +344,18 @@ void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, cons
                                          Int32 len, bool FrameNoise) {
   // One noise value per frame, shared by both keys, drawn a group of frames at a time (or a
   // group per frame, its first lane used, as in sub-blocks of one frame).
+  if (FrameNoise) {
+    for (Int32 i = 0; i < len; ++i) {
+      const float noise = DrawFrameNoise();
+      key1[i] = source1[i] + noise;
+      if (key2 != nullptr) key2[i] = source2[i] + noise;
+    }
+    return;
+  }
   float noise[kNoiseLanes];
-  const Int32 group = FrameNoise ? 1 : kNoiseLanes;
-  for (Int32 base = 0; base < len; base += group) {
+  for (Int32 base = 0; base < len; base += kNoiseLanes) {
     DrawNoise(noise);
-    const Int32 count = std::min<Int32>(group, len - base);
+    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
     AddNoise(source1 + base, noise, key1 + base, count);
     if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
   }
@@ -390,6 +438,37 @@ void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float
 }
 
 }  // namespace
+
+namespace {
+
+// MixChannel frame by frame, each frame with its own mix, as sub-blocks of one frame give it.
+void MixChannelFrames(const float* dry, const float* wet, float* out, Int32 len, const float* mixes,
+                      bool accumulate) {
+  for (Int32 i = 0; i < len; ++i) {
+    const float mix = mixes[i];
+    float value = dry[i];
+    if (mix == 1.0f) {
+      value = wet[i] + 0.0f * dry[i];
+    } else if (mix > 0.0f) {
+      const double wetGain = mix;
+      value = static_cast<float>((1.0 - wetGain) * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
+    }
+    out[i] = accumulate ? out[i] + value : value;
+  }
+}
+
+}  // namespace
+
+void TCustomVSTMidiPlugin::WriteGlideOutputs(const TChannels& channels, Int32 pos, Int32 len, const float* mixes,
+                                             bool accumulate) {
+  const bool listen = FListenActive.load(std::memory_order_relaxed);
+  MixChannelFrames(channels.MainL + pos, listen ? FKeyL.data() : FWorkL.data(), channels.OutL + pos, len, mixes,
+                   accumulate);
+  if constexpr (!variant::kMono) {
+    MixChannelFrames(channels.MainR + pos, listen ? FKeyR.data() : FWorkR.data(), channels.OutR + pos, len, mixes,
+                     accumulate);
+  }
+}
 
 void TCustomVSTMidiPlugin::WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix,
                                         bool accumulate) {

@@ -70,15 +70,23 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   // The side-chain builds' entries: the host's pointer arrays mapped onto the build's pins.
   void RunHostBlock(float** inputs, float** outputs, Int32 sampleFrames, bool accumulate);
   void RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate);
-  // Frames of a ramp's countdown to run as one sub-block, at most Limit (see RunBlock).
-  Int32 RampStretch(Int32 Limit) const;
+  // How the frames of a ramp's countdown can run (see RampFrames in the source).
+  enum class TRampFrames { OneByOne, Together, EffectGlides };
+  TRampFrames RampFrames() const;
+  Int32 RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
   // FrameNoise: the key noise is drawn as sub-blocks of one frame each draw it.
   void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FrameNoise);
+  // Keys, filters and gate for the frames pos .. pos + len, into the work buffers from index 0.
+  void ProcessGate(const TChannels& channels, Int32 pos, Int32 len, bool FrameNoise);
   void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
   void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
+  // The same with each frame's own mix (an Effect glide).
+  void WriteGlideOutputs(const TChannels& channels, Int32 pos, Int32 len, const float* mixes, bool accumulate);
   // Draws one noise value per lane into noise[0..kNoiseLanes).
   void DrawNoise(float* noise);
+  // Draws as DrawNoise does and answers the first lane's value alone.
+  float DrawFrameNoise();
   // key := source + noise, frame by frame, for one key or (key2 not null) two sharing the noise.
   // FrameNoise: one draw per frame, of which only the first lane is used.
   void FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2, Int32 len,

@@ -170,34 +170,64 @@ void TVSTMidiPlugin::ComputeTarget(int Index) {
   FStep[Index].store(static_cast<float>((static_cast<double>(target) - current) / length), std::memory_order_relaxed);
 }
 
-void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) {
+void TVSTMidiPlugin::AdvanceRamps(Int32 SampleFrames) { AdvanceRampsExcept(-1, SampleFrames); }
+
+void TVSTMidiPlugin::AdvanceRampsExcept(int Except, Int32 SampleFrames) {
   if (FRampCountdown.load(std::memory_order_relaxed) <= 0) return;
   for (int i = 0; i < kNumParams; ++i) {
-    const Int32 countdown = FCountdown[i].load(std::memory_order_relaxed);
-    if (countdown <= 0) continue;
-    if (countdown - SampleFrames > 1) {
-      const double current = FCurrent[i].load(std::memory_order_relaxed);
-      const double step = FStep[i].load(std::memory_order_relaxed);
-      FCurrent[i].store(KeepWithinRamp(i, static_cast<float>(current + SampleFrames * step)),
-                        std::memory_order_relaxed);
-    } else {
-      FCurrent[i].store(FTarget[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    }
-    FCountdown[i].store(countdown - SampleFrames, std::memory_order_relaxed);
-    ApplyParameter(i);
+    if (i != Except) AdvanceRamp(i, SampleFrames);
   }
   FRampCountdown.fetch_sub(SampleFrames, std::memory_order_relaxed);
 }
 
-bool TVSTMidiPlugin::ParametersMoving() const {
+Int32 TVSTMidiPlugin::AdvanceRampFrames(int Index, Int32 Frames, float* Values) {
+  Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
+  float current = FCurrent[Index].load(std::memory_order_relaxed);
+  const double step = FStep[Index].load(std::memory_order_relaxed);
+  const float target = FTarget[Index].load(std::memory_order_relaxed);
+  Int32 done = 0;
+  while (done < Frames) {
+    if (countdown > 0) {
+      current = countdown - 1 > 1 ? KeepWithinRamp(Index, static_cast<float>(static_cast<double>(current) + step))
+                                  : target;
+      --countdown;
+    }
+    Values[done++] = current;
+    if (!(current > 0.0f)) break;
+  }
+  FCurrent[Index].store(current, std::memory_order_relaxed);
+  FCountdown[Index].store(countdown, std::memory_order_relaxed);
+  ApplyParameter(Index);
+  return done;
+}
+
+void TVSTMidiPlugin::AdvanceRamp(int Index, Int32 SampleFrames) {
+  const Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
+  if (countdown <= 0) return;
+  if (countdown - SampleFrames > 1) {
+    const double current = FCurrent[Index].load(std::memory_order_relaxed);
+    const double step = FStep[Index].load(std::memory_order_relaxed);
+    FCurrent[Index].store(KeepWithinRamp(Index, static_cast<float>(current + SampleFrames * step)),
+                          std::memory_order_relaxed);
+  } else {
+    FCurrent[Index].store(FTarget[Index].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
+  FCountdown[Index].store(countdown - SampleFrames, std::memory_order_relaxed);
+  ApplyParameter(Index);
+}
+
+int TVSTMidiPlugin::MovingParameter() const {
+  int moving = kNoneMoving;
   for (int i = 0; i < kNumParams; ++i) {
     if (FCountdown[i].load(std::memory_order_relaxed) <= 0) continue;
     // A ramp with a zero step that has reached its target re-applies one value, frame by frame.
     const bool still = FStep[i].load(std::memory_order_relaxed) == 0.0f &&
                        FCurrent[i].load(std::memory_order_relaxed) == FTarget[i].load(std::memory_order_relaxed);
-    if (!still || !ReapplyChangesNothing(i)) return true;
+    if (still && ReapplyChangesNothing(i)) continue;
+    if (moving != kNoneMoving) return kSeveralMoving;
+    moving = i;
   }
-  return false;
+  return moving;
 }
 
 void TVSTMidiPlugin::ApplyAllNow() {

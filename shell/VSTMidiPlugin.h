@@ -103,9 +103,19 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // Applies a pending program change; called first in every audio block.
   void ApplyPendingProgram();
   Int32 RampCountdown() const { return FRampCountdown.load(std::memory_order_relaxed); }
-  // A parameter still has frames of its ramp to apply (an unramped one, its first frame) that
-  // change what the processing does.
-  bool ParametersMoving() const;
+  // The parameter that still has frames of its ramp to apply (an unramped one, its first frame)
+  // that change what the processing does: kNoneMoving, its index when it is the only one, or
+  // kSeveralMoving.
+  static constexpr int kNoneMoving = -1;
+  static constexpr int kSeveralMoving = -2;
+  int MovingParameter() const;
+  // AdvanceRamps for parameter Index alone (the countdown of all ramps is left alone).
+  void AdvanceRamp(int Index, Int32 SampleFrames);
+  // AdvanceRamp(Index, 1) for up to Frames frames, each frame's value into Values; stops after
+  // the first value that is not above 0. Answers the frames done.
+  Int32 AdvanceRampFrames(int Index, Int32 Frames, float* Values);
+  // AdvanceRamps for every parameter but Except, and the countdown of all ramps.
+  void AdvanceRampsExcept(int Except, Int32 SampleFrames);
   // Applying parameter Index again with the value it has changes nothing in the processing.
   virtual bool ReapplyChangesNothing(int /*Index*/) const { return false; }
 

@@ -36,7 +36,7 @@ std::vector<float> BurstThenSilence(unsigned seed) {
   return signal;
 }
 
-enum class TAutomation { None, Threshold, LowCut, Silence, Switch, MidiChannel, Effect };
+enum class TAutomation { None, Threshold, LowCut, Silence, Switch, MidiChannel, Effect, EffectGlide };
 
 void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
   testhost::TPluginLibrary library(testhost::PluginPath(build));
@@ -75,6 +75,8 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
       effect->setParameter(effect, kParamMidiChannel, static_cast<float>(block % 17) / 16.0f);
     } else if (automation == TAutomation::Effect) {
       effect->setParameter(effect, kParamEffect, 1.0f);  // a host writing back the value it reads
+    } else if (automation == TAutomation::EffectGlide) {
+      effect->setParameter(effect, kParamEffect, static_cast<float>(block % 2));  // always gliding
     }
     effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
     benchmark::DoNotOptimize(out[0][0]);
@@ -98,6 +100,7 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
   BENCHMARK_CAPTURE(ProcessBuild, build##_midi_channel_automated, #build, inputs, outputs,          \
                     TAutomation::MidiChannel);                                                   \
   BENCHMARK_CAPTURE(ProcessBuild, build##_effect_automated, #build, inputs, outputs, TAutomation::Effect); \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_effect_gliding, #build, inputs, outputs, TAutomation::EffectGlide); \
   BENCHMARK_CAPTURE(ProcessBuild, build##_silence_after_burst, #build, inputs, outputs, TAutomation::Silence)
 
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
