@@ -411,24 +411,24 @@ namespace {
 // With mix 0 the wet buffer is not valid and the output is the dry input exactly. With mix 1,
 // the steady state, the same sum in float is exact: 0 * dry is a zero (or NaN for a non-finite
 // input, as in double) and adding it to wet rounds nothing.
+float FullyWet(float dry, float wet) { return wet + 0.0f * dry; }
+float Blended(double wetGain, float dry, float wet) {
+  return static_cast<float>((1.0 - wetGain) * static_cast<double>(dry) + wetGain * static_cast<double>(wet));
+}
+
 void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float mix, bool accumulate) {
   if (mix == 1.0f) {
     if (accumulate) {
-      for (Int32 i = 0; i < len; ++i) out[i] += wet[i] + 0.0f * dry[i];
+      for (Int32 i = 0; i < len; ++i) out[i] += FullyWet(dry[i], wet[i]);
     } else {
-      for (Int32 i = 0; i < len; ++i) out[i] = wet[i] + 0.0f * dry[i];
+      for (Int32 i = 0; i < len; ++i) out[i] = FullyWet(dry[i], wet[i]);
     }
   } else if (mix > 0.0f) {
     const double wetGain = mix;
-    const double dryGain = 1.0 - wetGain;
     if (accumulate) {
-      for (Int32 i = 0; i < len; ++i) {
-        out[i] += static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
-      }
+      for (Int32 i = 0; i < len; ++i) out[i] += Blended(wetGain, dry[i], wet[i]);
     } else {
-      for (Int32 i = 0; i < len; ++i) {
-        out[i] = static_cast<float>(dryGain * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
-      }
+      for (Int32 i = 0; i < len; ++i) out[i] = Blended(wetGain, dry[i], wet[i]);
     }
   } else if (accumulate) {
     for (Int32 i = 0; i < len; ++i) out[i] += dry[i];
@@ -437,48 +437,35 @@ void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float
   }
 }
 
-}  // namespace
-
-namespace {
-
 // MixChannel frame by frame, each frame with its own mix, as sub-blocks of one frame give it.
 void MixChannelFrames(const float* dry, const float* wet, float* out, Int32 len, const float* mixes,
                       bool accumulate) {
   for (Int32 i = 0; i < len; ++i) {
     const float mix = mixes[i];
-    float value = dry[i];
-    if (mix == 1.0f) {
-      value = wet[i] + 0.0f * dry[i];
-    } else if (mix > 0.0f) {
-      const double wetGain = mix;
-      value = static_cast<float>((1.0 - wetGain) * static_cast<double>(dry[i]) + wetGain * static_cast<double>(wet[i]));
-    }
+    const float value = mix == 1.0f ? FullyWet(dry[i], wet[i]) : mix > 0.0f ? Blended(mix, dry[i], wet[i]) : dry[i];
     out[i] = accumulate ? out[i] + value : value;
   }
 }
 
 }  // namespace
 
+const float* TCustomVSTMidiPlugin::WetSignal(int Channel) const {
+  const bool listen = FListenActive.load(std::memory_order_relaxed);
+  if (Channel == 0) return listen ? FKeyL.data() : FWorkL.data();
+  return listen ? FKeyR.data() : FWorkR.data();
+}
+
 void TCustomVSTMidiPlugin::WriteGlideOutputs(const TChannels& channels, Int32 pos, Int32 len, const float* mixes,
                                              bool accumulate) {
-  const bool listen = FListenActive.load(std::memory_order_relaxed);
-  MixChannelFrames(channels.MainL + pos, listen ? FKeyL.data() : FWorkL.data(), channels.OutL + pos, len, mixes,
-                   accumulate);
-  if constexpr (!variant::kMono) {
-    MixChannelFrames(channels.MainR + pos, listen ? FKeyR.data() : FWorkR.data(), channels.OutR + pos, len, mixes,
-                     accumulate);
-  }
+  MixChannelFrames(channels.MainL + pos, WetSignal(0), channels.OutL + pos, len, mixes, accumulate);
+  if constexpr (!variant::kMono)
+    MixChannelFrames(channels.MainR + pos, WetSignal(1), channels.OutR + pos, len, mixes, accumulate);
 }
 
 void TCustomVSTMidiPlugin::WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix,
                                         bool accumulate) {
-  const bool listen = FListenActive.load(std::memory_order_relaxed);
-  MixChannel(channels.MainL + pos, listen ? FKeyL.data() : FWorkL.data(), channels.OutL + pos, len, mix,
-             accumulate);
-  if constexpr (!variant::kMono) {
-    MixChannel(channels.MainR + pos, listen ? FKeyR.data() : FWorkR.data(), channels.OutR + pos, len, mix,
-               accumulate);
-  }
+  MixChannel(channels.MainL + pos, WetSignal(0), channels.OutL + pos, len, mix, accumulate);
+  if constexpr (!variant::kMono) MixChannel(channels.MainR + pos, WetSignal(1), channels.OutR + pos, len, mix, accumulate);
 }
 
 // ---------------------------------------------------------------------------------------------

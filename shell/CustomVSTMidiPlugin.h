@@ -80,6 +80,9 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void ProcessGate(const TChannels& channels, Int32 pos, Int32 len, bool FrameNoise);
   void FillKeysStereo(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
   void FillKeysMono(const TChannels& channels, Int32 pos, Int32 len, int keySource, bool FrameNoise);
+  // What the outputs mix in for Channel (0 left, 1 right): the gate's output, or the key while
+  // Listen is on.
+  const float* WetSignal(int Channel) const;
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
   // The same with each frame's own mix (an Effect glide).
   void WriteGlideOutputs(const TChannels& channels, Int32 pos, Int32 len, const float* mixes, bool accumulate);

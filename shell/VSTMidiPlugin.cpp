@@ -30,6 +30,12 @@ float KeepWithinRamp(int index, float value) {
   return std::clamp(value, std::min(info.DspMin, info.DspMax), std::max(info.DspMin, info.DspMax));
 }
 
+// A ramp's value Frames frames on from Current, with Countdown frames of it left: Frames steps
+// further, or the target once the ramp ends.
+float RampValueAfter(int Index, Int32 Countdown, double Current, double Step, float Target, Int32 Frames) {
+  return Countdown - Frames > 1 ? KeepWithinRamp(Index, static_cast<float>(Current + Frames * Step)) : Target;
+}
+
 }  // namespace
 
 TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
@@ -187,11 +193,7 @@ Int32 TVSTMidiPlugin::AdvanceRampFrames(int Index, Int32 Frames, float* Values) 
   const float target = FTarget[Index].load(std::memory_order_relaxed);
   Int32 done = 0;
   while (done < Frames) {
-    if (countdown > 0) {
-      current = countdown - 1 > 1 ? KeepWithinRamp(Index, static_cast<float>(static_cast<double>(current) + step))
-                                  : target;
-      --countdown;
-    }
+    if (countdown > 0) current = RampValueAfter(Index, countdown--, current, step, target, 1);
     Values[done++] = current;
     if (!(current > 0.0f)) break;
   }
@@ -204,14 +206,10 @@ Int32 TVSTMidiPlugin::AdvanceRampFrames(int Index, Int32 Frames, float* Values) 
 void TVSTMidiPlugin::AdvanceRamp(int Index, Int32 SampleFrames) {
   const Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
   if (countdown <= 0) return;
-  if (countdown - SampleFrames > 1) {
-    const double current = FCurrent[Index].load(std::memory_order_relaxed);
-    const double step = FStep[Index].load(std::memory_order_relaxed);
-    FCurrent[Index].store(KeepWithinRamp(Index, static_cast<float>(current + SampleFrames * step)),
-                          std::memory_order_relaxed);
-  } else {
-    FCurrent[Index].store(FTarget[Index].load(std::memory_order_relaxed), std::memory_order_relaxed);
-  }
+  FCurrent[Index].store(RampValueAfter(Index, countdown, FCurrent[Index].load(std::memory_order_relaxed),
+                                       FStep[Index].load(std::memory_order_relaxed),
+                                       FTarget[Index].load(std::memory_order_relaxed), SampleFrames),
+                        std::memory_order_relaxed);
   FCountdown[Index].store(countdown - SampleFrames, std::memory_order_relaxed);
   ApplyParameter(Index);
 }
