@@ -86,10 +86,13 @@ std::vector<std::string> WrapText(const TDIBFont& Font, std::string_view Text, i
         lines.push_back(line);
         line = std::string(next);
       }
-      // A word too wide for a line of its own is cut where it reaches the edge.
+      // A word too wide for a line of its own (a path) is cut after its last "/" or "-" that
+      // fits, else where it reaches the edge.
       while (Font.TextWidth(line) > Width && line.size() > 1) {
         std::size_t fits = 1;
         while (fits < line.size() && Font.TextWidth(std::string_view(line).substr(0, fits + 1)) <= Width) ++fits;
+        const std::size_t separator = line.find_last_of("/-", fits - 1);
+        if (separator != std::string::npos && separator > 0) fits = separator + 1;
         lines.push_back(line.substr(0, fits));
         line.erase(0, fits);
       }

@@ -65,5 +65,5 @@ class TPanelMessageBox : public TCustomDIBControl {
 };
 
 // Splits Text into lines no wider than Width in Font: at its line breaks, then between words; a
-// word wider than Width is cut between characters.
+// word wider than Width is cut after a "/" or "-", else between characters.
 std::vector<std::string> WrapText(const TDIBFont& Font, std::string_view Text, int Width);

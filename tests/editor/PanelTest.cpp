@@ -2,6 +2,7 @@
 // through the plug-in's own editor object, driven with mouse events at the controls' places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -271,6 +272,43 @@ TEST_F(PanelTest, ResettingAssignmentsSwitchesLearningOffAndAsks) {
   EXPECT_EQ(Dialogs.Questions.size(), 1u);
   EXPECT_EQ(Midi().LearnState(), TMidiHandler::LearnOff);
   EXPECT_FALSE(Panel->MidiUnLearnButton->GetActive());
+}
+
+// The boxes' text: every line fits, nothing is lost, words stay whole, and a path too long for
+// a line breaks after one of its separators.
+TEST_F(PanelTest, BoxTextWrapsAtWordsThenAtPathSeparators) {
+  const TDIBFont& font = Panel->Art().SpinFont;
+  struct TCase {
+    std::string Text;
+    int Width;
+  } const cases[] = {
+      {"To load and save presets, install zenity or kdialog, or a desktop portal.", 150},
+      {"Line one\r\nLine two\rLine three\n\nafter an empty line", 300},
+      {"/home/someone/a-rather-long-folder-name/without-any-spaces/custom.qvm", 120},
+      {"Averyveryverylongwordwithoutanyplacetobreakitatall", 60},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::vector<std::string> lines = WrapText(font, c.Text, c.Width);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(font.TextWidth(line), c.Width) << line;
+      joined += line;
+    }
+    std::string expected;
+    for (const char ch : c.Text)
+      if (ch != ' ' && ch != '\r' && ch != '\n') expected += ch;
+    joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+    EXPECT_EQ(joined, expected) << "nothing lost or doubled";
+  }
+  EXPECT_EQ(WrapText(font, "Line one\r\nLine two\rLine three\n\nafter an empty line", 300),
+            (std::vector<std::string>{"Line one", "Line two", "Line three", "", "after an empty line"}));
+  for (const std::string& line : WrapText(font, "To load and save presets, install zenity or kdialog.", 150))
+    EXPECT_TRUE(line.front() != ' ' && line.back() != ' ') << "words stay whole: " << line;
+  const auto path = WrapText(font, "/home/someone/a-rather-long-folder-name/without-any-spaces/custom.qvm", 120);
+  ASSERT_GT(path.size(), 1u);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    EXPECT_TRUE(path[i].back() == '/' || path[i].back() == '-') << path[i];
 }
 
 TEST_F(PanelTest, AboutNamesTheBuildAndTheVersion) {
