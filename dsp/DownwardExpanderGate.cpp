@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using gate_kernels::TCurveBounds;
 using gate_kernels::TCurveReader;
 using gate_kernels::TCurveShape;
 using gate_kernels::THoldCascade;
@@ -167,6 +169,10 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FHoldStages{},
       FKneeExponent(static_cast<float>(6.02 / 3.0)),
       FThresholdTerm(TCurveShape::ThresholdTerm(1.0f, 4.0f)),
+      FLoudFactor(0.0),
+      FQuietFactor(0.0),
+      FLoudLevel(0.0f),
+      FQuietLevel(0.0f),
       FGainMeter{0.0f, 0.0f},
       FCurve{},
       FQuietKey(-1.0f),
@@ -175,6 +181,9 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FCurveComputed(0),
       FKernels(TKernelChoice::Automatic) {
   TDownwardExpanderGate::SetSampleRate(SampleRate);
+  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
+  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
+  UpdateCurveBounds();
   BuildCurve(kCurveSize);
   Reset();
 }
@@ -189,7 +198,14 @@ void TDownwardExpanderGate::SetSampleRate(float Value) {
 void TDownwardExpanderGate::SetThreshold(float Value) {
   FThreshold = Value;
   FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
+  UpdateCurveBounds();
   InvalidateCurve();
+}
+
+void TDownwardExpanderGate::UpdateCurveBounds() {
+  const TCurveBounds bounds(FThreshold, FLoudFactor, FQuietFactor);
+  FLoudLevel = bounds.Loud();
+  FQuietLevel = bounds.Quiet();
 }
 
 void TDownwardExpanderGate::SetAttack(float Value) {
@@ -217,12 +233,18 @@ void TDownwardExpanderGate::SetRange(float Value) { FRange = Value; }
 void TDownwardExpanderGate::SetKnee(float Value) {
   FKnee = Value;
   FKneeExponent = static_cast<float>(6.02 / static_cast<double>(FKnee));
+  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
+  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
+  UpdateCurveBounds();
   InvalidateCurve();
 }
 
 void TDownwardExpanderGate::SetRatio(float Value) {
   FRatio = Value;
   FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
+  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
+  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
+  UpdateCurveBounds();
   InvalidateCurve();
 }
 
@@ -272,7 +294,8 @@ void TDownwardExpanderGate::ComputeCurveEntries() {
 }
 
 gate_kernels::TCurveReader TDownwardExpanderGate::CurveReader() const {
-  return TCurveReader(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent), FQuietKey);
+  return TCurveReader(FCurve, !FCurveDirty, TCurveShape(FThresholdTerm, FRatio, FKneeExponent), FQuietKey,
+                      gate_kernels::TCurveBounds(FLoudLevel, FQuietLevel));
 }
 
 gate_kernels::TCurveReader TDownwardExpanderGate::BlockCurve(std::int32_t SampleFrames) {
@@ -382,4 +405,118 @@ void TDownwardExpanderGate::ReadGainMeters(float* Gains) {
     Gains[0] = gain1;
     Gains[1] = FGainMeter[1].exchange(rearm, std::memory_order_relaxed);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glides
+//
+// A block of one frame builds one entry of a pending gain table (BlockCurve), reads the curve
+// as it then stands for its key, runs the cascade with that frame's coefficients and maps the
+// gain with its range. A glide does the first two frame by frame as the setters move, and the
+// rest over all its frames at once where the coefficients or the range stayed the same (the
+// cascade and the mapping give the same bits however a stretch is cut into blocks).
+
+gate_kernels::TCurveReader TDownwardExpanderGate::GlideCurve() {
+  if (FGlideCount >= kGlideFrames) FGlideCount = kGlideFrames - 1;  // a caller's overrun stays inside
+  return BlockCurve(1);
+}
+
+void TDownwardExpanderGate::RecordGlideSettings() {
+  FGlideSettings[FGlideCount] = {FHoldCoef, FAttackCoef, FDecayCoef, FRange};
+  ++FGlideCount;
+}
+
+void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) {
+  const TCurveReader curve = GlideCurve();
+  if (FStereoLink.load(std::memory_order_relaxed)) {
+    FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::LinkedKeyLevel(Key1, Key2));
+  } else {
+    FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key1));
+    FGlideInputs[1][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key2));
+  }
+  RecordGlideSettings();
+}
+
+void TDownwardExpanderGate::GlideFrameMono(float Key) {
+  const TCurveReader curve = GlideCurve();
+  FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key));
+  RecordGlideSettings();
+}
+
+namespace {
+
+bool InUnitRange(float Input) { return Input >= 1.0f && Input <= 2.0f; }
+
+// Whether every frame's field F has the bits of the first frame's.
+template <typename TSettings, typename TField>
+bool SameThroughout(const TSettings* Settings, std::int32_t Count, TField Field) {
+  for (std::int32_t i = 1; i < Count; ++i) {
+    if (std::memcmp(&(Settings[i].*Field), &(Settings[0].*Field), sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Extreme) {
+  float* work = FGlideInputs[Channel];
+  const std::int32_t count = FGlideCount;
+  const TGlideSettings* frames = FGlideSettings;
+  const auto settingsOf = [frames, Ducking](std::int32_t i) {
+    return TSmootherSettings(frames[i].Hold, frames[i].Attack, frames[i].Decay, frames[i].Range, Ducking);
+  };
+  THoldCascade cascade(FEnvelope[Channel], FHoldStages[Channel], KernelFor(FKernels));
+  const bool sameHold = SameThroughout(frames, count, &TGlideSettings::Hold);
+  const bool sameSmoother = SameThroughout(frames, count, &TGlideSettings::Attack) &&
+                            SameThroughout(frames, count, &TGlideSettings::Decay);
+  if (sameHold && sameSmoother) {
+    cascade.Run(settingsOf(0), work, count, std::all_of(work, work + count, InUnitRange));
+  } else if (sameHold) {
+    cascade.RunFramesSmootherChanging(settingsOf, work, count, std::all_of(work, work + count, InUnitRange));
+  } else {
+    cascade.RunFrames(settingsOf, work, count);
+  }
+  cascade.Store(FEnvelope[Channel], FHoldStages[Channel]);
+  if (SameThroughout(frames, count, &TGlideSettings::Range)) {
+    gate_kernels::MapGains(work, count, settingsOf(0), Extreme);
+    return;
+  }
+  const auto rangeOf = [frames](std::int32_t i) { return frames[i].Range; };
+  if (Ducking) {
+    gate_kernels::MapGainsFrames<true>(work, count, rangeOf, Extreme);
+  } else {
+    gate_kernels::MapGainsFrames<false>(work, count, rangeOf, Extreme);
+  }
+}
+
+void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2) {
+  const std::int32_t count = FGlideCount;
+  if (count <= 0) return;
+  const bool ducking = FDucking.load(std::memory_order_relaxed);
+  float extreme1 = MeterIdentity(ducking);
+  RunGlideChannel(0, ducking, extreme1);
+  gate_kernels::ApplyGains(Buffer1, FGlideInputs[0], count);
+  if (FStereoLink.load(std::memory_order_relaxed)) {
+    gate_kernels::ApplyGains(Buffer2, FGlideInputs[0], count);
+  } else {
+    float extreme2 = MeterIdentity(ducking);
+    RunGlideChannel(1, ducking, extreme2);
+    gate_kernels::ApplyGains(Buffer2, FGlideInputs[1], count);
+    MergeMeter(FGainMeter[1], extreme2, ducking);
+  }
+  MergeMeter(FGainMeter[0], extreme1, ducking);
+  FGlideCount = 0;
+}
+
+void TDownwardExpanderGate::FinishGlideMono(float* Buffer) {
+  const std::int32_t count = FGlideCount;
+  if (count <= 0) return;
+  const bool ducking = FDucking.load(std::memory_order_relaxed);
+  float extreme = MeterIdentity(ducking);
+  RunGlideChannel(0, ducking, extreme);
+  gate_kernels::ApplyGains(Buffer, FGlideInputs[0], count);
+  if (MergeMeter(FGainMeter[0], extreme, ducking)) {
+    FGainMeter[1].store(extreme, std::memory_order_relaxed);
+  }
+  FGlideCount = 0;
 }

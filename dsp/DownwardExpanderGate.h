@@ -47,6 +47,16 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ProcessStereo(float* Buffer1, float* Buffer2, const float* Key1, const float* Key2,
                      std::int32_t SampleFrames);
   void ProcessMono(float* Buffer, const float* Key, std::int32_t SampleFrames);
+  // A glide: frames whose curve, time constants or range change from one frame to the next,
+  // processed with the same results as blocks of one frame each. Per frame, the setters of that
+  // frame are called, then GlideFrameStereo (or GlideFrameMono) with its keys; FinishGlideStereo
+  // (or FinishGlideMono) then multiplies the buffers by the gains of all those frames. A glide
+  // holds up to kGlideFrames frames; the switches (ducking, stereo link) must not change in it.
+  static constexpr std::int32_t kGlideFrames = 512;
+  void GlideFrameStereo(float Key1, float Key2);
+  void GlideFrameMono(float Key);
+  void FinishGlideStereo(float* Buffer1, float* Buffer2);
+  void FinishGlideMono(float* Buffer);
   // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
   void ReadGainMeters(float* Gains);
   // For tests: which of the hold cascade's kernels to use on a processor that has faster ones,
@@ -87,6 +97,13 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   static constexpr std::int32_t kCurveBatch = 64;
 
   void ComputeCurveEntries();
+  // The curve for one frame of a glide, as a block of one frame finds it.
+  gate_kernels::TCurveReader GlideCurve();
+  void RecordGlideSettings();
+  // Turns a glide's hold-stage inputs of one channel into the gains to apply; folds them into
+  // Extreme.
+  void RunGlideChannel(int Channel, bool Ducking, float& Extreme);
+
   float FThreshold;
   float FAttack;
   float FHold;
@@ -105,6 +122,13 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   float FKneeExponent;
   // (1 - FRatio) ln FThreshold in double, updated by the setters of either.
   double FThresholdTerm;
+  // The levels where the formula's result is known without it (see TCurveBounds), and the
+  // factors of the threshold that give them, updated by the curve's setters.
+  void UpdateCurveBounds();
+  double FLoudFactor;
+  double FQuietFactor;
+  float FLoudLevel;
+  float FQuietLevel;
   std::atomic<float> FGainMeter[2];
   float FCurve[kCurveSize];
   // Keys no larger in magnitude than this give a hold-stage input of 1.0 (see the curve reader).
@@ -114,4 +138,12 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   std::int32_t FCurveIndex;
   std::int32_t FCurveComputed;
   TKernelChoice FKernels;
+  // A glide under way: the hold-stage inputs of its frames per channel and each frame's
+  // coefficients and range.
+  struct TGlideSettings {
+    float Hold, Attack, Decay, Range;
+  };
+  std::int32_t FGlideCount = 0;
+  float FGlideInputs[2][kGlideFrames];
+  TGlideSettings FGlideSettings[kGlideFrames];
 };

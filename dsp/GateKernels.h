@@ -143,13 +143,87 @@ class TCurveShape {
   double FExponent;
 };
 
+// Key levels beyond which the formula's hold-stage input (gain + 1) is known without it: 2.0
+// at or above Loud, 1.0 at or below Quiet. Only for levels up to full scale (x <= 1).
+//
+// Why the bounds hold. Write u = ln x - ln T and L for the computed level. Exactly,
+// g = (1 + e^(k (ln x - L)))^(-1/k). Every step of the evaluation after the float rounding of
+// L is a double operation within about an ulp (2^-52); with |L| <= 500 and k <= 6.02 the
+// arguments of the exponentials stay within a few thousand, so the computed quotient is g
+// times (1 + eta) with |eta| < 2^-36. The rounding of L to float moves it by at most
+// |L| 2^-23 (one float step, allowing for a last-bit error of ln x), which is below 1e-4 in
+// these ranges. For x in [1e-20, 1] and parameters in their ranges (T in [1e-4, 1], R in
+// [1, 10], k in [1, 6.02]), |L| <= 500, and A = e^L and C = e^(k ln x) are normal doubles;
+// far below the threshold B = e^(Lk) may underflow, which only leaves C as the lower bound of
+// the sum that the second case uses.
+//  - Above the threshold, ln x - L = -(R - 1) u. With d = e^(-k (R - 1) u), (1 + d)^(-1/k) lies
+//    in [1 - d/k, 1]. The quotient rounds to 1.0f if it lies in [1 - 2^-25, 1 + 2^-24], which
+//    holds when d/k (times e^(k 1e-4) < 2 for L's rounding) plus eta stays below 2^-25: so
+//    whenever d <= k 2^-27, that is k (R - 1) u >= 27 ln 2 - ln k.
+//  - Below it, with v = -u, g <= e^(-(R - 1) v) e^(1e-4) (1 + eta) (the sum in the root is at
+//    least its second term). Gain + 1 rounds to 1.0f when g <= 2^-24: whenever
+//    (R - 1) v >= 24 ln 2 + 0.01.
+// The limits are computed in double from T and a factor that depends on R and k alone, and
+// moved a millionth further out before their rounding to float, far more than those
+// computations can be off.
+class TCurveBounds {
+ public:
+  // No shortcut: every level goes through the formula.
+  TCurveBounds() = default;
+  TCurveBounds(float Loud, float Quiet) : FLoud(Loud), FQuiet(Quiet) {}
+
+  // The factors e^(umin) and e^(-vmin) for a ratio and knee exponent; zero where there is no
+  // bound (a ratio of 1, or values outside their ranges).
+  static double LoudFactor(float Ratio, float KneeExponent) {
+    const double r = Ratio;
+    const double k = KneeExponent;
+    if (!(r > 1.0 && r <= 10.0 && k >= 1.0 && k <= 6.03)) return 0.0;
+    return std::exp((27.0 * kLn2 - std::log(k)) / (k * (r - 1.0))) * (1.0 + kMargin);
+  }
+  static double QuietFactor(float Ratio, float KneeExponent) {
+    const double r = Ratio;
+    const double k = KneeExponent;
+    if (!(r > 1.0 && r <= 10.0 && k >= 1.0 && k <= 6.03)) return 0.0;
+    return std::exp(-(24.0 * kLn2 + 0.01) / (r - 1.0)) * (1.0 - kMargin);
+  }
+
+  TCurveBounds(float Threshold, double LoudFactorValue, double QuietFactorValue) {
+    const double t = Threshold;
+    if (!(t >= 1e-4 && t <= 1.0)) return;
+    if (LoudFactorValue > 0.0) {
+      const double loud = t * LoudFactorValue;
+      FLoud = loud <= 1.0 ? std::nextafter(static_cast<float>(loud), 2.0f) : kNoLoud;
+    }
+    if (QuietFactorValue > 0.0) FQuiet = std::nextafter(static_cast<float>(t * QuietFactorValue), 0.0f);
+  }
+
+  float Loud() const { return FLoud; }
+  float Quiet() const { return FQuiet; }
+
+  // The hold-stage input for level x if a bound gives it, else 0 (no input is 0).
+  float KnownInput(float x) const {
+    if (x >= FLoud && x <= 1.0f) return 2.0f;
+    if (x <= FQuiet) return 1.0f;
+    return 0.0f;
+  }
+
+ private:
+  static constexpr double kLn2 = 0.69314718055994530942;
+  static constexpr double kMargin = 1e-6;
+  static constexpr float kNoLoud = 2.0f;  // above every level it is asked about
+  float FLoud = kNoLoud;
+  float FQuiet = -1.0f;
+};
+
 // Curve lookup in the table, or through the formula while the table is being rebuilt and for
 // levels above full scale; and the hold-stage inputs (curve gain + 1) of a chunk of keys.
 class TCurveReader {
  public:
   // QuietKey: see QuietKeyLimit; negative while the table is not valid.
-  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape, float QuietKey)
-      : FTable(Table), FTableValid(TableValid), FShape(Shape), FQuietKey(TableValid ? QuietKey : -1.0f) {}
+  TCurveReader(const float* Table, bool TableValid, const TCurveShape& Shape, float QuietKey,
+               const TCurveBounds& Bounds = TCurveBounds())
+      : FTable(Table), FTableValid(TableValid), FShape(Shape), FQuietKey(TableValid ? QuietKey : -1.0f),
+        FBounds(Bounds) {}
 
   // The largest key magnitude whose hold-stage input is surely 1.0 (curve gain + 1 rounds to
   // 1.0), or -1 if there is none. Below the position of the last of the leading entries whose
@@ -202,6 +276,16 @@ class TCurveReader {
     return TableGain(x);
   }
 
+  // The hold-stage input for level x: HoldInput(Gain(x)), where the formula applies without
+  // evaluating it if the bounds give the result.
+  float Input(float x) const {
+    if (!FTableValid) {
+      const float known = FBounds.KnownInput(x);
+      if (known != 0.0f) return known;
+    }
+    return HoldInput(Gain(x));
+  }
+
   // Hold-stage inputs for a self-keyed channel. Returns true when every input lies in [1, 2]
   // (curve gains in [0, 1]), which the fast hold cascade relies on.
   ZUL5_INLINE bool HoldInputs(const float* Key, float* Inputs, std::int32_t Count) const {
@@ -244,7 +328,7 @@ class TCurveReader {
           inputs = TableGains(raw) + 1.0f;
         } else {
           for (int j = 0; j < 4; ++j) {
-            inputs[j] = HoldInput(Gain(Level(i + j)));
+            inputs[j] = Input(Level(i + j));
           }
         }
         outOfRange |= ~((inputs >= Broadcast(1.0f)) & (inputs <= Broadcast(2.0f)));
@@ -253,7 +337,7 @@ class TCurveReader {
     }
     bool inRange = !IsAnySet(outOfRange);
     for (; i < Count; ++i) {
-      Inputs[i] = HoldInput(Gain(Level(i)));
+      Inputs[i] = Input(Level(i));
       inRange = inRange && Inputs[i] >= 1.0f && Inputs[i] <= 2.0f;
     }
     return inRange;
@@ -290,6 +374,7 @@ class TCurveReader {
   bool FTableValid;
   TCurveShape FShape;
   float FQuietKey;
+  TCurveBounds FBounds;
 };
 
 // Per-block constants of the smoother and of the range/ducking mapping.
@@ -380,6 +465,55 @@ class THoldCascade {
     } else {
       RunBlock<true, false>(Settings, Work, Count);
     }
+  }
+
+  // Run frame by frame, frame i with the settings SettingsOf(i) gives (while they change from
+  // one frame to the next): the same results as Run(SettingsOf(i), Work + i, 1, ...) for each
+  // frame in turn, without the set-up of a call per frame. Every kernel's one-frame run gives
+  // the bits of the plain sequential order, which this takes.
+  template <typename TSettingsOf>
+  void RunFrames(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count) {
+    bool statesValid = AreStatesValid();
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const TSmootherSettings settings = SettingsOf(i);
+      const bool fast = statesValid && IsUnit(Work[i], 1.0) && AreCoefsValid(settings);
+      if (!fast) [[unlikely]] {
+        RunBlock<false, false>(settings, Work + i, 1);
+        statesValid = AreStatesValid();
+      } else if (settings.Attack >= settings.Decay) {
+        RunSequential<true>(settings, Work + i, 1);
+      } else {
+        RunSequential<false>(settings, Work + i, 1);
+      }
+    }
+  }
+
+  // RunFrames where the hold coefficient stays and only the attack and decay coefficients
+  // change. Where the fast path holds throughout, the hold stages run as one block, with
+  // coefficients of 1 for the smoother: its step is then exact and each envelope value is the
+  // held value itself. The smoother then runs frame by frame from the envelope before the
+  // block, with each frame's coefficients.
+  template <typename TSettingsOf>
+  void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, bool InputsInRange) {
+    bool fast = InputsInRange && AreStatesValid();
+    for (std::int32_t i = 0; fast && i < Count; ++i) fast = AreCoefsValid(SettingsOf(i));
+    if (!fast) {
+      RunFrames(SettingsOf, Work, Count);
+      return;
+    }
+    double envelope = FEnvelope;
+    TSmootherSettings passing = SettingsOf(0);
+    passing.Attack = 1.0;
+    passing.Decay = 1.0;
+    Run(passing, Work, Count, true);
+    for (std::int32_t i = 0; i < Count; ++i) {
+      const TSmootherSettings settings = SettingsOf(i);
+      const auto held = static_cast<double>(Work[i]);
+      envelope = settings.Attack >= settings.Decay ? Smooth<true, true>(held, envelope, settings)
+                                                   : Smooth<true, false>(held, envelope, settings);
+      Work[i] = static_cast<float>(envelope);
+    }
+    FEnvelope = envelope;
   }
 
   // Like Run, with the inputs produced by Produce(First, Count) inside the cascade's loop (see
@@ -476,13 +610,19 @@ class THoldCascade {
   // (0, 1], which keep every smoothed value between its two operands, in [1, 2], and make the
   // selections by max and min below exact; the AVX2 kernels' converging steps divide by them.
   // Time constants of any positive, finite length give such coefficients.
-  bool IsFastPathValid(const TSmootherSettings& Settings) const {
-    bool valid = IsUnit(FEnvelope, 1.0) && IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) &&
-                 IsUnit(Settings.Decay, 0.0) && Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
+  bool IsFastPathValid(const TSmootherSettings& Settings) const { return AreStatesValid() && AreCoefsValid(Settings); }
+
+  bool AreStatesValid() const {
+    bool valid = IsUnit(FEnvelope, 1.0);
     for (double stage : FStages) {
       valid = valid && IsUnit(stage, 1.0);
     }
     return valid;
+  }
+
+  static bool AreCoefsValid(const TSmootherSettings& Settings) {
+    return IsUnit(Settings.Hold, 0.0) && IsUnit(Settings.Attack, 0.0) && IsUnit(Settings.Decay, 0.0) &&
+           Settings.Hold > 0.0 && Settings.Attack > 0.0 && Settings.Decay > 0.0;
   }
 
   // Value within [Low, Low + 1]; false for NaN.
@@ -692,6 +832,23 @@ void MapGains(float* Work, std::int32_t Count, const TSmootherSettings& Settings
     } else {
       Extreme = extreme[j] > Extreme ? extreme[j] : Extreme;
     }
+  }
+}
+
+// MapGains frame by frame, frame i with the range RangeOf(i) gives.
+template <bool Ducking, typename TRangeOf>
+void MapGainsFrames(float* Work, std::int32_t Count, const TRangeOf& RangeOf, float& Extreme) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    const double range = static_cast<double>(RangeOf(i));
+    float gain = Work[i] - 1.0f;
+    if constexpr (Ducking) gain = 1.0f - gain;
+    const auto mapped = static_cast<float>((1.0 - range) * static_cast<double>(gain) + range);
+    if constexpr (Ducking) {
+      Extreme = mapped < Extreme ? mapped : Extreme;
+    } else {
+      Extreme = mapped > Extreme ? mapped : Extreme;
+    }
+    Work[i] = mapped;
   }
 }
 

@@ -243,6 +243,8 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
     if (len > bufferFrames) len = bufferFrames;
     if (frames == TRampFrames::EffectGlides) {
       len = RunEffectGlide(channels, pos, len, accumulate);
+    } else if (frames == TRampFrames::GateGlides) {
+      len = RunGateGlide(channels, pos, len, accumulate);
     } else {
       AdvanceRamps(len);
       RunSubBlock(channels, pos, len, accumulate, ramping);
@@ -259,13 +261,21 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
 // Effect glides), frames can run together with the same output: the gate and the filters run
 // frame by frame within a block, the noise is drawn frame by frame as one-frame sub-blocks draw
 // it, and the gain table is not being rebuilt (that advances by a block's length at a time).
+// Where only the gate's curve, time constants or range move, or the gain table is being rebuilt,
+// the gate takes the frames as a glide (see TDownwardExpanderGate) while the key, which none
+// of them changes, is made for all frames at once.
 TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
-  if (FPlainRampFrames || FGate->CurveDirty()) return TRampFrames::OneByOne;
-  switch (MovingParameter()) {
-    case kNoneMoving: return TRampFrames::Together;
-    case kParamEffect: return TRampFrames::EffectGlides;
-    default: return TRampFrames::OneByOne;
-  }
+  if (FPlainRampFrames) return TRampFrames::OneByOne;
+  constexpr std::uint32_t kGlidingInGate = ParameterBit(kParamThreshold) | ParameterBit(kParamAttack) |
+                                           ParameterBit(kParamHold) | ParameterBit(kParamDecay) |
+                                           ParameterBit(kParamRange) | ParameterBit(kParamKnee) |
+                                           ParameterBit(kParamRatio);
+  const std::uint32_t moving = MovingParameters();
+  if (moving == 0 && !FGate->CurveDirty()) return TRampFrames::Together;
+  if (moving == ParameterBit(kParamEffect) && !FGate->CurveDirty()) return TRampFrames::EffectGlides;
+  // At Effect 0 the gate is not run at all.
+  if ((moving & ~kGlidingInGate) == 0 && CurrentValue(kParamEffect) > 0.0f) return TRampFrames::GateGlides;
+  return TRampFrames::OneByOne;
 }
 
 // Effect glides and nothing else moves: frame by frame the Effect ramp advances and the frame's
@@ -280,6 +290,37 @@ Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos,
   AdvanceRampsExcept(kParamEffect, count);
   if (gated > 0) ProcessGate(channels, pos, gated, true);
   WriteGlideOutputs(channels, pos, count, mixes, accumulate);
+  return count;
+}
+
+// Only the gate's parameters move (or the gain table is rebuilt) and Effect stays above 0:
+// the keys of up to a glide's length of frames are made at once, then frame by frame the ramps
+// advance and the gate takes the frame's keys. Answers the frames done.
+Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
+  const Int32 count = std::min(len, TDownwardExpanderGate::kGlideFrames);
+  const int keySource = FKeySource.load(std::memory_order_relaxed);
+  int active[kNumParams];
+  const int activeCount = ActiveRamps(active);
+  if constexpr (variant::kMono) {
+    FillKeysMono(channels, pos, count, keySource, true);
+    const float* key = FKeyL.data();
+    for (Int32 i = 0; i < count; ++i) {
+      AdvanceActiveRamps(active, activeCount);
+      FGate->GlideFrameMono(key[i]);
+    }
+    FGate->FinishGlideMono(FWorkL.data());
+  } else {
+    FillKeysStereo(channels, pos, count, keySource, true);
+    const float* keyL = FKeyL.data();
+    const float* keyR = FKeyR.data();
+    for (Int32 i = 0; i < count; ++i) {
+      AdvanceActiveRamps(active, activeCount);
+      FGate->GlideFrameStereo(keyL[i], keyR[i]);
+    }
+    FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data());
+  }
+  EndActiveRamps(count);
+  WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
   return count;
 }
 

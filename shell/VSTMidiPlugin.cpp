@@ -214,18 +214,29 @@ void TVSTMidiPlugin::AdvanceRamp(int Index, Int32 SampleFrames) {
   ApplyParameter(Index);
 }
 
-int TVSTMidiPlugin::MovingParameter() const {
-  int moving = kNoneMoving;
+std::uint32_t TVSTMidiPlugin::MovingParameters() const {
+  static_assert(kNumParams <= 32, "one bit per parameter");
+  std::uint32_t moving = 0;
   for (int i = 0; i < kNumParams; ++i) {
     if (FCountdown[i].load(std::memory_order_relaxed) <= 0) continue;
     // A ramp with a zero step that has reached its target re-applies one value, frame by frame.
     const bool still = FStep[i].load(std::memory_order_relaxed) == 0.0f &&
                        FCurrent[i].load(std::memory_order_relaxed) == FTarget[i].load(std::memory_order_relaxed);
-    if (still && ReapplyChangesNothing(i)) continue;
-    if (moving != kNoneMoving) return kSeveralMoving;
-    moving = i;
+    if (!(still && ReapplyChangesNothing(i))) moving |= ParameterBit(i);
   }
   return moving;
+}
+
+int TVSTMidiPlugin::ActiveRamps(int* Active) const {
+  int count = 0;
+  for (int i = 0; i < kNumParams; ++i) {
+    if (FCountdown[i].load(std::memory_order_relaxed) > 0) Active[count++] = i;
+  }
+  return count;
+}
+
+void TVSTMidiPlugin::AdvanceActiveRamps(const int* Active, int Count) {
+  for (int i = 0; i < Count; ++i) AdvanceRamp(Active[i], 1);
 }
 
 void TVSTMidiPlugin::ApplyAllNow() {

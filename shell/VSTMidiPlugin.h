@@ -103,12 +103,16 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // Applies a pending program change; called first in every audio block.
   void ApplyPendingProgram();
   Int32 RampCountdown() const { return FRampCountdown.load(std::memory_order_relaxed); }
-  // The parameter that still has frames of its ramp to apply (an unramped one, its first frame)
-  // that change what the processing does: kNoneMoving, its index when it is the only one, or
-  // kSeveralMoving.
-  static constexpr int kNoneMoving = -1;
-  static constexpr int kSeveralMoving = -2;
-  int MovingParameter() const;
+  // The parameters that still have frames of their ramps to apply (an unramped one, its first
+  // frame) that change what the processing does, as a mask with bit i for parameter i.
+  std::uint32_t MovingParameters() const;
+  static constexpr std::uint32_t ParameterBit(int Index) { return std::uint32_t{1} << Index; }
+  // The parameters whose ramps have frames left, into Active (kNumParams entries); answers how
+  // many. Frame by frame, AdvanceActiveRamps then does what AdvanceRamps(1) does for those, and
+  // EndActiveRamps(Frames) counts the frames off the countdown of all ramps.
+  int ActiveRamps(int* Active) const;
+  void AdvanceActiveRamps(const int* Active, int Count);
+  void EndActiveRamps(Int32 Frames) { FRampCountdown.fetch_sub(Frames, std::memory_order_relaxed); }
   // AdvanceRamps for parameter Index alone (the countdown of all ramps is left alone).
   void AdvanceRamp(int Index, Int32 SampleFrames);
   // AdvanceRamp(Index, 1) for up to Frames frames, each frame's value into Values; stops after

@@ -36,7 +36,7 @@ std::vector<float> BurstThenSilence(unsigned seed) {
   return signal;
 }
 
-enum class TAutomation { None, Threshold, LowCut, Silence, Switch, MidiChannel, Effect, EffectGlide };
+enum class TAutomation { None, Threshold, Attack, Range, LowCut, Silence, Switch, MidiChannel, Effect, EffectGlide };
 
 void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
   testhost::TPluginLibrary library(testhost::PluginPath(build));
@@ -67,6 +67,10 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
     for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + position;
     if (automation == TAutomation::Threshold) {
       effect->setParameter(effect, kParamThreshold, 0.3f + 0.002f * static_cast<float>(block % 100));
+    } else if (automation == TAutomation::Attack) {
+      effect->setParameter(effect, kParamAttack, 0.3f + 0.002f * static_cast<float>(block % 100));
+    } else if (automation == TAutomation::Range) {
+      effect->setParameter(effect, kParamRange, 0.3f + 0.002f * static_cast<float>(block % 100));
     } else if (automation == TAutomation::LowCut) {
       effect->setParameter(effect, kParamLowCut, 0.2f + 0.003f * static_cast<float>(block % 100));
     } else if (automation == TAutomation::Switch) {
@@ -95,6 +99,8 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
   BENCHMARK_CAPTURE(ProcessBuild, build##_steady, #build, inputs, outputs, TAutomation::None);    \
   BENCHMARK_CAPTURE(ProcessBuild, build##_threshold_automated, #build, inputs, outputs,          \
                     TAutomation::Threshold);                                                     \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_attack_automated, #build, inputs, outputs, TAutomation::Attack); \
+  BENCHMARK_CAPTURE(ProcessBuild, build##_range_automated, #build, inputs, outputs, TAutomation::Range);   \
   BENCHMARK_CAPTURE(ProcessBuild, build##_locut_automated, #build, inputs, outputs, TAutomation::LowCut); \
   BENCHMARK_CAPTURE(ProcessBuild, build##_switch_automated, #build, inputs, outputs, TAutomation::Switch); \
   BENCHMARK_CAPTURE(ProcessBuild, build##_midi_channel_automated, #build, inputs, outputs,          \

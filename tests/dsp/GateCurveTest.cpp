@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/DownwardExpanderGate.h"
+#include "dsp/GateKernels.h"
 #include "tests/dsp/GateReference.h"
 
 namespace {
@@ -234,6 +235,95 @@ TEST(GateCurve, KeysFarAboveFullScaleOpenTheGate) {
     const double expected = std::exp(-std::log1p(power) / k);
     EXPECT_NEAR(gate->CurveFormula(c.Level), expected, 1e-6);
     EXPECT_NEAR(gate->LookupCurve(c.Level), expected, 1e-6);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bounds beyond which the hold-stage input is known without the formula, checked against
+// the formula at their edges (the limit and the floats next to it) and across the levels past
+// them, for shapes over the parameters' ranges.
+struct TBoundsShape {
+  float Threshold, Ratio, Knee;
+};
+
+const TBoundsShape kBoundsShapes[] = {
+    {1e-4f, 1.05f, 1.0f}, {1e-4f, 10.0f, 6.0f}, {0.0033f, 3.97f, 3.0f}, {0.0033f, 2.0f, 6.0f},
+    {0.1f, 10.0f, 1.0f},  {0.1f, 1.5f, 3.0f},   {1.0f, 4.0f, 3.0f},     {1.0f, 10.0f, 6.0f},
+};
+
+gate_kernels::TCurveBounds BoundsOf(const TDownwardExpanderGate& Gate) {
+  using gate_kernels::TCurveBounds;
+  return TCurveBounds(Gate.Threshold(), TCurveBounds::LoudFactor(Gate.Ratio(), Gate.KneeExponent()),
+                      TCurveBounds::QuietFactor(Gate.Ratio(), Gate.KneeExponent()));
+}
+
+// x and the 63 floats after it towards Towards, then levels spread evenly in log from x to End.
+template <typename TCheck>
+void ForLevelsFrom(float x, float Towards, float End, TCheck Check) {
+  float level = x;
+  for (int step = 0; step < 64; ++step, level = std::nextafter(level, Towards)) Check(level);
+  for (int i = 0; i <= 200; ++i) {
+    Check(static_cast<float>(static_cast<double>(x) * std::pow(static_cast<double>(End) / static_cast<double>(x), i / 200.0)));
+  }
+}
+
+TEST(GateCurveBounds, LevelsPastTheBoundsGiveTheHoldInputTheFormulaGives) {
+  for (const TBoundsShape& shape : kBoundsShapes) {
+    SCOPED_TRACE(testing::Message() << "threshold " << shape.Threshold << ", ratio " << shape.Ratio << ", knee "
+                                    << shape.Knee);
+    const auto gate = MakeGate(shape.Threshold, shape.Ratio, shape.Knee);
+    const auto bounds = BoundsOf(*gate);
+    if (bounds.Loud() <= 1.0f) {
+      ForLevelsFrom(bounds.Loud(), 2.0f, 1.0f, [&gate, &bounds](float x) {
+        if (x > 1.0f) return;
+        ASSERT_EQ(gate->CurveFormula(x), 1.0f) << "level " << x;
+        ASSERT_EQ(bounds.KnownInput(x), 2.0f) << "level " << x;
+      });
+    }
+    if (bounds.Quiet() >= 1e-20f) {
+      ForLevelsFrom(bounds.Quiet(), 0.0f, 1e-20f, [&gate, &bounds](float x) {
+        if (x < 1e-20f) return;
+        ASSERT_EQ(gate->CurveFormula(x) + 1.0f, 1.0f) << "level " << x;
+        ASSERT_EQ(bounds.KnownInput(x), 1.0f) << "level " << x;
+      });
+    }
+    // Between the bounds nothing is known.
+    const float middle = shape.Threshold;
+    EXPECT_EQ(bounds.KnownInput(middle), 0.0f);
+  }
+}
+
+TEST(GateCurveBounds, BoundsAreCloseToWhereTheFormulaReachesItsLimits) {
+  // A gate at about -50 dB, ratio 4, knee 3 dB: loud keys from about -22 dB on need no formula,
+  // nor keys quieter than about -98 dB.
+  const auto gate = MakeGate(0.0033f, 3.97f, 3.0f);
+  const auto bounds = BoundsOf(*gate);
+  EXPECT_LT(bounds.Loud(), 0.08f);
+  EXPECT_NE(gate->CurveFormula(bounds.Loud() / 1.5f), 1.0f);
+  EXPECT_GT(bounds.Quiet(), 1e-5f);
+  EXPECT_NE(gate->CurveFormula(bounds.Quiet() * 1.5f) + 1.0f, 1.0f);
+}
+
+TEST(GateCurveBounds, NoBoundWithoutExpansionOrOutsideTheRanges) {
+  using gate_kernels::TCurveBounds;
+  const struct {
+    const char* Name;
+    float Threshold, Ratio, KneeExponent;
+  } cases[] = {
+      {"ratio 1", 0.01f, 1.0f, 2.0f},
+      {"ratio below 1", 0.01f, 0.5f, 2.0f},
+      {"threshold above full scale", 2.0f, 4.0f, 2.0f},
+      {"threshold not a number", NAN, 4.0f, 2.0f},
+      {"knee exponent out of range", 0.01f, 4.0f, 40.0f},
+      {"negative knee exponent", 0.01f, 4.0f, -2.0f},
+  };
+  for (const auto& c : cases) {
+    const TCurveBounds bounds(c.Threshold, TCurveBounds::LoudFactor(c.Ratio, c.KneeExponent),
+                              TCurveBounds::QuietFactor(c.Ratio, c.KneeExponent));
+    for (const float x : {1e-20f, 1e-6f, 0.01f, 0.5f, 1.0f}) EXPECT_EQ(bounds.KnownInput(x), 0.0f) << c.Name << ", level " << x;
   }
 }
 

@@ -1,9 +1,10 @@
 // While a ramp counts down, the block routine runs frames where nothing moves any more as one
-// sub-block instead of one sub-block per frame. The output must stay the same to the last bit:
-// every pattern of automation below is rendered with the plain routine (a sub-block per frame
-// for the whole countdown) and with the faster one, for several block sizes and both the
-// fastest and the portable gate kernels, and every output sample must have the same bits.
-// This source is built once per channel layout.
+// sub-block instead of one sub-block per frame, and frames where only the gate's parameters move
+// as a glide of the gate. The output must stay the same to the last bit: every pattern of
+// automation below is rendered with the plain routine (a sub-block per frame for the whole
+// countdown) and with the faster one, for several block sizes and sample rates and for every
+// kernel of the gate (the fastest, AVX2 and the portable one), and every output sample must
+// have the same bits. This source is built once per channel layout.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,6 +98,27 @@ const TPattern kPatterns[] = {
        P.setParameter(kParamHold, B < 20 ? 0.4f : 0.6f);
        P.setParameter(kParamDecay, B < 30 ? 0.5f : 0.7f);
      }},
+    {"Attack every block",
+     [](TCustomVSTMidiPlugin& P, int B) { P.setParameter(kParamAttack, 0.2f + 0.005f * static_cast<float>(B % 80)); }},
+    {"Hold, Decay and Range every block",
+     [](TCustomVSTMidiPlugin& P, int B) {
+       P.setParameter(kParamHold, 0.2f + 0.004f * static_cast<float>(B % 90));
+       P.setParameter(kParamDecay, 0.6f - 0.003f * static_cast<float>(B % 70));
+       P.setParameter(kParamRange, 0.3f + 0.005f * static_cast<float>(B % 60));
+     }},
+    {"Ratio and Knee every block, unlinked and ducking",
+     [](TCustomVSTMidiPlugin& P, int B) {
+       if (B == 0) P.setParameter(kParamStereoLink, 0.0f);
+       if (B == 0) P.setParameter(kParamDucking, 1.0f);
+       P.setParameter(kParamRatio, 0.2f + 0.006f * static_cast<float>(B % 100));
+       P.setParameter(kParamKnee, 0.9f - 0.005f * static_cast<float>(B % 100));
+     }},
+    {"Threshold and Range every block while listening",
+     [](TCustomVSTMidiPlugin& P, int B) {
+       if (B == 0) P.setParameter(kParamListen, 1.0f);
+       P.setParameter(kParamThreshold, 0.5f - 0.003f * static_cast<float>(B % 100));
+       P.setParameter(kParamRange, 0.3f + 0.005f * static_cast<float>(B % 60));
+     }},
     {"automation that starts and stops",
      [](TCustomVSTMidiPlugin& P, int B) {
        if (B >= 10 && B < 14) P.setParameter(kParamStereoLink, Alternate(B));
@@ -105,14 +127,22 @@ const TPattern kPatterns[] = {
      }},
 };
 
-std::vector<float> Render(const TPattern& Pattern, int Block, bool Plain, TDownwardExpanderGate::TKernelChoice Kernels,
-                          const std::vector<std::vector<float>>& In) {
+struct TRun {
+  int Block;
+  float SampleRate;
+};
+
+const TRun kRuns[] = {{512, 44100.0f}, {64, 44100.0f}, {1000, 44100.0f}, {512, 96000.0f}};
+
+std::vector<float> Render(const TPattern& Pattern, const TRun& Run, bool Plain,
+                          TDownwardExpanderGate::TKernelChoice Kernels, const std::vector<std::vector<float>>& In) {
+  const int Block = Run.Block;
   TCustomVSTMidiPlugin plugin(&SilentHost);
   plugin.UsePlainRampFrames(Plain);
   plugin.UseGateKernels(Kernels);
   // The same key noise for both renderings.
   plugin.dispatcher(vst::effVendorSpecific, TCustomVSTMidiPlugin::kVendorSeedKeyNoise, 12345, nullptr, 0.0f);
-  plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, Run.SampleRate);
   plugin.dispatcher(vst::effSetBlockSize, 0, Block, nullptr, 0.0f);
   plugin.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f);
   std::vector<std::vector<float>> out(variant::kNumOutputs, std::vector<float>(kFrames));
@@ -142,12 +172,15 @@ TEST(RampStretch, EveryAutomationPatternGivesTheSameBitsAsOneSubBlockPerFrame) {
   const auto in = Inputs();
   using TKernels = TDownwardExpanderGate::TKernelChoice;
   for (const TPattern& pattern : kPatterns) {
-    for (const int block : {512, 64, 1000}) {
-      for (const TKernels kernels : {TKernels::Automatic, TKernels::Portable}) {
-        SCOPED_TRACE(std::string(pattern.Name) + ", blocks of " + std::to_string(block) +
-                     (kernels == TKernels::Portable ? ", portable kernels" : ""));
-        const auto plain = Render(pattern, block, true, kernels, in);
-        const auto fast = Render(pattern, block, false, kernels, in);
+    for (const TRun& run : kRuns) {
+      for (const TKernels kernels : {TKernels::Automatic, TKernels::Avx2, TKernels::Portable}) {
+        SCOPED_TRACE(std::string(pattern.Name) + ", blocks of " + std::to_string(run.Block) + " at " +
+                     std::to_string(static_cast<int>(run.SampleRate)) + " Hz" +
+                     (kernels == TKernels::Portable ? ", portable kernels"
+                      : kernels == TKernels::Avx2  ? ", AVX2 kernels"
+                                                   : ""));
+        const auto plain = Render(pattern, run, true, kernels, in);
+        const auto fast = Render(pattern, run, false, kernels, in);
         ASSERT_EQ(plain.size(), fast.size());
         const long first = FirstDifference(plain, fast);
         EXPECT_EQ(first, -1);
