@@ -35,8 +35,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$make_example" --seconds "$seconds" "$work/example.wav"
 
-bench_line() {  # one --bench run: "LIBRARY: N ns per frame ..."
-  "$render" --bench --plugin "$1" "$work/example.wav"
+bench_line() {  # one --bench run: "LIBRARY: N ns per frame ..."; a second argument automates that parameter
+  "$render" --bench --plugin "$1" ${2:+--bench-automate "$2"} "$work/example.wav"
 }
 ns_of() { sed -n 's/.*: \([0-9.]*\) ns per frame.*/\1/p' <<<"$1"; }
 
@@ -55,3 +55,12 @@ echo "ZUL5_Stereo ${ours_ns} ns per frame, LSP $(basename "$peer") ${peer_ns} ns
 awk -v ours="$ours_ns" -v peer="$peer_ns" 'BEGIN {
   if (ours > 0) printf "ratio: ZUL5_Stereo takes %.2f times the time of the LSP gate (%.2fx %s)\n", ours / peer, (ours < peer ? peer / ours : ours / peer), (ours < peer ? "faster" : "slower")
 }'
+
+# The same with the host moving one parameter before every block: ours and the peer's
+# counterpart (LSP: gt threshold, at attack, gr reduction, shpf side-chain high-pass).
+echo "with one parameter automated every block (ns per frame, ours / peer):"
+for pair in Thrshold:gt Attack:at Range:gr LoCut:shpf; do
+  ours_auto=$(ns_of "$(bench_line "$ours" "${pair%%:*}")")
+  peer_auto=$(ns_of "$(bench_line "$peer" "${pair##*:}")")
+  echo "  ${pair%%:*} / ${pair##*:}: $ours_auto / $peer_auto"
+done

@@ -462,8 +462,11 @@ void RenderStream(TRenderContext& context, const TRenderJob& job, TRenderSummary
 }
 
 // --bench: the whole input in memory, played through the plug-in until enough time is gathered;
-// only the processing calls are timed.
-void RenderBench(TRenderContext& context, TRenderSummary& summary) {
+// only the processing calls (with the automation's setParameter before each) are timed.
+void RenderBench(TRenderContext& context, const std::string& automate, TRenderSummary& summary) {
+  // The automated parameter glides by a step of 0.002 every block, over 100 blocks and back.
+  const int automated = automate.empty() ? -1 : FindParameter(context.Plugin, automate);
+  int blocks = 0;
   const TAudioFormat& format = context.Input.Format();
   const int block = context.Plugin.BlockSize();
   const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(format.Frames, 0));
@@ -496,6 +499,7 @@ void RenderBench(TRenderContext& context, TRenderSummary& summary) {
         if (vst::VstEvents* events = context.Midi->Block(static_cast<std::int64_t>(position), length)) context.Plugin.ProcessEvents(events);
       }
       const auto start = TClock::now();
+      if (automated >= 0) context.Plugin.SetParameter(automated, 0.3f + 0.002f * static_cast<float>(blocks++ % 100));
       context.Plugin.Process(inputs.data(), outputs.data(), length);
       summary.PluginSeconds += Seconds(TClock::now() - start);
     }
@@ -566,7 +570,7 @@ TRenderSummary RenderFile(const TRenderJob& job, const TProgressFn& progress) {
   TRenderContext context{plugin, input, sideChain.Reader.get(), delivery ? &*delivery : nullptr, buffers, configuration};
   plugin.Resume();
   if (options.Bench) {
-    RenderBench(context, summary);
+    RenderBench(context, options.BenchAutomate, summary);
   } else {
     RenderStream(context, job, summary, progress, midi);
   }

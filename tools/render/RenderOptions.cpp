@@ -58,6 +58,9 @@ const char* UsageText() {
          "  -j, --jobs N         files rendered at once (default: one per processor core)\n"
          "  --list               list the programs and parameters, render nothing\n"
          "  --bench              time the plug-in alone and write nothing\n"
+         "  --bench-automate NAME\n"
+         "                       with --bench: set parameter NAME before every block, moving\n"
+         "                       it (normalised 0.3 to 0.5) as a host automating it does\n"
          "  -q, --quiet          no summary (warnings and errors still go to standard error)\n"
          "  -h, --help           this text\n";
 }
@@ -86,6 +89,7 @@ TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
       {"--block", [&](const std::string& v) { options.BlockSize = ParseCount("--block", v, 1, 1 << 20); }},
       {"--format", [&](const std::string& v) { options.SampleFormat = v; }},
       {"--plot", [&](const std::string& v) { options.PlotPath = v; }},
+      {"--bench-automate", [&](const std::string& v) { options.BenchAutomate = v; }},
       {"--jobs", [&](const std::string& v) { options.Jobs = ParseCount("--jobs", v, 1, 1024); }},
       {"-j", [&](const std::string& v) { options.Jobs = ParseCount("-j", v, 1, 1024); }},
   };
@@ -141,6 +145,7 @@ TRenderOptions ParseCommandLine(int argc, const char* const* argv) {
     }
   }
   if (options.Bench && options.Inputs.empty()) throw TRenderError("--bench needs an INPUT file to play through the plug-in");
+  if (!options.Bench && !options.BenchAutomate.empty()) throw TRenderError("--bench-automate goes with --bench");
   return options;
 }
 

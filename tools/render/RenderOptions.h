@@ -20,6 +20,7 @@ struct TRenderOptions {
   std::string SideChainPath;
   std::string MidiPath;
   std::string PlotPath;
+  std::string BenchAutomate;  // --bench: the parameter the host moves before every block
   std::string SampleFormat;
   int BlockSize = 512;
   int Jobs = 0;  // 0: one per core
