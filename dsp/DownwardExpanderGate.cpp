@@ -412,13 +412,17 @@ void TDownwardExpanderGate::ReadGainMeters(float* Gains) {
 //
 // A block of one frame builds one entry of a pending gain table (BlockCurve), reads the curve
 // as it then stands for its key, runs the cascade with that frame's coefficients and maps the
-// gain with its range. A glide does the first two frame by frame as the setters move, and the
-// rest over all its frames at once where the coefficients or the range stayed the same (the
-// cascade and the mapping give the same bits however a stretch is cut into blocks).
+// gain with its range. A glide does the first two frame by frame as the setters move (or, with
+// the curve complete throughout, for all frames at its end), and the rest over all its frames
+// at once where the coefficients or the range stayed the same (the cascade and the mapping give
+// the same bits however a stretch is cut into blocks).
 
-gate_kernels::TCurveReader TDownwardExpanderGate::GlideCurve() {
+// A curve complete at the first frame stays so (only a setter of the curve would change it,
+// and one that moves calls it from the first frame on).
+bool TDownwardExpanderGate::GlideCurveSettled() {
   if (FGlideCount >= kGlideFrames) FGlideCount = kGlideFrames - 1;  // a caller's overrun stays inside
-  return BlockCurve(1);
+  if (FGlideCount == 0) FGlideCurveSettled = !FCurveDirty;
+  return FGlideCurveSettled;
 }
 
 void TDownwardExpanderGate::RecordGlideSettings() {
@@ -427,7 +431,11 @@ void TDownwardExpanderGate::RecordGlideSettings() {
 }
 
 void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) {
-  const TCurveReader curve = GlideCurve();
+  if (GlideCurveSettled()) {
+    RecordGlideSettings();
+    return;
+  }
+  const TCurveReader curve = BlockCurve(1);
   if (FStereoLink.load(std::memory_order_relaxed)) {
     FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::LinkedKeyLevel(Key1, Key2));
   } else {
@@ -438,7 +446,11 @@ void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) {
 }
 
 void TDownwardExpanderGate::GlideFrameMono(float Key) {
-  const TCurveReader curve = GlideCurve();
+  if (GlideCurveSettled()) {
+    RecordGlideSettings();
+    return;
+  }
+  const TCurveReader curve = BlockCurve(1);
   FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key));
   RecordGlideSettings();
 }
@@ -489,14 +501,25 @@ void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Ex
   }
 }
 
-void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2) {
+void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, const float* Key1,
+                                              const float* Key2) {
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
+  const bool linked = FStereoLink.load(std::memory_order_relaxed);
+  if (FGlideCurveSettled) {
+    const TCurveReader curve = CurveReader();
+    if (linked) {
+      curve.LinkedHoldInputs(Key1, Key2, FGlideInputs[0], count);
+    } else {
+      curve.HoldInputs(Key1, FGlideInputs[0], count);
+      curve.HoldInputs(Key2, FGlideInputs[1], count);
+    }
+  }
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme1 = MeterIdentity(ducking);
   RunGlideChannel(0, ducking, extreme1);
   gate_kernels::ApplyGains(Buffer1, FGlideInputs[0], count);
-  if (FStereoLink.load(std::memory_order_relaxed)) {
+  if (linked) {
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[0], count);
   } else {
     float extreme2 = MeterIdentity(ducking);
@@ -508,9 +531,10 @@ void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2) {
   FGlideCount = 0;
 }
 
-void TDownwardExpanderGate::FinishGlideMono(float* Buffer) {
+void TDownwardExpanderGate::FinishGlideMono(float* Buffer, const float* Key) {
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
+  if (FGlideCurveSettled) CurveReader().HoldInputs(Key, FGlideInputs[0], count);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme = MeterIdentity(ducking);
   RunGlideChannel(0, ducking, extreme);

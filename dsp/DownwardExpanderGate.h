@@ -50,13 +50,14 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   // A glide: frames whose curve, time constants or range change from one frame to the next,
   // processed with the same results as blocks of one frame each. Per frame, the setters of that
   // frame are called, then GlideFrameStereo (or GlideFrameMono) with its keys; FinishGlideStereo
-  // (or FinishGlideMono) then multiplies the buffers by the gains of all those frames. A glide
-  // holds up to kGlideFrames frames; the switches (ducking, stereo link) must not change in it.
+  // (or FinishGlideMono) then multiplies the buffers by the gains of all those frames, given the
+  // same keys again. A glide holds up to kGlideFrames frames; the switches (ducking, stereo
+  // link) must not change in it.
   static constexpr std::int32_t kGlideFrames = 512;
   void GlideFrameStereo(float Key1, float Key2);
   void GlideFrameMono(float Key);
-  void FinishGlideStereo(float* Buffer1, float* Buffer2);
-  void FinishGlideMono(float* Buffer);
+  void FinishGlideStereo(float* Buffer1, float* Buffer2, const float* Key1, const float* Key2);
+  void FinishGlideMono(float* Buffer, const float* Key);
   // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
   void ReadGainMeters(float* Gains);
   // For tests: which of the hold cascade's kernels to use on a processor that has faster ones,
@@ -97,8 +98,8 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   static constexpr std::int32_t kCurveBatch = 64;
 
   void ComputeCurveEntries();
-  // The curve for one frame of a glide, as a block of one frame finds it.
-  gate_kernels::TCurveReader GlideCurve();
+  // Starts a glide at its first frame; answers whether its curve stays complete throughout.
+  bool GlideCurveSettled();
   void RecordGlideSettings();
   // Turns a glide's hold-stage inputs of one channel into the gains to apply; folds them into
   // Extreme.
@@ -144,6 +145,9 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
     float Hold, Attack, Decay, Range;
   };
   std::int32_t FGlideCount = 0;
+  // The curve was complete at the glide's first frame: no setter of it moves in this glide, so
+  // the hold-stage inputs are computed from the keys at its end, as in a block.
+  bool FGlideCurveSettled = false;
   float FGlideInputs[2][kGlideFrames];
   TGlideSettings FGlideSettings[kGlideFrames];
 };

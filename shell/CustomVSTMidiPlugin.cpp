@@ -17,6 +17,14 @@ using vst::Int32;
 namespace {
 
 constexpr float kDefaultSampleRate = 44100.0f;
+// The parameters a glide of the gate takes frame by frame.
+constexpr std::uint32_t kGlidingInGate =
+    TCustomVSTMidiPlugin::ParameterBit(kParamThreshold) | TCustomVSTMidiPlugin::ParameterBit(kParamAttack) |
+    TCustomVSTMidiPlugin::ParameterBit(kParamHold) | TCustomVSTMidiPlugin::ParameterBit(kParamDecay) |
+    TCustomVSTMidiPlugin::ParameterBit(kParamRange) | TCustomVSTMidiPlugin::ParameterBit(kParamKnee) |
+    TCustomVSTMidiPlugin::ParameterBit(kParamRatio);
+constexpr std::uint32_t kGlidingInFilters =
+    TCustomVSTMidiPlugin::ParameterBit(kParamLowCut) | TCustomVSTMidiPlugin::ParameterBit(kParamHighCut);
 // Buffers exist from construction on with the host's default block size, so a call that comes
 // before any block size is announced still has somewhere to work.
 constexpr Int32 kDefaultBufferFrames = 1024;
@@ -243,8 +251,8 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
     if (len > bufferFrames) len = bufferFrames;
     if (frames == TRampFrames::EffectGlides) {
       len = RunEffectGlide(channels, pos, len, accumulate);
-    } else if (frames == TRampFrames::GateGlides) {
-      len = RunGateGlide(channels, pos, len, accumulate);
+    } else if (frames == TRampFrames::GateGlides || frames == TRampFrames::KeyGlides) {
+      len = RunGateGlide(channels, pos, len, accumulate, frames == TRampFrames::KeyGlides);
     } else {
       AdvanceRamps(len);
       RunSubBlock(channels, pos, len, accumulate, ramping);
@@ -263,18 +271,17 @@ void TCustomVSTMidiPlugin::RunBlock(const TChannels& channels, Int32 sampleFrame
 // it, and the gain table is not being rebuilt (that advances by a block's length at a time).
 // Where only the gate's curve, time constants or range move, or the gain table is being rebuilt,
 // the gate takes the frames as a glide (see TDownwardExpanderGate) while the key, which none
-// of them changes, is made for all frames at once.
+// of them changes, is made for all frames at once; where the filters' corners move too, the
+// key is made frame by frame.
 TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
   if (FPlainRampFrames) return TRampFrames::OneByOne;
-  constexpr std::uint32_t kGlidingInGate = ParameterBit(kParamThreshold) | ParameterBit(kParamAttack) |
-                                           ParameterBit(kParamHold) | ParameterBit(kParamDecay) |
-                                           ParameterBit(kParamRange) | ParameterBit(kParamKnee) |
-                                           ParameterBit(kParamRatio);
   const std::uint32_t moving = MovingParameters();
   if (moving == 0 && !FGate->CurveDirty()) return TRampFrames::Together;
   if (moving == ParameterBit(kParamEffect) && !FGate->CurveDirty()) return TRampFrames::EffectGlides;
   // At Effect 0 the gate is not run at all.
-  if ((moving & ~kGlidingInGate) == 0 && CurrentValue(kParamEffect) > 0.0f) return TRampFrames::GateGlides;
+  if ((moving & ~(kGlidingInGate | kGlidingInFilters)) == 0 && CurrentValue(kParamEffect) > 0.0f) {
+    return (moving & kGlidingInFilters) != 0 ? TRampFrames::KeyGlides : TRampFrames::GateGlides;
+  }
   return TRampFrames::OneByOne;
 }
 
@@ -293,31 +300,57 @@ Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos,
   return count;
 }
 
-// Only the gate's parameters move (or the gain table is rebuilt) and Effect stays above 0:
-// the keys of up to a glide's length of frames are made at once, then frame by frame the ramps
-// advance and the gate takes the frame's keys. Answers the frames done.
-Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
+// Only the gate's and the filters' parameters move (or the gain table is rebuilt) and Effect
+// stays above 0: frame by frame the ramps advance and the gate takes the frame's keys. The keys
+// of up to a glide's length of frames are made at once where the filters stay, else each
+// after its frame's ramps. Answers the frames done.
+Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,
+                                         bool FiltersMove) {
   const Int32 count = std::min(len, TDownwardExpanderGate::kGlideFrames);
   const int keySource = FKeySource.load(std::memory_order_relaxed);
+  const bool keysPerFrame = FiltersMove && keySource != 2;
   int active[kNumParams];
   const int activeCount = ActiveRamps(active);
   if constexpr (variant::kMono) {
-    FillKeysMono(channels, pos, count, keySource, true);
-    const float* key = FKeyL.data();
+    if (keysPerFrame) {
+      std::copy_n(channels.MainL + pos, count, FWorkL.data());
+    } else {
+      FillKeysMono(channels, pos, count, keySource, true);
+    }
+    float* key = FKeyL.data();
+    const float* source = keySource == 1 ? channels.SideL + pos : channels.MainL + pos;
     for (Int32 i = 0; i < count; ++i) {
       AdvanceActiveRamps(active, activeCount);
+      if (keysPerFrame) {
+        key[i] = source[i] + DrawFrameNoise();
+        FFilters->ProcessMono(key + i, 1);
+      }
       FGate->GlideFrameMono(key[i]);
     }
-    FGate->FinishGlideMono(FWorkL.data());
+    FGate->FinishGlideMono(FWorkL.data(), key);
   } else {
-    FillKeysStereo(channels, pos, count, keySource, true);
-    const float* keyL = FKeyL.data();
-    const float* keyR = FKeyR.data();
+    if (keysPerFrame) {
+      std::copy_n(channels.MainL + pos, count, FWorkL.data());
+      std::copy_n(channels.MainR + pos, count, FWorkR.data());
+    } else {
+      FillKeysStereo(channels, pos, count, keySource, true);
+    }
+    float* keyL = FKeyL.data();
+    float* keyR = FKeyR.data();
+    const bool external = keySource == 1 && variant::kHasSideChain;
+    const float* sourceL = (external ? channels.SideL : channels.MainL) + pos;
+    const float* sourceR = (external ? channels.SideR : channels.MainR) + pos;
     for (Int32 i = 0; i < count; ++i) {
       AdvanceActiveRamps(active, activeCount);
+      if (keysPerFrame) {
+        const float noise = DrawFrameNoise();
+        keyL[i] = sourceL[i] + noise;
+        keyR[i] = sourceR[i] + noise;
+        FFilters->Process(keyL + i, keyR + i, 1);
+      }
       FGate->GlideFrameStereo(keyL[i], keyR[i]);
     }
-    FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data());
+    FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data(), keyL, keyR);
   }
   EndActiveRamps(count);
   WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);

@@ -71,10 +71,10 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void RunHostBlock(float** inputs, float** outputs, Int32 sampleFrames, bool accumulate);
   void RunBlock(const TChannels& channels, Int32 sampleFrames, bool accumulate);
   // How the frames of a ramp's countdown can run (see RampFrames in the source).
-  enum class TRampFrames { OneByOne, Together, EffectGlides, GateGlides };
+  enum class TRampFrames { OneByOne, Together, EffectGlides, GateGlides, KeyGlides };
   TRampFrames RampFrames() const;
   Int32 RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
-  Int32 RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
+  Int32 RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FiltersMove);
   // FrameNoise: the key noise is drawn as sub-blocks of one frame each draw it.
   void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FrameNoise);
   // Keys, filters and gate for the frames pos .. pos + len, into the work buffers from index 0.

@@ -57,6 +57,7 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   bool updateDisplay() override { return AudioEffectX::updateDisplay(); }
 
   // Parameter ramps.
+  static constexpr std::uint32_t ParameterBit(int Index) { return std::uint32_t{1} << Index; }
   virtual void ComputeTarget(int Index);
   virtual void AdvanceRamps(Int32 SampleFrames);
   // The block hook of the generic process calls; Accumulate adds onto the outputs.
@@ -106,7 +107,6 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // The parameters that still have frames of their ramps to apply (an unramped one, its first
   // frame) that change what the processing does, as a mask with bit i for parameter i.
   std::uint32_t MovingParameters() const;
-  static constexpr std::uint32_t ParameterBit(int Index) { return std::uint32_t{1} << Index; }
   // The parameters whose ramps have frames left, into Active (kNumParams entries); answers how
   // many. Frame by frame, AdvanceActiveRamps then does what AdvanceRamps(1) does for those, and
   // EndActiveRamps(Frames) counts the frames off the countdown of all ramps.

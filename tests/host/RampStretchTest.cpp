@@ -119,6 +119,14 @@ const TPattern kPatterns[] = {
        P.setParameter(kParamThreshold, 0.5f - 0.003f * static_cast<float>(B % 100));
        P.setParameter(kParamRange, 0.3f + 0.005f * static_cast<float>(B % 60));
      }},
+    {"LoCut every block",
+     [](TCustomVSTMidiPlugin& P, int B) { P.setParameter(kParamLowCut, 0.2f + 0.003f * static_cast<float>(B % 100)); }},
+    {"HiCut and Threshold every block, keyed by the side-chain input",
+     [](TCustomVSTMidiPlugin& P, int B) {
+       if (B == 0) P.setParameter(kParamSideChain, 0.5f);
+       P.setParameter(kParamHighCut, 0.9f - 0.003f * static_cast<float>(B % 100));
+       P.setParameter(kParamThreshold, 0.4f + 0.002f * static_cast<float>(B % 50));
+     }},
     {"automation that starts and stops",
      [](TCustomVSTMidiPlugin& P, int B) {
        if (B >= 10 && B < 14) P.setParameter(kParamStereoLink, Alternate(B));
