@@ -430,17 +430,24 @@ void TDownwardExpanderGate::RecordGlideSettings() {
   ++FGlideCount;
 }
 
+// Frames in which the formula stands for the table keep their levels and the curve's shape;
+// the inputs of those frames are computed together at the glide's end, where the formula's
+// evaluations of successive frames overlap.
 void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) {
   if (GlideCurveSettled()) {
     RecordGlideSettings();
     return;
   }
   const TCurveReader curve = BlockCurve(1);
-  if (FStereoLink.load(std::memory_order_relaxed)) {
-    FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::LinkedKeyLevel(Key1, Key2));
+  const bool linked = FStereoLink.load(std::memory_order_relaxed);
+  const float level1 = linked ? gate_kernels::LinkedKeyLevel(Key1, Key2) : gate_kernels::KeyLevel(Key1);
+  const float level2 = linked ? 0.0f : gate_kernels::KeyLevel(Key2);
+  if (RecordGlideShape()) {
+    FGlideInputs[0][FGlideCount] = level1;
+    FGlideInputs[1][FGlideCount] = level2;
   } else {
-    FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key1));
-    FGlideInputs[1][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key2));
+    FGlideInputs[0][FGlideCount] = curve.Input(level1);
+    if (!linked) FGlideInputs[1][FGlideCount] = curve.Input(level2);
   }
   RecordGlideSettings();
 }
@@ -451,8 +458,29 @@ void TDownwardExpanderGate::GlideFrameMono(float Key) {
     return;
   }
   const TCurveReader curve = BlockCurve(1);
-  FGlideInputs[0][FGlideCount] = curve.Input(gate_kernels::KeyLevel(Key));
+  const float level = gate_kernels::KeyLevel(Key);
+  FGlideInputs[0][FGlideCount] = RecordGlideShape() ? level : curve.Input(level);
   RecordGlideSettings();
+}
+
+bool TDownwardExpanderGate::RecordGlideShape() {
+  TGlideShape& shape = FGlideShapes[FGlideCount];
+  shape.Pending = FCurveDirty;
+  if (FCurveDirty) shape = {FThresholdTerm, FRatio, FKneeExponent, FLoudLevel, FQuietLevel, true};
+  return shape.Pending;
+}
+
+void TDownwardExpanderGate::ResolveGlideInputs(int Channels) {
+  if (FGlideCurveSettled) return;
+  for (std::int32_t i = 0; i < FGlideCount; ++i) {
+    const TGlideShape& shape = FGlideShapes[i];
+    if (!shape.Pending) continue;
+    const TCurveReader curve(FCurve, false, TCurveShape(shape.ThresholdTerm, shape.Ratio, shape.KneeExponent), -1.0f,
+                             TCurveBounds(shape.Loud, shape.Quiet));
+    for (int channel = 0; channel < Channels; ++channel) {
+      FGlideInputs[channel][i] = curve.Input(FGlideInputs[channel][i]);
+    }
+  }
 }
 
 namespace {
@@ -506,6 +534,7 @@ void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, co
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
+  ResolveGlideInputs(linked ? 1 : 2);
   if (FGlideCurveSettled) {
     const TCurveReader curve = CurveReader();
     if (linked) {
@@ -534,6 +563,7 @@ void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, co
 void TDownwardExpanderGate::FinishGlideMono(float* Buffer, const float* Key) {
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
+  ResolveGlideInputs(1);
   if (FGlideCurveSettled) CurveReader().HoldInputs(Key, FGlideInputs[0], count);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme = MeterIdentity(ducking);

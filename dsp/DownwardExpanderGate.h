@@ -101,6 +101,10 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   // Starts a glide at its first frame; answers whether its curve stays complete throughout.
   bool GlideCurveSettled();
   void RecordGlideSettings();
+  // Keeps the curve's shape for a frame that reads the formula; answers whether it does.
+  bool RecordGlideShape();
+  // The inputs of the frames that read the formula, from their levels and shapes.
+  void ResolveGlideInputs(int Channels);
   // Turns a glide's hold-stage inputs of one channel into the gains to apply; folds them into
   // Extreme.
   void RunGlideChannel(int Channel, bool Ducking, float& Extreme);
@@ -144,10 +148,16 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   struct TGlideSettings {
     float Hold, Attack, Decay, Range;
   };
+  struct TGlideShape {
+    double ThresholdTerm;
+    float Ratio, KneeExponent, Loud, Quiet;
+    bool Pending;
+  };
   std::int32_t FGlideCount = 0;
   // The curve was complete at the glide's first frame: no setter of it moves in this glide, so
   // the hold-stage inputs are computed from the keys at its end, as in a block.
   bool FGlideCurveSettled = false;
   float FGlideInputs[2][kGlideFrames];
   TGlideSettings FGlideSettings[kGlideFrames];
+  TGlideShape FGlideShapes[kGlideFrames];
 };
