@@ -192,9 +192,9 @@ class TCurveBounds {
     if (!(t >= 1e-4 && t <= 1.0)) return;
     if (LoudFactorValue > 0.0) {
       const double loud = t * LoudFactorValue;
-      FLoud = loud <= 1.0 ? std::nextafter(static_cast<float>(loud), 2.0f) : kNoLoud;
+      FLoud = loud <= 1.0 ? NextUp(static_cast<float>(loud)) : kNoLoud;
     }
-    if (QuietFactorValue > 0.0) FQuiet = std::nextafter(static_cast<float>(t * QuietFactorValue), 0.0f);
+    if (QuietFactorValue > 0.0) FQuiet = NextDown(static_cast<float>(t * QuietFactorValue));
   }
 
   float Loud() const { return FLoud; }
@@ -208,6 +208,13 @@ class TCurveBounds {
   }
 
  private:
+  // The float after or before a positive finite one (std::nextafter's result, without a call:
+  // the limits change with every frame of a threshold glide).
+  static float NextUp(float Value) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(Value) + 1u); }
+  static float NextDown(float Value) {
+    return Value > 0.0f ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(Value) - 1u) : -1.0f;
+  }
+
   static constexpr double kLn2 = 0.69314718055994530942;
   static constexpr double kMargin = 1e-6;
   static constexpr float kNoLoud = 2.0f;  // above every level it is asked about
