@@ -433,34 +433,45 @@ void TDownwardExpanderGate::RecordGlideSettings() {
 // Frames in which the formula stands for the table keep their levels and the curve's shape;
 // the inputs of those frames are computed together at the glide's end, where the formula's
 // evaluations of successive frames overlap.
-void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) {
+void TDownwardExpanderGate::GlideFrameStereo(float Key1, float Key2) { GlideFrame(Key1, &Key2); }
+
+void TDownwardExpanderGate::GlideFrameMono(float Key) { GlideFrame(Key, nullptr); }
+
+// One frame of a glide; Key2 null for the mono channel.
+inline void TDownwardExpanderGate::GlideFrame(float Key1, const float* Key2) {
   if (GlideCurveSettled()) {
     RecordGlideSettings();
     return;
   }
   const TCurveReader curve = BlockCurve(1);
-  const bool linked = FStereoLink.load(std::memory_order_relaxed);
-  const float level1 = linked ? gate_kernels::LinkedKeyLevel(Key1, Key2) : gate_kernels::KeyLevel(Key1);
-  const float level2 = linked ? 0.0f : gate_kernels::KeyLevel(Key2);
+  const bool linked = Key2 != nullptr && FStereoLink.load(std::memory_order_relaxed);
+  const float level1 = Key2 == nullptr ? gate_kernels::KeyLevel(Key1)
+                       : linked        ? gate_kernels::LinkedKeyLevel(Key1, *Key2)
+                                       : gate_kernels::KeyLevel(Key1);
+  const bool second = Key2 != nullptr && !linked;
+  const float level2 = second ? gate_kernels::KeyLevel(*Key2) : 0.0f;
   if (RecordGlideShape()) {
     FGlideInputs[0][FGlideCount] = level1;
     FGlideInputs[1][FGlideCount] = level2;
   } else {
     FGlideInputs[0][FGlideCount] = curve.Input(level1);
-    if (!linked) FGlideInputs[1][FGlideCount] = curve.Input(level2);
+    if (second) FGlideInputs[1][FGlideCount] = curve.Input(level2);
   }
   RecordGlideSettings();
 }
 
-void TDownwardExpanderGate::GlideFrameMono(float Key) {
-  if (GlideCurveSettled()) {
-    RecordGlideSettings();
-    return;
+void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t Count, const float* Key1,
+                                        const float* Key2) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    if (Values.Threshold != nullptr) SetThreshold(Values.Threshold[i]);
+    if (Values.Attack != nullptr) SetAttack(Values.Attack[i]);
+    if (Values.Hold != nullptr) SetHold(Values.Hold[i]);
+    if (Values.Decay != nullptr) SetDecay(Values.Decay[i]);
+    if (Values.Range != nullptr) SetRange(Values.Range[i]);
+    if (Values.Knee != nullptr) SetKnee(Values.Knee[i]);
+    if (Values.Ratio != nullptr) SetRatio(Values.Ratio[i]);
+    GlideFrame(Key1[i], Key2 != nullptr ? Key2 + i : nullptr);
   }
-  const TCurveReader curve = BlockCurve(1);
-  const float level = gate_kernels::KeyLevel(Key);
-  FGlideInputs[0][FGlideCount] = RecordGlideShape() ? level : curve.Input(level);
-  RecordGlideSettings();
 }
 
 bool TDownwardExpanderGate::RecordGlideShape() {

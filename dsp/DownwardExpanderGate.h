@@ -56,6 +56,19 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   static constexpr std::int32_t kGlideFrames = 512;
   void GlideFrameStereo(float Key1, float Key2);
   void GlideFrameMono(float Key);
+  // Count frames of a glide at once, given each frame's values of the parameters that move
+  // (null for the others): the same as, frame by frame, the setters of the moving ones in the
+  // order below and then GlideFrameStereo (Key2 null: GlideFrameMono).
+  struct TGlideValues {
+    const float* Threshold;
+    const float* Attack;
+    const float* Hold;
+    const float* Decay;
+    const float* Range;
+    const float* Knee;
+    const float* Ratio;
+  };
+  void GlideFrames(const TGlideValues& Values, std::int32_t Count, const float* Key1, const float* Key2);
   void FinishGlideStereo(float* Buffer1, float* Buffer2, const float* Key1, const float* Key2);
   void FinishGlideMono(float* Buffer, const float* Key);
   // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
@@ -100,6 +113,7 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ComputeCurveEntries();
   // Starts a glide at its first frame; answers whether its curve stays complete throughout.
   bool GlideCurveSettled();
+  void GlideFrame(float Key1, const float* Key2);
   void RecordGlideSettings();
   // Keeps the curve's shape for a frame that reads the formula; answers whether it does.
   bool RecordGlideShape();

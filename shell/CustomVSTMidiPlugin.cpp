@@ -54,7 +54,8 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
       FWorkL(kDefaultBufferFrames, 0.0f),
       FWorkR(kDefaultBufferFrames, 0.0f),
       FKeyL(kDefaultBufferFrames, 0.0f),
-      FKeyR(kDefaultBufferFrames, 0.0f) {
+      FKeyR(kDefaultBufferFrames, 0.0f),
+      FRampValues(static_cast<std::size_t>(kNumParams) * TDownwardExpanderGate::kGlideFrames, 0.0f) {
   SeedNoise(ClockSeed());
   setUniqueID(variant::kUniqueID);
   setNumInputs(variant::kNumInputs);
@@ -306,11 +307,25 @@ Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos,
 // after its frame's ramps. Answers the frames done.
 Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,
                                          bool FiltersMove) {
-  const Int32 count = std::min(len, TDownwardExpanderGate::kGlideFrames);
+  Int32 count = std::min(len, TDownwardExpanderGate::kGlideFrames);
   const int keySource = FKeySource.load(std::memory_order_relaxed);
   const bool keysPerFrame = FiltersMove && keySource != 2;
   int active[kNumParams];
   const int activeCount = ActiveRamps(active);
+  if (!FiltersMove && ValueGlide(active, activeCount, count)) {
+    if constexpr (variant::kMono) {
+      FillKeysMono(channels, pos, count, keySource, true);
+      FGate->GlideFrames(FGlideValues, count, FKeyL.data(), nullptr);
+      FGate->FinishGlideMono(FWorkL.data(), FKeyL.data());
+    } else {
+      FillKeysStereo(channels, pos, count, keySource, true);
+      FGate->GlideFrames(FGlideValues, count, FKeyL.data(), FKeyR.data());
+      FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data());
+    }
+    EndActiveRamps(count);
+    WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
+    return count;
+  }
   if constexpr (variant::kMono) {
     if (keysPerFrame) {
       std::copy_n(channels.MainL + pos, count, FWorkL.data());
@@ -355,6 +370,43 @@ Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, I
   EndActiveRamps(count);
   WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
   return count;
+}
+
+// Where every parameter with ramp frames left is one of the gate's (or one that drives nothing
+// by itself: Effect, whose value the frames keep, and the reserved ones), their values for the
+// glide's frames are taken at once and handed to the gate (FGlideValues), so that the ramps and
+// the setters run as plain loops instead of a call per parameter and frame. The glide then
+// ends before the first ramp does. Answers false, with nothing advanced, where that does not
+// hold.
+bool TCustomVSTMidiPlugin::ValueGlide(const int* active, int activeCount, Int32& count) {
+  for (int i = 0; i < activeCount; ++i) {
+    const int index = active[i];
+    if (GlideValueOf(index) == nullptr && index != kParamEffect && index != kParamReserved1 && index != kParamReserved2) {
+      return false;
+    }
+    count = std::min(count, RampFramesLeft(index));
+  }
+  FGlideValues = {};
+  for (int i = 0; i < activeCount; ++i) {
+    const int index = active[i];
+    float* values = FRampValues.data() + static_cast<std::size_t>(index) * TDownwardExpanderGate::kGlideFrames;
+    RampValues(index, count, values);
+    if (const float** member = GlideValueOf(index)) *member = values;
+  }
+  return true;
+}
+
+const float** TCustomVSTMidiPlugin::GlideValueOf(int index) {
+  switch (index) {
+    case kParamThreshold: return &FGlideValues.Threshold;
+    case kParamAttack: return &FGlideValues.Attack;
+    case kParamHold: return &FGlideValues.Hold;
+    case kParamDecay: return &FGlideValues.Decay;
+    case kParamRange: return &FGlideValues.Range;
+    case kParamKnee: return &FGlideValues.Knee;
+    case kParamRatio: return &FGlideValues.Ratio;
+    default: return nullptr;
+  }
 }
 
 void TCustomVSTMidiPlugin::RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,

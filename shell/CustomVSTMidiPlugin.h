@@ -75,6 +75,9 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   TRampFrames RampFrames() const;
   Int32 RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
   Int32 RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FiltersMove);
+  bool ValueGlide(const int* active, int activeCount, Int32& count);
+  // Where a glide of values keeps parameter index's values (null: not one of the gate's).
+  const float** GlideValueOf(int index);
   // FrameNoise: the key noise is drawn as sub-blocks of one frame each draw it.
   void RunSubBlock(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FrameNoise);
   // Keys, filters and gate for the frames pos .. pos + len, into the work buffers from index 0.
@@ -101,6 +104,9 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   std::unique_ptr<TSideChainFilters> FFilters;
   // Work and key buffers; the mono build uses only the left pair.
   std::vector<float> FWorkL, FWorkR, FKeyL, FKeyR;
+  // A glide's ramp values, a glide's length per parameter, and what the gate is handed of them.
+  std::vector<float> FRampValues;
+  TDownwardExpanderGate::TGlideValues FGlideValues{};
   std::atomic<int> FKeySource{0};
   std::atomic<bool> FListenActive{false};
   float FMidiKeyLeft = 0.0f;

@@ -203,6 +203,19 @@ Int32 TVSTMidiPlugin::AdvanceRampFrames(int Index, Int32 Frames, float* Values) 
   return done;
 }
 
+void TVSTMidiPlugin::RampValues(int Index, Int32 Frames, float* Values) {
+  Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
+  float current = FCurrent[Index].load(std::memory_order_relaxed);
+  const double step = FStep[Index].load(std::memory_order_relaxed);
+  const float target = FTarget[Index].load(std::memory_order_relaxed);
+  for (Int32 i = 0; i < Frames && countdown > 0; ++i) {
+    current = RampValueAfter(Index, countdown--, current, step, target, 1);
+    Values[i] = current;
+  }
+  FCurrent[Index].store(current, std::memory_order_relaxed);
+  FCountdown[Index].store(countdown, std::memory_order_relaxed);
+}
+
 void TVSTMidiPlugin::AdvanceRamp(int Index, Int32 SampleFrames) {
   const Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
   if (countdown <= 0) return;

@@ -118,6 +118,10 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // AdvanceRamp(Index, 1) for up to Frames frames, each frame's value into Values; stops after
   // the first value that is not above 0. Answers the frames done.
   Int32 AdvanceRampFrames(int Index, Int32 Frames, float* Values);
+  // The values AdvanceRamp(Index, 1) would apply on each of the next Frames frames, into
+  // Values, without applying them; the ramp must have at least Frames frames left.
+  void RampValues(int Index, Int32 Frames, float* Values);
+  Int32 RampFramesLeft(int Index) const { return FCountdown[Index].load(std::memory_order_relaxed); }
   // AdvanceRamps for every parameter but Except, and the countdown of all ramps.
   void AdvanceRampsExcept(int Except, Int32 SampleFrames);
   // Applying parameter Index again with the value it has changes nothing in the processing.
