@@ -496,10 +496,8 @@ class THoldCascade {
   }
 
   // RunFrames where the hold coefficient stays and only the attack and decay coefficients
-  // change. Where the fast path holds throughout, the hold stages run as one block, with
-  // coefficients of 1 for the smoother: its step is then exact and each envelope value is the
-  // held value itself. The smoother then runs frame by frame from the envelope before the
-  // block, with each frame's coefficients.
+  // change: where the fast path holds throughout, the portable kernel's wavefront with each
+  // frame's smoother (every kernel gives the bits of the plain order).
   template <typename TSettingsOf>
   void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, bool InputsInRange) {
     bool fast = InputsInRange && AreStatesValid();
@@ -508,19 +506,12 @@ class THoldCascade {
       RunFrames(SettingsOf, Work, Count);
       return;
     }
-    double envelope = FEnvelope;
-    TSmootherSettings passing = SettingsOf(0);
-    passing.Attack = 1.0;
-    passing.Decay = 1.0;
-    Run(passing, Work, Count, true);
-    for (std::int32_t i = 0; i < Count; ++i) {
-      const TSmootherSettings settings = SettingsOf(i);
-      const auto held = static_cast<double>(Work[i]);
-      envelope = settings.Attack >= settings.Decay ? Smooth<true, true>(held, envelope, settings)
-                                                   : Smooth<true, false>(held, envelope, settings);
-      Work[i] = static_cast<float>(envelope);
-    }
-    FEnvelope = envelope;
+    RunWavefront<true>(SettingsOf(0).Hold, Work, Count,
+                       [&SettingsOf](std::int32_t Frame, double Held, double Envelope) __attribute__((always_inline)) {
+                         const TSmootherSettings settings = SettingsOf(Frame);
+                         return settings.Attack >= settings.Decay ? Smooth<true, true>(Held, Envelope, settings)
+                                                                  : Smooth<true, false>(Held, Envelope, settings);
+                       });
   }
 
   // Like Run, with the inputs produced by Produce(First, Count) inside the cascade's loop (see
@@ -734,11 +725,21 @@ class THoldCascade {
 
   template <bool Fast, bool AttackFaster>
   void RunBlock(const TSmootherSettings& Settings, float* Work, std::int32_t Count) {
+    RunWavefront<Fast>(Settings.Hold, Work, Count,
+                       [&Settings](std::int32_t, double Held, double Envelope) __attribute__((always_inline)) {
+                         return Smooth<Fast, AttackFaster>(Held, Envelope, Settings);
+                       });
+  }
+
+  // The cascade's wavefront with hold coefficient Hold; SmoothFrame(i, held, envelope) gives
+  // frame i's envelope value.
+  template <bool Fast, typename TSmoothFrame>
+  void RunWavefront(double Hold, float* Work, std::int32_t Count, const TSmoothFrame& SmoothFrame) {
     TPair stages[kRegisters];
     for (int j = 0; j < kRegisters; ++j) {
       stages[j] = TPair{FStages[j], FStages[j + kRegisters]};
     }
-    const TPair coef = {Settings.Hold, Settings.Hold};
+    const TPair coef = {Hold, Hold};
     double envelope = FEnvelope;
 
     // The first and last nine steps have idle lanes (samples before 0 or after Count - 1);
@@ -750,12 +751,12 @@ class THoldCascade {
     }
     for (; step < Count; ++step) {
       Advance<Fast>(stages, static_cast<double>(Work[step]), coef);
-      envelope = Smooth<Fast, AttackFaster>(LastStage(stages), envelope, Settings);
+      envelope = SmoothFrame(step - kLag, LastStage(stages), envelope);
       Work[step - kLag] = static_cast<float>(envelope);
     }
     for (; step < Count + kLag; ++step) {
       AdvanceMasked<Fast>(stages, 1.0, coef, step, Count);
-      envelope = Smooth<Fast, AttackFaster>(LastStage(stages), envelope, Settings);
+      envelope = SmoothFrame(step - kLag, LastStage(stages), envelope);
       Work[step - kLag] = static_cast<float>(envelope);
     }
 
