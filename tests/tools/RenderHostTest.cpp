@@ -381,6 +381,30 @@ TEST(RenderBench, TimesThePluginAndWritesNothing) {
   EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.wav"});
 }
 
+TEST(RenderBench, AutomatesANamedParameterAndRefusesWhatItCannotDo) {
+  TScratchFolder folder;
+  WriteSound(folder / "in.wav", MakeBursts(2, kRate, kRate, 13), kRate);
+  const TRunResult automated = RunRender({"--bench", "--bench-automate", "Thrshold", folder / "in.wav"});
+  ASSERT_EQ(automated.ExitCode, 0) << automated.Err;
+  EXPECT_NE(automated.Out.find(" ns per frame"), std::string::npos) << automated.Out;
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Message;
+  } refused[] = {
+      {"an unknown name", {"--bench", "--bench-automate", "Volume", folder / "in.wav"},
+       "no parameter named \"Volume\""},
+      {"without --bench", {"--bench-automate", "Thrshold", folder / "in.wav", folder / "out.wav"},
+       "--bench-automate goes with --bench"},
+  };
+  for (const auto& c : refused) {
+    const TRunResult run = RunRender(c.Arguments);
+    EXPECT_NE(run.ExitCode, 0) << c.Name;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+  }
+  EXPECT_EQ(folder.Files(), std::vector<std::string>{"in.wav"});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Program and bank files through the plug-in's own loader.
 
