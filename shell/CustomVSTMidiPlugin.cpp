@@ -302,9 +302,10 @@ Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos,
 }
 
 // Only the gate's and the filters' parameters move (or the gain table is rebuilt) and Effect
-// stays above 0: frame by frame the ramps advance and the gate takes the frame's keys. The keys
-// of up to a glide's length of frames are made at once where the filters stay, else each
-// after its frame's ramps. Answers the frames done.
+// stays above 0: frame by frame the ramps advance and the gate takes the frame's keys, either
+// with all ramp values taken at once (RunValueGlide) or ramp by ramp and frame by frame
+// (RunFrameGlide). The keys of up to a glide's length of frames are made at once where the
+// filters stay, else each after its frame's ramps. Answers the frames done.
 Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate,
                                          bool FiltersMove) {
   Int32 count = std::min(len, TDownwardExpanderGate::kGlideFrames);
@@ -313,19 +314,29 @@ Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, I
   int active[kNumParams];
   const int activeCount = ActiveRamps(active);
   if (!FiltersMove && ValueGlide(active, activeCount, count)) {
-    if constexpr (variant::kMono) {
-      FillKeysMono(channels, pos, count, keySource, true);
-      FGate->GlideFrames(FGlideValues, count, FKeyL.data(), nullptr);
-      FGate->FinishGlideMono(FWorkL.data(), FKeyL.data());
-    } else {
-      FillKeysStereo(channels, pos, count, keySource, true);
-      FGate->GlideFrames(FGlideValues, count, FKeyL.data(), FKeyR.data());
-      FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data());
-    }
-    EndActiveRamps(count);
-    WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
-    return count;
+    RunValueGlide(channels, pos, count, keySource);
+  } else {
+    RunFrameGlide(channels, pos, count, keySource, keysPerFrame, active, activeCount);
   }
+  EndActiveRamps(count);
+  WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
+  return count;
+}
+
+void TCustomVSTMidiPlugin::RunValueGlide(const TChannels& channels, Int32 pos, Int32 count, int keySource) {
+  if constexpr (variant::kMono) {
+    FillKeysMono(channels, pos, count, keySource, true);
+    FGate->GlideFrames(FGlideValues, count, FKeyL.data(), nullptr);
+    FGate->FinishGlideMono(FWorkL.data(), FKeyL.data());
+  } else {
+    FillKeysStereo(channels, pos, count, keySource, true);
+    FGate->GlideFrames(FGlideValues, count, FKeyL.data(), FKeyR.data());
+    FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data(), FKeyL.data(), FKeyR.data());
+  }
+}
+
+void TCustomVSTMidiPlugin::RunFrameGlide(const TChannels& channels, Int32 pos, Int32 count, int keySource,
+                                         bool keysPerFrame, const int* active, int activeCount) {
   if constexpr (variant::kMono) {
     if (keysPerFrame) {
       std::copy_n(channels.MainL + pos, count, FWorkL.data());
@@ -367,9 +378,6 @@ Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, I
     }
     FGate->FinishGlideStereo(FWorkL.data(), FWorkR.data(), keyL, keyR);
   }
-  EndActiveRamps(count);
-  WriteOutputs(channels, pos, count, CurrentValue(kParamEffect), accumulate);
-  return count;
 }
 
 // Where every parameter with ramp frames left is one of the gate's (or one that drives nothing
@@ -379,13 +387,15 @@ Int32 TCustomVSTMidiPlugin::RunGateGlide(const TChannels& channels, Int32 pos, I
 // ends before the first ramp does. Answers false, with nothing advanced, where that does not
 // hold.
 bool TCustomVSTMidiPlugin::ValueGlide(const int* active, int activeCount, Int32& count) {
+  Int32 frames = count;
   for (int i = 0; i < activeCount; ++i) {
     const int index = active[i];
     if (GlideValueOf(index) == nullptr && index != kParamEffect && index != kParamReserved1 && index != kParamReserved2) {
       return false;
     }
-    count = std::min(count, RampFramesLeft(index));
+    frames = std::min(frames, RampFramesLeft(index));
   }
+  count = frames;
   FGlideValues = {};
   for (int i = 0; i < activeCount; ++i) {
     const int index = active[i];

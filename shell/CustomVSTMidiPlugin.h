@@ -76,6 +76,9 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   Int32 RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate);
   Int32 RunGateGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate, bool FiltersMove);
   bool ValueGlide(const int* active, int activeCount, Int32& count);
+  void RunValueGlide(const TChannels& channels, Int32 pos, Int32 count, int keySource);
+  void RunFrameGlide(const TChannels& channels, Int32 pos, Int32 count, int keySource, bool keysPerFrame,
+                     const int* active, int activeCount);
   // Where a glide of values keeps parameter index's values (null: not one of the gate's).
   const float** GlideValueOf(int index);
   // FrameNoise: the key noise is drawn as sub-blocks of one frame each draw it.
