@@ -278,7 +278,7 @@ TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
   if (FPlainRampFrames) return TRampFrames::OneByOne;
   const std::uint32_t moving = MovingParameters();
   if (moving == 0 && !FGate->CurveDirty()) return TRampFrames::Together;
-  if (moving == ParameterBit(kParamEffect) && !FGate->CurveDirty()) return TRampFrames::EffectGlides;
+  if (moving == ParameterBit(kParamEffect)) return TRampFrames::EffectGlides;
   // At Effect 0 the gate is not run at all.
   if ((moving & ~(kGlidingInGate | kGlidingInFilters)) == 0 && CurrentValue(kParamEffect) > 0.0f) {
     return (moving & kGlidingInFilters) != 0 ? TRampFrames::KeyGlides : TRampFrames::GateGlides;
@@ -288,7 +288,8 @@ TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
 
 // Effect glides and nothing else moves: frame by frame the Effect ramp advances and the frame's
 // output mixes with its own value, as in one-frame sub-blocks, while the gate runs the frames
-// it processes (those whose Effect value is above 0) together. Answers the frames done: a
+// it processes (those whose Effect value is above 0) together, as a glide while the gain table
+// is being rebuilt. Answers the frames done: a
 // frame at Effect 0 ends the stretch, since the gate skips it.
 Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
   constexpr Int32 kChunk = 512;
@@ -296,7 +297,14 @@ Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos,
   const Int32 count = AdvanceRampFrames(kParamEffect, std::min(len, kChunk), mixes);
   const Int32 gated = mixes[count - 1] > 0.0f ? count : count - 1;
   AdvanceRampsExcept(kParamEffect, count);
-  if (gated > 0) ProcessGate(channels, pos, gated, true);
+  if (gated > 0) {
+    if (FGate->CurveDirty()) {
+      // The gain table's rebuild advances frame by frame, as in blocks of one frame.
+      RunFrameGlide(channels, pos, gated, FKeySource.load(std::memory_order_relaxed), false, nullptr, 0);
+    } else {
+      ProcessGate(channels, pos, gated, true);
+    }
+  }
   WriteGlideOutputs(channels, pos, count, mixes, accumulate);
   return count;
 }
@@ -481,11 +489,16 @@ void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, cons
   // One noise value per frame, shared by both keys, drawn a group of frames at a time (or a
   // group per frame, its first lane used, as in sub-blocks of one frame).
   if (FrameNoise) {
+    // The lanes stay in registers over the frames (DrawFrameNoise would store them each time).
+    std::uint32_t state[kNoiseLanes];
+    std::copy_n(FNoiseState, kNoiseLanes, state);
     for (Int32 i = 0; i < len; ++i) {
-      const float noise = DrawFrameNoise();
+      for (std::uint32_t& lane : state) lane = NextNoiseState(lane);
+      const float noise = NoiseOf(state[0]);
       key1[i] = source1[i] + noise;
       if (key2 != nullptr) key2[i] = source2[i] + noise;
     }
+    std::copy_n(state, kNoiseLanes, FNoiseState);
     return;
   }
   float noise[kNoiseLanes];

@@ -36,6 +36,43 @@ float RampValueAfter(int Index, Int32 Countdown, double Current, double Step, fl
   return Countdown - Frames > 1 ? KeepWithinRamp(Index, static_cast<float>(Current + Frames * Step)) : Target;
 }
 
+// RampValueAfter(..., 1) frame by frame for Frames frames (the value stays once the countdown
+// is out), each frame's value into Values. The range limit seldom binds: the values are first
+// computed without it, which keeps it out of the chain from one frame to the next, and again
+// with it only where one of them left the range.
+void RampStepValues(int Index, Int32 Countdown, float Current, double Step, float Target, Int32 Frames,
+                    float* Values) {
+  const TParameterInfo& info = ParameterInfo[Index];
+  const float low = std::min(info.DspMin, info.DspMax);
+  const float high = std::max(info.DspMin, info.DspMax);
+  bool inRange = true;
+  Int32 countdown = Countdown;
+  float current = Current;
+  for (Int32 i = 0; i < Frames; ++i) {
+    if (countdown > 0) {
+      if (countdown-- - 1 > 1) {
+        current = static_cast<float>(static_cast<double>(current) + Step);
+        inRange = inRange && current >= low && current <= high;
+      } else {
+        current = Target;
+      }
+    }
+    Values[i] = current;
+  }
+  if (inRange) return;
+  countdown = Countdown;
+  current = Current;
+  for (Int32 i = 0; i < Frames; ++i) {
+    if (countdown > 0) current = RampValueAfter(Index, countdown--, current, Step, Target, 1);
+    Values[i] = current;
+  }
+}
+
+// The countdown after Frames frames.
+Int32 CountdownAfter(Int32 Countdown, Int32 Frames) {
+  return Countdown > 0 ? std::max<Int32>(Countdown - Frames, 0) : Countdown;
+}
+
 }  // namespace
 
 TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
@@ -187,33 +224,28 @@ void TVSTMidiPlugin::AdvanceRampsExcept(int Except, Int32 SampleFrames) {
 }
 
 Int32 TVSTMidiPlugin::AdvanceRampFrames(int Index, Int32 Frames, float* Values) {
-  Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
-  float current = FCurrent[Index].load(std::memory_order_relaxed);
-  const double step = FStep[Index].load(std::memory_order_relaxed);
-  const float target = FTarget[Index].load(std::memory_order_relaxed);
+  if (Frames <= 0) return 0;
+  const Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
+  RampStepValues(Index, countdown, FCurrent[Index].load(std::memory_order_relaxed),
+                 FStep[Index].load(std::memory_order_relaxed), FTarget[Index].load(std::memory_order_relaxed), Frames,
+                 Values);
   Int32 done = 0;
-  while (done < Frames) {
-    if (countdown > 0) current = RampValueAfter(Index, countdown--, current, step, target, 1);
-    Values[done++] = current;
-    if (!(current > 0.0f)) break;
-  }
-  FCurrent[Index].store(current, std::memory_order_relaxed);
-  FCountdown[Index].store(countdown, std::memory_order_relaxed);
+  while (done < Frames && Values[done] > 0.0f) ++done;
+  if (done < Frames) ++done;  // the first value not above 0 ends the frames
+  FCurrent[Index].store(Values[done - 1], std::memory_order_relaxed);
+  FCountdown[Index].store(CountdownAfter(countdown, done), std::memory_order_relaxed);
   ApplyParameter(Index);
   return done;
 }
 
 void TVSTMidiPlugin::RampValues(int Index, Int32 Frames, float* Values) {
-  Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
-  float current = FCurrent[Index].load(std::memory_order_relaxed);
-  const double step = FStep[Index].load(std::memory_order_relaxed);
-  const float target = FTarget[Index].load(std::memory_order_relaxed);
-  for (Int32 i = 0; i < Frames && countdown > 0; ++i) {
-    current = RampValueAfter(Index, countdown--, current, step, target, 1);
-    Values[i] = current;
-  }
-  FCurrent[Index].store(current, std::memory_order_relaxed);
-  FCountdown[Index].store(countdown, std::memory_order_relaxed);
+  if (Frames <= 0) return;
+  const Int32 countdown = FCountdown[Index].load(std::memory_order_relaxed);
+  RampStepValues(Index, countdown, FCurrent[Index].load(std::memory_order_relaxed),
+                 FStep[Index].load(std::memory_order_relaxed), FTarget[Index].load(std::memory_order_relaxed), Frames,
+                 Values);
+  FCurrent[Index].store(Values[Frames - 1], std::memory_order_relaxed);
+  FCountdown[Index].store(CountdownAfter(countdown, Frames), std::memory_order_relaxed);
 }
 
 void TVSTMidiPlugin::AdvanceRamp(int Index, Int32 SampleFrames) {
