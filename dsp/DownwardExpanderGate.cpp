@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "dsp/CurveCertificate.h"
 #include "dsp/GateKernels.h"
 
 namespace {
@@ -481,17 +482,72 @@ bool TDownwardExpanderGate::RecordGlideShape() {
   return shape.Pending;
 }
 
+namespace {
+
+// The hold-stage inputs of frames that read the formula, each with its own shape: known from
+// the bounds where they give it, else proved by the certificate a batch at a time, else from
+// the formula itself.
+class TFormulaInputs {
+ public:
+  using TCertificate = gate_kernels::TCurveCertificate;
+
+  void Add(float* Input, double ThresholdTerm, float Ratio, float Exponent, const TCurveBounds& Bounds) {
+    const float level = *Input;
+    const float known = Bounds.KnownInput(level);
+    if (known != 0.0f) {
+      *Input = known;
+    } else if (!FCertify || !TCertificate::Covers(ThresholdTerm, Ratio, Exponent)) {
+      *Input = gate_kernels::HoldInput(TCurveShape(ThresholdTerm, Ratio, Exponent).Gain(level));
+    } else {
+      FInputs[FCount] = Input;
+      FLevels[FCount] = level;
+      FThresholdTerms[FCount] = ThresholdTerm;
+      FRatios[FCount] = Ratio;
+      FExponents[FCount] = Exponent;
+      if (++FCount == kBatch) Flush();
+    }
+  }
+
+  void Flush() {
+    if (FCount == 0) return;
+    float gains[kBatch];
+    bool proved[kBatch];
+    TCertificate::Gains(FCount, FLevels, FThresholdTerms, FRatios, FExponents, gains, proved);
+    for (int j = 0; j < FCount; ++j) {
+      const float gain = proved[j] ? gains[j]
+                                   : TCurveShape(FThresholdTerms[j], static_cast<float>(FRatios[j]),
+                                                 static_cast<float>(FExponents[j]))
+                                         .Gain(FLevels[j]);
+      *FInputs[j] = gate_kernels::HoldInput(gain);
+    }
+    FCount = 0;
+  }
+
+ private:
+  static constexpr int kBatch = TCertificate::kBatch;
+  bool FCertify = TCertificate::Available();
+  int FCount = 0;
+  float* FInputs[kBatch] = {};
+  float FLevels[kBatch] = {};
+  double FThresholdTerms[kBatch] = {};
+  double FRatios[kBatch] = {};
+  double FExponents[kBatch] = {};
+};
+
+}  // namespace
+
 void TDownwardExpanderGate::ResolveGlideInputs(int Channels) {
   if (FGlideCurveSettled) return;
+  TFormulaInputs inputs;
   for (std::int32_t i = 0; i < FGlideCount; ++i) {
     const TGlideShape& shape = FGlideShapes[i];
     if (!shape.Pending) continue;
-    const TCurveReader curve(FCurve, false, TCurveShape(shape.ThresholdTerm, shape.Ratio, shape.KneeExponent), -1.0f,
-                             TCurveBounds(shape.Loud, shape.Quiet));
+    const TCurveBounds bounds(shape.Loud, shape.Quiet);
     for (int channel = 0; channel < Channels; ++channel) {
-      FGlideInputs[channel][i] = curve.Input(FGlideInputs[channel][i]);
+      inputs.Add(&FGlideInputs[channel][i], shape.ThresholdTerm, shape.Ratio, shape.KneeExponent, bounds);
     }
   }
+  inputs.Flush();
 }
 
 namespace {

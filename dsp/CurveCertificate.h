@@ -1,0 +1,48 @@
+// The curve formula's float result proved from a cheaper evaluation, for the frames of a glide
+// that read the formula (a threshold, ratio or knee moving while the gain table is not at hand).
+//
+// The formula (TCurveShape) evaluates L = float((1 - R) ln T + R ln x) and then
+// g = float(e^L / e^(ln(e^(Lk) + e^(k ln x)) / k)) with the C library's exp and log. Here the
+// same steps run two levels at a time on the vector exp and log of glibc's libmvec, which are
+// within 4 ulps. Each rounding to float is taken only where an interval around the estimate,
+// wide enough to hold the formula's own double result, rounds to a single float: that float is
+// then the formula's result, bit for bit. Otherwise the caller evaluates the formula.
+//
+// The error budget, for x in [1e-20, 1], R in [1, 10], k in [1, 6.03] and (1 - R) ln T in
+// [0, 83], where |ln x| <= 46.1, L lies in [-461, 83], kL in [-2780, 500], k ln x in
+// [-278, 0] and the logarithm of the sum in [-278, 500]:
+//  - ln x from the two libraries differs by under 5 ulps of it, so the doubles L is rounded
+//    from differ by under 2^-49 |R ln x| + 2^-52 |L| (with the roundings of the product and the
+//    sum in both); the margin taken is 2^-44 (|R ln x| + |L|) + 2e-14.
+//  - With L the same float, the exponent of the final quotient, L - ln(sum)/k, differs by
+//    under 2e-12 between the two (e^(k ln x) within 3e-13 relative, e^(Lk) within 4 ulps,
+//    their logarithm within 4 ulps of 500, the division's and the subtraction's roundings), and
+//    the quotients' relative difference stays under 2^-38; the margin taken is 2^-34.
+//  - Far below the threshold e^(Lk) may underflow: it is then below e^-700, while the sum
+//    holds e^(k ln x) >= e^-278, so the sum is the same to its last bit.
+// Where libmvec is not part of the platform (Windows), nothing is proved.
+#pragma once
+
+namespace gate_kernels {
+
+class TCurveCertificate {
+ public:
+  // Whether this platform has the vector functions.
+  static bool Available();
+
+  // Whether a shape lies in the ranges the error budget covers.
+  static bool Covers(double ThresholdTerm, double Ratio, double Exponent) {
+    return ThresholdTerm >= 0.0 && ThresholdTerm <= 83.0 && Ratio >= 1.0 && Ratio <= 10.0 && Exponent >= 1.0 &&
+           Exponent <= 6.03;
+  }
+
+  // The formula's results for Count levels, each with its own covered shape (Count at most
+  // kBatch). Proved[j] is true where Result[j] holds the formula's result; levels outside
+  // [1e-20, 1] are never proved. The steps run over all levels in turn, so that the vector
+  // calls of one step do not wait for each other.
+  static constexpr int kBatch = 64;
+  static void Gains(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
+                    const double* Exponent, float* Result, bool* Proved);
+};
+
+}  // namespace gate_kernels
