@@ -1,11 +1,18 @@
 #include "dsp/CurveCertificate.h"
 
-#if defined(ZUL5_HAVE_LIBMVEC)
-#include <emmintrin.h>
+#include <cmath>
 
-// glibc's vector math (libmvec): two doubles at a time, SSE2 calling convention.
+#if defined(ZUL5_HAVE_LIBMVEC)
+#include <immintrin.h>
+
+#include "dsp/CpuFeatures.h"
+
+// glibc's vector math (libmvec): two doubles at a time in the SSE2 calling convention, four in
+// the AVX2 one.
 extern "C" __m128d _ZGVbN2v_exp(__m128d);
 extern "C" __m128d _ZGVbN2v_log(__m128d);
+extern "C" __m256d _ZGVdN4v_exp(__m256d);
+extern "C" __m256d _ZGVdN4v_log(__m256d);
 #endif
 
 namespace gate_kernels {
@@ -18,60 +25,106 @@ constexpr double kLevelMargin = 1.0 / 17592186044416.0;  // 2^-44
 constexpr double kLevelFloor = 2e-14;
 constexpr double kGainMargin = 1.0 / 17179869184.0;  // 2^-34
 
-__m128d Abs(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+// The AVX2 steps are inlined into a function built for AVX2 (RunAvx2Steps); the note that a
+// 256-bit vector passes differently without AVX concerns no call that remains.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// The two floats v rounds to, as doubles.
-__m128d RoundToFloats(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+// The certificate's steps over arrays of doubles, two or four lanes at a time.
+struct TSse2Lanes {
+  static constexpr int kLanes = 2;
+  using TVector = __m128d;
+  static TVector Load(const double* p) { return _mm_load_pd(p); }
+  static void Store(double* p, TVector v) { _mm_store_pd(p, v); }
+  static TVector Exp(TVector v) { return _ZGVbN2v_exp(v); }
+  static TVector Log(TVector v) { return _ZGVbN2v_log(v); }
+};
+
+struct TAvx2Lanes {
+  static constexpr int kLanes = 4;
+  using TVector = __m256d;
+  __attribute__((target("avx2"))) static TVector Load(const double* p) { return _mm256_load_pd(p); }
+  __attribute__((target("avx2"))) static void Store(double* p, TVector v) { _mm256_store_pd(p, v); }
+  __attribute__((target("avx2"))) static TVector Exp(TVector v) { return _ZGVdN4v_exp(v); }
+  __attribute__((target("avx2"))) static TVector Log(TVector v) { return _ZGVdN4v_log(v); }
+};
+
+// The transcendental steps, each over all levels, so that its calls do not wait for each
+// other; the arithmetic between them is plain double, level by level.
+template <typename TLanes>
+__attribute__((always_inline)) inline void LogsOf(const double* In, double* Out, int Count) {
+  for (int p = 0; p < Count; p += TLanes::kLanes) TLanes::Store(Out + p, TLanes::Log(TLanes::Load(In + p)));
+}
+
+template <typename TLanes>
+__attribute__((always_inline)) inline void ExpsOf(const double* In, double* Out, int Count) {
+  for (int p = 0; p < Count; p += TLanes::kLanes) TLanes::Store(Out + p, TLanes::Exp(TLanes::Load(In + p)));
+}
+
+// The arrays of one batch, padded to whole vectors.
+struct TBatchArrays {
+  static constexpr int kSize = TCurveCertificate::kBatch + 4;
+  alignas(32) double Level[kSize], LnX[kSize], Rounded[kSize], Scaled[kSize], Sum[kSize], Gain[kSize];
+  bool Same[kSize];
+};
+
+template <typename TLanes>
+__attribute__((always_inline)) inline void RunSteps(int Count, const float* x, const double* ThresholdTerm,
+                                                    const double* Ratio, const double* Exponent, TBatchArrays& a) {
+  const int padded = (Count + TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
+  for (int j = 0; j < padded; ++j) {
+    const float level = x[j < Count ? j : Count - 1];
+    a.Level[j] = level >= 1e-20f && level <= 1.0f ? static_cast<double>(level) : 1.0;  // a harmless stand-in
+  }
+  LogsOf<TLanes>(a.Level, a.LnX, padded);
+  for (int j = 0; j < Count; ++j) {
+    const double product = Ratio[j] * a.LnX[j];
+    const double unrounded = ThresholdTerm[j] + product;
+    const double margin = (std::fabs(product) + std::fabs(unrounded)) * kLevelMargin + kLevelFloor;
+    const auto low = static_cast<float>(unrounded - margin);
+    a.Same[j] = low == static_cast<float>(unrounded + margin);
+    a.Rounded[j] = low;
+    a.Scaled[j] = a.Rounded[j] * Exponent[j];
+    a.Sum[j] = a.LnX[j] * Exponent[j];
+  }
+  for (int j = Count; j < padded; ++j) a.Scaled[j] = a.Sum[j] = 0.0;
+  ExpsOf<TLanes>(a.Scaled, a.Scaled, padded);
+  ExpsOf<TLanes>(a.Sum, a.Sum, padded);
+  for (int j = 0; j < padded; ++j) a.Sum[j] += a.Scaled[j];
+  LogsOf<TLanes>(a.Sum, a.Sum, padded);
+  for (int j = 0; j < Count; ++j) a.Gain[j] = a.Rounded[j] - a.Sum[j] / Exponent[j];
+  for (int j = Count; j < padded; ++j) a.Gain[j] = 0.0;
+  ExpsOf<TLanes>(a.Gain, a.Gain, padded);
+}
+
+__attribute__((target("avx2"))) void RunAvx2Steps(int Count, const float* x, const double* ThresholdTerm,
+                                                  const double* Ratio, const double* Exponent, TBatchArrays& a) {
+  RunSteps<TAvx2Lanes>(Count, x, ThresholdTerm, Ratio, Exponent, a);
+}
+
+void RunSse2Steps(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
+                  const double* Exponent, TBatchArrays& a) {
+  RunSteps<TSse2Lanes>(Count, x, ThresholdTerm, Ratio, Exponent, a);
+}
 
 }  // namespace
 
 bool TCurveCertificate::Available() { return true; }
 
 void TCurveCertificate::Gains(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
-                              const double* Exponent, float* Result, bool* Proved) {
-  // Two lanes per vector; an odd count's last lane repeats its neighbour.
-  const int pairs = (Count + 1) / 2;
-  alignas(16) double level[kBatch], lnX[kBatch], term[kBatch], ratio[kBatch], exponent[kBatch];
-  alignas(16) double rounded[kBatch], sum[kBatch], gain[kBatch];
-  int same[kBatch];
-  for (int j = 0; j < 2 * pairs; ++j) {
-    const int from = j < Count ? j : Count - 1;
-    const bool inDomain = x[from] >= 1e-20f && x[from] <= 1.0f;
-    level[j] = inDomain ? static_cast<double>(x[from]) : 1.0;  // a harmless stand-in
-    term[j] = ThresholdTerm[from];
-    ratio[j] = Ratio[from];
-    exponent[j] = Exponent[from];
-  }
-  for (int p = 0; p < 2 * pairs; p += 2) _mm_store_pd(lnX + p, _ZGVbN2v_log(_mm_load_pd(level + p)));
-  for (int p = 0; p < 2 * pairs; p += 2) {
-    const __m128d product = _mm_mul_pd(_mm_load_pd(ratio + p), _mm_load_pd(lnX + p));
-    const __m128d unrounded = _mm_add_pd(_mm_load_pd(term + p), product);
-    const __m128d margin = _mm_add_pd(_mm_mul_pd(_mm_add_pd(Abs(product), Abs(unrounded)), _mm_set1_pd(kLevelMargin)),
-                                      _mm_set1_pd(kLevelFloor));
-    const __m128d low = RoundToFloats(_mm_sub_pd(unrounded, margin));
-    const __m128d high = RoundToFloats(_mm_add_pd(unrounded, margin));
-    const int levelSame = _mm_movemask_pd(_mm_cmpeq_pd(low, high));
-    same[p] = levelSame & 1;
-    same[p + 1] = (levelSame >> 1) & 1;
-    _mm_store_pd(rounded + p, low);
-  }
-  for (int p = 0; p < 2 * pairs; p += 2) {
-    const __m128d k = _mm_load_pd(exponent + p);
-    _mm_store_pd(sum + p, _mm_add_pd(_ZGVbN2v_exp(_mm_mul_pd(_mm_load_pd(rounded + p), k)),
-                                     _ZGVbN2v_exp(_mm_mul_pd(_mm_load_pd(lnX + p), k))));
-  }
-  for (int p = 0; p < 2 * pairs; p += 2) {
-    _mm_store_pd(sum + p, _mm_div_pd(_ZGVbN2v_log(_mm_load_pd(sum + p)), _mm_load_pd(exponent + p)));
-  }
-  for (int p = 0; p < 2 * pairs; p += 2) {
-    _mm_store_pd(gain + p, _ZGVbN2v_exp(_mm_sub_pd(_mm_load_pd(rounded + p), _mm_load_pd(sum + p))));
+                              const double* Exponent, float* Result, bool* Proved, TLanes Lanes) {
+  if (Count <= 0) return;
+  TBatchArrays a;
+  if (Lanes == TLanes::Fastest && dsp_cpu::HasAvx2Fma()) {
+    RunAvx2Steps(Count, x, ThresholdTerm, Ratio, Exponent, a);
+  } else {
+    RunSse2Steps(Count, x, ThresholdTerm, Ratio, Exponent, a);
   }
   for (int j = 0; j < Count; ++j) {
-    const double low = static_cast<float>(gain[j] * (1.0 - kGainMargin));
-    const double high = static_cast<float>(gain[j] * (1.0 + kGainMargin));
-    Proved[j] = x[j] >= 1e-20f && x[j] <= 1.0f && Covers(ThresholdTerm[j], Ratio[j], Exponent[j]) && same[j] != 0 &&
-                low == high;
-    Result[j] = static_cast<float>(low);
+    const auto low = static_cast<float>(a.Gain[j] * (1.0 - kGainMargin));
+    const auto high = static_cast<float>(a.Gain[j] * (1.0 + kGainMargin));
+    Proved[j] =
+        x[j] >= 1e-20f && x[j] <= 1.0f && Covers(ThresholdTerm[j], Ratio[j], Exponent[j]) && a.Same[j] && low == high;
+    Result[j] = low;
   }
 }
 
@@ -80,7 +133,7 @@ void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold
 bool TCurveCertificate::Available() { return false; }
 
 void TCurveCertificate::Gains(int Count, const float*, const double*, const double*, const double*, float* Result,
-                              bool* Proved) {
+                              bool* Proved, TLanes) {
   for (int j = 0; j < Count; ++j) {
     Result[j] = 0.0f;
     Proved[j] = false;

@@ -3,8 +3,8 @@
 //
 // The formula (TCurveShape) evaluates L = float((1 - R) ln T + R ln x) and then
 // g = float(e^L / e^(ln(e^(Lk) + e^(k ln x)) / k)) with the C library's exp and log. Here the
-// same steps run two levels at a time on the vector exp and log of glibc's libmvec, which are
-// within 4 ulps. Each rounding to float is taken only where an interval around the estimate,
+// same steps run on the vector exp and log of glibc's libmvec (four levels at a time with AVX2,
+// else two), which are within 4 ulps. Each rounding to float is taken only where an interval around the estimate,
 // wide enough to hold the formula's own double result, rounds to a single float: that float is
 // then the formula's result, bit for bit. Otherwise the caller evaluates the formula.
 //
@@ -40,9 +40,11 @@ class TCurveCertificate {
   // kBatch). Proved[j] is true where Result[j] holds the formula's result; levels outside
   // [1e-20, 1] are never proved. The steps run over all levels in turn, so that the vector
   // calls of one step do not wait for each other.
+  // Baseline keeps to the two-lane SSE2 forms on a processor with AVX2 (for tests).
   static constexpr int kBatch = 64;
+  enum class TLanes { Fastest, Baseline };
   static void Gains(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
-                    const double* Exponent, float* Result, bool* Proved);
+                    const double* Exponent, float* Result, bool* Proved, TLanes Lanes = TLanes::Fastest);
 };
 
 }  // namespace gate_kernels

@@ -39,8 +39,10 @@ float RampValueAfter(int Index, Int32 Countdown, double Current, double Step, fl
 // RampValueAfter(..., 1) frame by frame for Frames frames (the value stays once the countdown
 // is out), each frame's value into Values. The range limit seldom binds: the values are first
 // computed without it, which keeps it out of the chain from one frame to the next, and again
-// with it only where one of them left the range.
-void RampStepValues(int Index, Int32 Countdown, float Current, double Step, float Target, Int32 Frames,
+// with it only where one of them left the range. The step is a float (it is stored as one), and
+// a sum of two floats rounded to double and then to float is their float sum (double holds more
+// than twice float's precision), so the first pass adds in float.
+void RampStepValues(int Index, Int32 Countdown, float Current, float Step, float Target, Int32 Frames,
                     float* Values) {
   const TParameterInfo& info = ParameterInfo[Index];
   const float low = std::min(info.DspMin, info.DspMax);
@@ -51,7 +53,7 @@ void RampStepValues(int Index, Int32 Countdown, float Current, double Step, floa
   for (Int32 i = 0; i < Frames; ++i) {
     if (countdown > 0) {
       if (countdown-- - 1 > 1) {
-        current = static_cast<float>(static_cast<double>(current) + Step);
+        current += Step;
         inRange = inRange && current >= low && current <= high;
       } else {
         current = Target;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "dsp/CurveCertificate.h"
 #include "dsp/GateKernels.h"
@@ -36,7 +37,9 @@ struct TBatch {
     Ratios[j] = Shape.Ratio;
     Exponents[j] = Shape.Exponent;
   }
-  void Run(int Count) { TCurveCertificate::Gains(Count, Levels, Terms, Ratios, Exponents, Gains, Proved); }
+  void Run(int Count, TCurveCertificate::TLanes Lanes) {
+    TCurveCertificate::Gains(Count, Levels, Terms, Ratios, Exponents, Gains, Proved, Lanes);
+  }
 };
 
 struct TShapeRange {
@@ -54,41 +57,48 @@ const TShapeRange kShapeRanges[] = {
     {"ratio 1", 1e-4f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f, 0.95},
 };
 
+// One shape range's levels through the certificate; answers the share it proved.
+double CheckRange(const TShapeRange& Range, TCurveCertificate::TLanes Lanes, std::mt19937& Random) {
+  std::uniform_real_distribution<double> logLevel(std::log(1e-20), 0.0);
+  std::uniform_real_distribution<double> threshold(std::log(Range.ThresholdLow), std::log(Range.ThresholdHigh));
+  std::uniform_real_distribution<float> ratio(Range.RatioLow, Range.RatioHigh);
+  std::uniform_real_distribution<float> knee(Range.KneeLow, Range.KneeHigh);
+  long answered = 0;
+  long asked = 0;
+  TBatch batch;
+  TShape shapes[kBatch];
+  for (int round = 0; round < 5000; ++round) {
+    const int count = 1 + round % kBatch;  // every batch length, odd ones too
+    for (int j = 0; j < count; ++j) {
+      shapes[j] = {static_cast<float>(std::exp(threshold(Random))), ratio(Random),
+                   static_cast<float>(6.02 / static_cast<double>(knee(Random)))};
+      // Half the levels near the threshold, where the curve bends.
+      const double t = std::log(static_cast<double>(shapes[j].Threshold));
+      const double ln = j % 2 == 0 ? logLevel(Random) : t + 4.0 * (logLevel(Random) / 46.0 + 0.5);
+      batch.Set(j, shapes[j], std::min(1.0f, std::max(1e-20f, static_cast<float>(std::exp(ln)))));
+    }
+    batch.Run(count, Lanes);
+    for (int j = 0; j < count; ++j) {
+      ++asked;
+      if (!batch.Proved[j]) continue;
+      ++answered;
+      const float formula = TCurveShape(shapes[j].Threshold, shapes[j].Ratio, shapes[j].Exponent).Gain(batch.Levels[j]);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(batch.Gains[j]), std::bit_cast<std::uint32_t>(formula))
+          << "threshold " << shapes[j].Threshold << ", ratio " << shapes[j].Ratio << ", exponent " << shapes[j].Exponent
+          << ", level " << batch.Levels[j];
+    }
+  }
+  return static_cast<double>(answered) / static_cast<double>(asked);
+}
+
 TEST(CurveCertificate, GivesTheFormulasBitsWhereverItAnswers) {
   if (!TCurveCertificate::Available()) GTEST_SKIP() << "no vector math library on this platform";
   std::mt19937 random(20261214);
-  std::uniform_real_distribution<double> logLevel(std::log(1e-20), 0.0);
-  for (const TShapeRange& range : kShapeRanges) {
-    SCOPED_TRACE(range.Name);
-    std::uniform_real_distribution<double> threshold(std::log(range.ThresholdLow), std::log(range.ThresholdHigh));
-    std::uniform_real_distribution<float> ratio(range.RatioLow, range.RatioHigh);
-    std::uniform_real_distribution<float> knee(range.KneeLow, range.KneeHigh);
-    long answered = 0;
-    long asked = 0;
-    TBatch batch;
-    TShape shapes[kBatch];
-    for (int round = 0; round < 5000; ++round) {
-      const int count = 1 + round % kBatch;  // every batch length, odd ones too
-      for (int j = 0; j < count; ++j) {
-        shapes[j] = {static_cast<float>(std::exp(threshold(random))), ratio(random),
-                     static_cast<float>(6.02 / static_cast<double>(knee(random)))};
-        // Half the levels near the threshold, where the curve bends.
-        const double t = std::log(static_cast<double>(shapes[j].Threshold));
-        const double ln = j % 2 == 0 ? logLevel(random) : t + 4.0 * (logLevel(random) / 46.0 + 0.5);
-        batch.Set(j, shapes[j], std::min(1.0f, std::max(1e-20f, static_cast<float>(std::exp(ln)))));
-      }
-      batch.Run(count);
-      for (int j = 0; j < count; ++j) {
-        ++asked;
-        if (!batch.Proved[j]) continue;
-        ++answered;
-        const float formula = TCurveShape(shapes[j].Threshold, shapes[j].Ratio, shapes[j].Exponent).Gain(batch.Levels[j]);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(batch.Gains[j]), std::bit_cast<std::uint32_t>(formula))
-            << "threshold " << shapes[j].Threshold << ", ratio " << shapes[j].Ratio << ", exponent "
-            << shapes[j].Exponent << ", level " << batch.Levels[j];
-      }
+  for (const auto lanes : {TCurveCertificate::TLanes::Fastest, TCurveCertificate::TLanes::Baseline}) {
+    for (const TShapeRange& range : kShapeRanges) {
+      SCOPED_TRACE(std::string(range.Name) + (lanes == TCurveCertificate::TLanes::Baseline ? ", two lanes" : ""));
+      EXPECT_GE(CheckRange(range, lanes, random), range.AnsweredShare);
     }
-    EXPECT_GE(static_cast<double>(answered), range.AnsweredShare * static_cast<double>(asked));
   }
 }
 
@@ -112,7 +122,7 @@ TEST(CurveCertificate, AnswersNothingOutsideWhatItCovers) {
   TBatch batch;
   int count = 0;
   for (const auto& c : cases) batch.Set(count++, c.Shape, c.Level);
-  batch.Run(count);
+  batch.Run(count, TCurveCertificate::TLanes::Fastest);
   for (int j = 0; j < count; ++j) EXPECT_FALSE(batch.Proved[j]) << cases[j].Name;
 }
 
