@@ -63,23 +63,28 @@ __attribute__((always_inline)) inline void ExpsOf(const double* In, double* Out,
 // The arrays of one batch, padded to whole vectors.
 struct TBatchArrays {
   static constexpr int kSize = TCurveCertificate::kBatch + 4;
-  alignas(32) double Level[kSize], LnX[kSize], Rounded[kSize], Scaled[kSize], Sum[kSize], Gain[kSize];
+  alignas(32) double Level[kSize], LnX[kSize], Threshold[kSize], LnT[kSize], Rounded[kSize], Scaled[kSize],
+      Sum[kSize], Gain[kSize];
   bool Same[kSize];
 };
 
 template <typename TLanes>
-__attribute__((always_inline)) inline void RunSteps(int Count, const float* x, const double* ThresholdTerm,
+__attribute__((always_inline)) inline void RunSteps(int Count, const float* x, const double* Threshold,
                                                     const double* Ratio, const double* Exponent, TBatchArrays& a) {
   const int padded = (Count + TLanes::kLanes - 1) / TLanes::kLanes * TLanes::kLanes;
   for (int j = 0; j < padded; ++j) {
-    const float level = x[j < Count ? j : Count - 1];
-    a.Level[j] = level >= 1e-20f && level <= 1.0f ? static_cast<double>(level) : 1.0;  // a harmless stand-in
+    // Values outside the ranges are replaced by harmless stand-ins (never proved).
+    const int from = j < Count ? j : Count - 1;
+    a.Level[j] = x[from] >= 1e-20f && x[from] <= 1.0f ? static_cast<double>(x[from]) : 1.0;
+    a.Threshold[j] = Threshold[from] >= 1e-4 && Threshold[from] <= 1.0 ? Threshold[from] : 1.0;
   }
   LogsOf<TLanes>(a.Level, a.LnX, padded);
+  LogsOf<TLanes>(a.Threshold, a.LnT, padded);
   for (int j = 0; j < Count; ++j) {
+    const double term = (1.0 - Ratio[j]) * a.LnT[j];
     const double product = Ratio[j] * a.LnX[j];
-    const double unrounded = ThresholdTerm[j] + product;
-    const double margin = (std::fabs(product) + std::fabs(unrounded)) * kLevelMargin + kLevelFloor;
+    const double unrounded = term + product;
+    const double margin = (std::fabs(term) + std::fabs(product) + std::fabs(unrounded)) * kLevelMargin + kLevelFloor;
     const auto low = static_cast<float>(unrounded - margin);
     a.Same[j] = low == static_cast<float>(unrounded + margin);
     a.Rounded[j] = low;
@@ -96,34 +101,34 @@ __attribute__((always_inline)) inline void RunSteps(int Count, const float* x, c
   ExpsOf<TLanes>(a.Gain, a.Gain, padded);
 }
 
-__attribute__((target("avx2"))) void RunAvx2Steps(int Count, const float* x, const double* ThresholdTerm,
+__attribute__((target("avx2"))) void RunAvx2Steps(int Count, const float* x, const double* Threshold,
                                                   const double* Ratio, const double* Exponent, TBatchArrays& a) {
-  RunSteps<TAvx2Lanes>(Count, x, ThresholdTerm, Ratio, Exponent, a);
+  RunSteps<TAvx2Lanes>(Count, x, Threshold, Ratio, Exponent, a);
 }
 
-void RunSse2Steps(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
-                  const double* Exponent, TBatchArrays& a) {
-  RunSteps<TSse2Lanes>(Count, x, ThresholdTerm, Ratio, Exponent, a);
+void RunSse2Steps(int Count, const float* x, const double* Threshold, const double* Ratio, const double* Exponent,
+                  TBatchArrays& a) {
+  RunSteps<TSse2Lanes>(Count, x, Threshold, Ratio, Exponent, a);
 }
 
 }  // namespace
 
 bool TCurveCertificate::Available() { return true; }
 
-void TCurveCertificate::Gains(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
+void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold, const double* Ratio,
                               const double* Exponent, float* Result, bool* Proved, TLanes Lanes) {
   if (Count <= 0) return;
   TBatchArrays a;
   if (Lanes == TLanes::Fastest && dsp_cpu::HasAvx2Fma()) {
-    RunAvx2Steps(Count, x, ThresholdTerm, Ratio, Exponent, a);
+    RunAvx2Steps(Count, x, Threshold, Ratio, Exponent, a);
   } else {
-    RunSse2Steps(Count, x, ThresholdTerm, Ratio, Exponent, a);
+    RunSse2Steps(Count, x, Threshold, Ratio, Exponent, a);
   }
   for (int j = 0; j < Count; ++j) {
     const auto low = static_cast<float>(a.Gain[j] * (1.0 - kGainMargin));
     const auto high = static_cast<float>(a.Gain[j] * (1.0 + kGainMargin));
     Proved[j] =
-        x[j] >= 1e-20f && x[j] <= 1.0f && Covers(ThresholdTerm[j], Ratio[j], Exponent[j]) && a.Same[j] && low == high;
+        x[j] >= 1e-20f && x[j] <= 1.0f && Covers(Threshold[j], Ratio[j], Exponent[j]) && a.Same[j] && low == high;
     Result[j] = low;
   }
 }

@@ -8,12 +8,13 @@
 // wide enough to hold the formula's own double result, rounds to a single float: that float is
 // then the formula's result, bit for bit. Otherwise the caller evaluates the formula.
 //
-// The error budget, for x in [1e-20, 1], R in [1, 10], k in [1, 6.03] and (1 - R) ln T in
-// [0, 83], where |ln x| <= 46.1, L lies in [-461, 83], kL in [-2780, 500], k ln x in
-// [-278, 0] and the logarithm of the sum in [-278, 500]:
-//  - ln x from the two libraries differs by under 5 ulps of it, so the doubles L is rounded
-//    from differ by under 2^-49 |R ln x| + 2^-52 |L| (with the roundings of the product and the
-//    sum in both); the margin taken is 2^-44 (|R ln x| + |L|) + 2e-14.
+// The error budget, for x in [1e-20, 1], R in [1, 10], k in [1, 6.03] and T in [1e-4, 1],
+// where (1 - R) ln T lies in [0, 83], |ln x| <= 46.1, L in [-461, 83], kL in [-2780, 500],
+// k ln x in [-278, 0] and the logarithm of the sum in [-278, 500]:
+//  - ln T and ln x from the two libraries differ by under 5 ulps of them, so (1 - R) ln T
+//    differs by under 2^-49 of it, and the doubles L is rounded from by under 2^-49
+//    (|(1 - R) ln T| + |R ln x|) + 2^-52 |L| (with the roundings of the products and the sum
+//    in both); the margin taken is 2^-44 (|(1 - R) ln T| + |R ln x| + |L|) + 2e-14.
 //  - With L the same float, the exponent of the final quotient, L - ln(sum)/k, differs by
 //    under 2e-12 between the two (e^(k ln x) within 3e-13 relative, e^(Lk) within 4 ulps,
 //    their logarithm within 4 ulps of 500, the division's and the subtraction's roundings), and
@@ -31,8 +32,8 @@ class TCurveCertificate {
   static bool Available();
 
   // Whether a shape lies in the ranges the error budget covers.
-  static bool Covers(double ThresholdTerm, double Ratio, double Exponent) {
-    return ThresholdTerm >= 0.0 && ThresholdTerm <= 83.0 && Ratio >= 1.0 && Ratio <= 10.0 && Exponent >= 1.0 &&
+  static bool Covers(double Threshold, double Ratio, double Exponent) {
+    return Threshold >= 1e-4 && Threshold <= 1.0 && Ratio >= 1.0 && Ratio <= 10.0 && Exponent >= 1.0 &&
            Exponent <= 6.03;
   }
 
@@ -43,8 +44,8 @@ class TCurveCertificate {
   // Baseline keeps to the two-lane SSE2 forms on a processor with AVX2 (for tests).
   static constexpr int kBatch = 64;
   enum class TLanes { Fastest, Baseline };
-  static void Gains(int Count, const float* x, const double* ThresholdTerm, const double* Ratio,
-                    const double* Exponent, float* Result, bool* Proved, TLanes Lanes = TLanes::Fastest);
+  static void Gains(int Count, const float* x, const double* Threshold, const double* Ratio, const double* Exponent,
+                    float* Result, bool* Proved, TLanes Lanes = TLanes::Fastest);
 };
 
 }  // namespace gate_kernels

@@ -461,10 +461,17 @@ inline void TDownwardExpanderGate::GlideFrame(float Key1, const float* Key2) {
   RecordGlideSettings();
 }
 
+// A threshold that moves on every frame is set without its term (1 - R) ln T, which only
+// the formula reads: the frames keep the threshold itself (the term is a function of it and
+// the ratio), and the term follows at the end.
 void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t Count, const float* Key1,
                                         const float* Key2) {
   for (std::int32_t i = 0; i < Count; ++i) {
-    if (Values.Threshold != nullptr) SetThreshold(Values.Threshold[i]);
+    if (Values.Threshold != nullptr) {
+      FThreshold = Values.Threshold[i];
+      UpdateCurveBounds();
+      InvalidateCurve();
+    }
     if (Values.Attack != nullptr) SetAttack(Values.Attack[i]);
     if (Values.Hold != nullptr) SetHold(Values.Hold[i]);
     if (Values.Decay != nullptr) SetDecay(Values.Decay[i]);
@@ -473,12 +480,13 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
     if (Values.Ratio != nullptr) SetRatio(Values.Ratio[i]);
     GlideFrame(Key1[i], Key2 != nullptr ? Key2 + i : nullptr);
   }
+  if (Values.Threshold != nullptr && Count > 0) FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
 }
 
 bool TDownwardExpanderGate::RecordGlideShape() {
   TGlideShape& shape = FGlideShapes[FGlideCount];
   shape.Pending = FCurveDirty;
-  if (FCurveDirty) shape = {FThresholdTerm, FRatio, FKneeExponent, FLoudLevel, FQuietLevel, true};
+  if (FCurveDirty) shape = {FThreshold, FRatio, FKneeExponent, FLoudLevel, FQuietLevel, true};
   return shape.Pending;
 }
 
@@ -491,17 +499,17 @@ class TFormulaInputs {
  public:
   using TCertificate = gate_kernels::TCurveCertificate;
 
-  void Add(float* Input, double ThresholdTerm, float Ratio, float Exponent, const TCurveBounds& Bounds) {
+  void Add(float* Input, float Threshold, float Ratio, float Exponent, const TCurveBounds& Bounds) {
     const float level = *Input;
     const float known = Bounds.KnownInput(level);
     if (known != 0.0f) {
       *Input = known;
-    } else if (!FCertify || !TCertificate::Covers(ThresholdTerm, Ratio, Exponent)) {
-      *Input = gate_kernels::HoldInput(TCurveShape(ThresholdTerm, Ratio, Exponent).Gain(level));
+    } else if (!FCertify || !TCertificate::Covers(Threshold, Ratio, Exponent)) {
+      *Input = gate_kernels::HoldInput(TCurveShape(Threshold, Ratio, Exponent).Gain(level));
     } else {
       FInputs[FCount] = Input;
       FLevels[FCount] = level;
-      FThresholdTerms[FCount] = ThresholdTerm;
+      FThresholds[FCount] = Threshold;
       FRatios[FCount] = Ratio;
       FExponents[FCount] = Exponent;
       if (++FCount == kBatch) Flush();
@@ -512,10 +520,10 @@ class TFormulaInputs {
     if (FCount == 0) return;
     float gains[kBatch];
     bool proved[kBatch];
-    TCertificate::Gains(FCount, FLevels, FThresholdTerms, FRatios, FExponents, gains, proved);
+    TCertificate::Gains(FCount, FLevels, FThresholds, FRatios, FExponents, gains, proved);
     for (int j = 0; j < FCount; ++j) {
       const float gain = proved[j] ? gains[j]
-                                   : TCurveShape(FThresholdTerms[j], static_cast<float>(FRatios[j]),
+                                   : TCurveShape(static_cast<float>(FThresholds[j]), static_cast<float>(FRatios[j]),
                                                  static_cast<float>(FExponents[j]))
                                          .Gain(FLevels[j]);
       *FInputs[j] = gate_kernels::HoldInput(gain);
@@ -529,7 +537,7 @@ class TFormulaInputs {
   int FCount = 0;
   float* FInputs[kBatch] = {};
   float FLevels[kBatch] = {};
-  double FThresholdTerms[kBatch] = {};
+  double FThresholds[kBatch] = {};
   double FRatios[kBatch] = {};
   double FExponents[kBatch] = {};
 };
@@ -544,7 +552,7 @@ void TDownwardExpanderGate::ResolveGlideInputs(int Channels) {
     if (!shape.Pending) continue;
     const TCurveBounds bounds(shape.Loud, shape.Quiet);
     for (int channel = 0; channel < Channels; ++channel) {
-      inputs.Add(&FGlideInputs[channel][i], shape.ThresholdTerm, shape.Ratio, shape.KneeExponent, bounds);
+      inputs.Add(&FGlideInputs[channel][i], shape.Threshold, shape.Ratio, shape.KneeExponent, bounds);
     }
   }
   inputs.Flush();

@@ -163,8 +163,7 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
     float Hold, Attack, Decay, Range;
   };
   struct TGlideShape {
-    double ThresholdTerm;
-    float Ratio, KneeExponent, Loud, Quiet;
+    float Threshold, Ratio, KneeExponent, Loud, Quiet;
     bool Pending;
   };
   std::int32_t FGlideCount = 0;

@@ -27,18 +27,18 @@ struct TShape {
 // The certificate over a batch of levels, each with its shape.
 struct TBatch {
   float Levels[kBatch];
-  double Terms[kBatch], Ratios[kBatch], Exponents[kBatch];
+  double Thresholds[kBatch], Ratios[kBatch], Exponents[kBatch];
   float Gains[kBatch];
   bool Proved[kBatch];
 
   void Set(int j, const TShape& Shape, float Level) {
     Levels[j] = Level;
-    Terms[j] = TCurveShape::ThresholdTerm(Shape.Threshold, Shape.Ratio);
+    Thresholds[j] = Shape.Threshold;
     Ratios[j] = Shape.Ratio;
     Exponents[j] = Shape.Exponent;
   }
   void Run(int Count, TCurveCertificate::TLanes Lanes) {
-    TCurveCertificate::Gains(Count, Levels, Terms, Ratios, Exponents, Gains, Proved, Lanes);
+    TCurveCertificate::Gains(Count, Levels, Thresholds, Ratios, Exponents, Gains, Proved, Lanes);
   }
 };
 
@@ -115,7 +115,7 @@ TEST(CurveCertificate, AnswersNothingOutsideWhatItCovers) {
       {"ratio below 1", {0.01f, 0.5f, 2.0f}, 0.01f},
       {"ratio above 10", {0.01f, 12.0f, 2.0f}, 0.01f},
       {"threshold above full scale", {4.0f, 4.0f, 2.0f}, 0.01f},
-      {"threshold term beyond range", {1e-12f, 10.0f, 2.0f}, 0.01f},
+      {"threshold below range", {1e-6f, 4.0f, 2.0f}, 0.01f},
       {"knee exponent above range", {0.01f, 4.0f, 7.0f}, 0.01f},
       {"negative knee exponent", {0.01f, 4.0f, -2.0f}, 0.01f},
   };
