@@ -133,9 +133,35 @@ void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold
   }
 }
 
+void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved) {
+  if (Count <= 0) return;
+  constexpr double kCoefMargin = 1.0 / 281474976710656.0;  // 2^-48
+  TBatchArrays a;
+  const int padded = (Count + 3) / 4 * 4;
+  for (int j = 0; j < padded; ++j) {
+    const double arg = -1.0 / (static_cast<double>(Time[j < Count ? j : Count - 1]) * static_cast<double>(SampleRate));
+    a.Level[j] = arg;
+    a.Scaled[j] = arg <= 0.0 && arg >= -745.0 ? arg : 0.0;  // a harmless stand-in
+  }
+  for (int p = 0; p < padded; p += 2) _mm_store_pd(a.Gain + p, _ZGVbN2v_exp(_mm_load_pd(a.Scaled + p)));
+  for (int j = 0; j < Count; ++j) {
+    const double coef = 1.0 - a.Gain[j];
+    const auto low = static_cast<float>(coef - kCoefMargin);
+    Proved[j] = a.Level[j] == a.Scaled[j] && low == static_cast<float>(coef + kCoefMargin);
+    Result[j] = low;
+  }
+}
+
 #else
 
 bool TCurveCertificate::Available() { return false; }
+
+void TSmoothingCertificate::Coefs(int Count, const float*, float, float* Result, bool* Proved) {
+  for (int j = 0; j < Count; ++j) {
+    Result[j] = 0.0f;
+    Proved[j] = false;
+  }
+}
 
 void TCurveCertificate::Gains(int Count, const float*, const double*, const double*, const double*, float* Result,
                               bool* Proved, TLanes) {

@@ -48,4 +48,16 @@ class TCurveCertificate {
                     float* Result, bool* Proved, TLanes Lanes = TLanes::Fastest);
 };
 
+// The same for the smoothing coefficients of a glide's time constants,
+// float(1 - e^(-1 / (t fs))): the exponential from libmvec differs from the C library's by
+// under 5 ulps of it (at most 1e-15, as it is at most 1), and so does 1 - e^...; a float is
+// taken where the interval of 2^-48 (3.6e-15) around the estimate rounds to it alone.
+class TSmoothingCertificate {
+ public:
+  static constexpr int kBatch = TCurveCertificate::kBatch;
+  // Coefficients for Count times (at most kBatch) at SampleRate; Proved[j] is true where
+  // Result[j] is the exact coefficient.
+  static void Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved);
+};
+
 }  // namespace gate_kernels

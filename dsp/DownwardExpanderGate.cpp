@@ -464,23 +464,57 @@ inline void TDownwardExpanderGate::GlideFrame(float Key1, const float* Key2) {
 // A threshold that moves on every frame is set without its term (1 - R) ln T, which only
 // the formula reads: the frames keep the threshold itself (the term is a function of it and
 // the ratio), and the term follows at the end.
+// The time constants' coefficients are computed for all frames first (SmoothingCoefs), and
+// each frame's setter takes its own.
 void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t Count, const float* Key1,
                                         const float* Key2) {
-  for (std::int32_t i = 0; i < Count; ++i) {
+  float* attackCoefs = FGlideCoefs[0];
+  float* holdCoefs = FGlideCoefs[1];
+  float* decayCoefs = FGlideCoefs[2];
+  const std::int32_t count = std::min(Count, kGlideFrames);
+  if (Values.Attack != nullptr) SmoothingCoefs(Values.Attack, 1.0f, count, attackCoefs);
+  if (Values.Hold != nullptr) SmoothingCoefs(Values.Hold, 0.125f, count, holdCoefs);
+  if (Values.Decay != nullptr) SmoothingCoefs(Values.Decay, 1.0f, count, decayCoefs);
+  for (std::int32_t i = 0; i < count; ++i) {
     if (Values.Threshold != nullptr) {
       FThreshold = Values.Threshold[i];
       UpdateCurveBounds();
       InvalidateCurve();
     }
-    if (Values.Attack != nullptr) SetAttack(Values.Attack[i]);
-    if (Values.Hold != nullptr) SetHold(Values.Hold[i]);
-    if (Values.Decay != nullptr) SetDecay(Values.Decay[i]);
+    if (Values.Attack != nullptr) {
+      FAttack = Values.Attack[i];
+      FAttackCoef = attackCoefs[i];
+    }
+    if (Values.Hold != nullptr) {
+      FHold = Values.Hold[i];
+      FHoldCoef = holdCoefs[i];
+    }
+    if (Values.Decay != nullptr) {
+      FDecay = Values.Decay[i];
+      FDecayCoef = decayCoefs[i];
+    }
     if (Values.Range != nullptr) SetRange(Values.Range[i]);
     if (Values.Knee != nullptr) SetKnee(Values.Knee[i]);
     if (Values.Ratio != nullptr) SetRatio(Values.Ratio[i]);
     GlideFrame(Key1[i], Key2 != nullptr ? Key2 + i : nullptr);
   }
-  if (Values.Threshold != nullptr && Count > 0) FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
+  if (Values.Threshold != nullptr && count > 0) FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
+}
+
+// SmoothingCoef(Value * Scale) for each value (the setters' coefficients), proved a batch at a
+// time where the platform can, else computed.
+void TDownwardExpanderGate::SmoothingCoefs(const float* Values, float Scale, std::int32_t Count, float* Coefs) const {
+  using gate_kernels::TSmoothingCertificate;
+  for (std::int32_t first = 0; first < Count; first += TSmoothingCertificate::kBatch) {
+    const int count = static_cast<int>(std::min<std::int32_t>(TSmoothingCertificate::kBatch, Count - first));
+    float times[TSmoothingCertificate::kBatch];
+    bool proved[TSmoothingCertificate::kBatch];
+    for (int j = 0; j < count; ++j) times[j] = Values[first + j] * Scale;
+    TSmoothingCertificate::Coefs(count, times, FSampleRate, Coefs + first, proved);
+    for (int j = 0; j < count; ++j) {
+      if (!proved[j]) Coefs[first + j] = SmoothingCoef(times[j], FSampleRate);
+    }
+  }
 }
 
 bool TDownwardExpanderGate::RecordGlideShape() {

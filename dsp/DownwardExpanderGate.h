@@ -113,6 +113,7 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ComputeCurveEntries();
   // Starts a glide at its first frame; answers whether its curve stays complete throughout.
   bool GlideCurveSettled();
+  void SmoothingCoefs(const float* Values, float Scale, std::int32_t Count, float* Coefs) const;
   void GlideFrame(float Key1, const float* Key2);
   void RecordGlideSettings();
   // Keeps the curve's shape for a frame that reads the formula; answers whether it does.
@@ -173,4 +174,6 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   float FGlideInputs[2][kGlideFrames];
   TGlideSettings FGlideSettings[kGlideFrames];
   TGlideShape FGlideShapes[kGlideFrames];
+  // A glide's coefficients of attack, hold and decay, frame by frame.
+  float FGlideCoefs[3][kGlideFrames];
 };

@@ -132,6 +132,23 @@ ZUL5_CASCADE_TARGET inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, __
 }
 
 // The output of one step: the envelope value as a float.
+// The smoother's coefficients of one sample and their least steps (see ConvergingStep).
+struct TSmootherCoefs {
+  __m128d Attack;
+  __m128d Decay;
+  __m128d AttackStep;
+  __m128d NegativeDecayStep;
+};
+
+ZUL5_CASCADE_TARGET inline TSmootherCoefs SmootherCoefs(double AttackCoef, double DecayCoef) {
+  return {_mm_set_sd(AttackCoef), _mm_set_sd(DecayCoef), _mm_set_sd(ConvergingStep(AttackCoef)),
+          _mm_set_sd(-ConvergingStep(DecayCoef))};
+}
+
+ZUL5_CASCADE_TARGET inline TEnvelope Smooth(__m128d Held, TEnvelope Envelope, const TSmootherCoefs& Coefs) {
+  return Smooth(Held, Envelope, Coefs.Attack, Coefs.Decay, Coefs.AttackStep, Coefs.NegativeDecayStep);
+}
+
 ZUL5_CASCADE_TARGET inline float Output(const TEnvelope& Envelope) {
   return static_cast<float>(_mm_cvtsd_f64(Envelope.Unbiased));
 }
@@ -142,10 +159,11 @@ ZUL5_CASCADE_TARGET inline float Output(const TEnvelope& Envelope) {
 // lets the detector's work run in the shadow of the cascade's dependency chain. (A producer
 // that does nothing and answers true runs the cascade on inputs already in Work.) Answers
 // whether every input was in range; when not, the results are not valid.
-template <typename TProduce>
-ZUL5_CASCADE_TARGET bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
-                                              double AttackCoef, double DecayCoef, float* Work,
-                                              std::int32_t Count, TProduce&& Produce) {
+// SmootherOf(i) gives sample i's smoother coefficients (TSmootherCoefs).
+template <typename TProduce, typename TSmootherOf>
+ZUL5_CASCADE_TARGET bool RunHoldCascadeWith(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                            const TSmootherOf& SmootherOf, float* Work, std::int32_t Count,
+                                            TProduce&& Produce) {
   constexpr std::int32_t kAhead = 16;  // inputs ready this many samples ahead of the cascade
   std::int32_t produced = Count < kAhead ? Count : kAhead;
   bool inRange = Produce(0, produced);
@@ -156,10 +174,6 @@ ZUL5_CASCADE_TARGET bool RunHoldCascade(double* StageValues, double& EnvelopeVal
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[7], s[4], s[1]), bias),
                                 _mm256_add_pd(_mm256_set_pd(s[9], s[8], s[5], s[2]), bias)};
   const THoldStep coef = {_mm256_set1_pd(HoldCoef), _mm256_set1_pd(-ConvergingStep(HoldCoef))};
-  const __m128d attack = _mm_set_sd(AttackCoef);
-  const __m128d decay = _mm_set_sd(DecayCoef);
-  const __m128d attackStep = _mm_set_sd(ConvergingStep(AttackCoef));
-  const __m128d negativeDecayStep = _mm_set_sd(-ConvergingStep(DecayCoef));
   TEnvelope envelope = MakeEnvelope(_mm_set_sd(EnvelopeValue + kFloatRounder));
 
   std::int32_t step = 0;
@@ -174,12 +188,12 @@ ZUL5_CASCADE_TARGET bool RunHoldCascade(double* StageValues, double& EnvelopeVal
       produced += next;
     }
     Advance(stages, static_cast<double>(Work[step]) + kFloatRounder, coef);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, negativeDecayStep);
+    envelope = Smooth(LastStage(stages), envelope, SmootherOf(step - kLag));
     Work[step - kLag] = Output(envelope);
   }
   for (; step < Count + kLag; ++step) {
     AdvanceMasked(stages, 1.0 + kFloatRounder, coef, step, Count);
-    envelope = Smooth(LastStage(stages), envelope, attack, decay, attackStep, negativeDecayStep);
+    envelope = Smooth(LastStage(stages), envelope, SmootherOf(step - kLag));
     Work[step - kLag] = Output(envelope);
   }
 
@@ -192,6 +206,16 @@ ZUL5_CASCADE_TARGET bool RunHoldCascade(double* StageValues, double& EnvelopeVal
   }
   EnvelopeValue = _mm_cvtsd_f64(envelope.Unbiased);
   return inRange;
+}
+
+template <typename TProduce>
+ZUL5_CASCADE_TARGET bool RunHoldCascade(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                        double AttackCoef, double DecayCoef, float* Work, std::int32_t Count,
+                                        TProduce&& Produce) {
+  const TSmootherCoefs coefs = SmootherCoefs(AttackCoef, DecayCoef);
+  return RunHoldCascadeWith(
+      StageValues, EnvelopeValue, HoldCoef, [&coefs](std::int32_t) __attribute__((always_inline)) { return coefs; },
+      Work, Count, static_cast<TProduce&&>(Produce));
 }
 
 // The plain order for blocks of a few samples: each sample through the ten stages and the
@@ -233,6 +257,19 @@ struct TCascadeKernel {
                                                  std::int32_t Count, TProduce&& Produce) {
     return ZUL5_CASCADE_ISA::RunHoldCascade(StageValues, EnvelopeValue, HoldCoef, AttackCoef, DecayCoef, Work, Count,
                                             static_cast<TProduce&&>(Produce));
+  }
+  // RunHoldCascade with sample i's attack and decay coefficients from AttackDecayOf(i)
+  // (a pair), for inputs already in Work.
+  template <typename TAttackDecayOf>
+  ZUL5_CASCADE_TARGET static void RunHoldCascadeFrames(double* StageValues, double& EnvelopeValue, double HoldCoef,
+                                                       const TAttackDecayOf& AttackDecayOf, float* Work,
+                                                       std::int32_t Count) {
+    const auto smootherOf = [&AttackDecayOf](std::int32_t i) __attribute__((always_inline)) {
+      const auto [attack, decay] = AttackDecayOf(i);
+      return SmootherCoefs(attack, decay);
+    };
+    const auto ready = [](std::int32_t, std::int32_t) { return true; };
+    ZUL5_CASCADE_ISA::RunHoldCascadeWith(StageValues, EnvelopeValue, HoldCoef, smootherOf, Work, Count, ready);
   }
   ZUL5_CASCADE_TARGET static void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                                 double AttackCoef, double DecayCoef, float* Work,

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "dsp/GateKernelsX86.h"
 
@@ -496,7 +497,7 @@ class THoldCascade {
   }
 
   // RunFrames where the hold coefficient stays and only the attack and decay coefficients
-  // change: where the fast path holds throughout, the portable kernel's wavefront with each
+  // change: where the fast path holds throughout, the chosen kernel's wavefront with each
   // frame's smoother (every kernel gives the bits of the plain order).
   template <typename TSettingsOf>
   void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, bool InputsInRange) {
@@ -506,7 +507,16 @@ class THoldCascade {
       RunFrames(SettingsOf, Work, Count);
       return;
     }
-    RunWavefront<true>(SettingsOf(0).Hold, Work, Count,
+    const double hold = SettingsOf(0).Hold;
+    const auto attackDecayOf = [&SettingsOf](std::int32_t Frame) __attribute__((always_inline)) {
+      const TSmootherSettings settings = SettingsOf(Frame);
+      return std::pair<double, double>(settings.Attack, settings.Decay);
+    };
+    const bool ran = WithX86Kernel([&](auto Kernel) {
+      decltype(Kernel)::RunHoldCascadeFrames(FStages, FEnvelope, hold, attackDecayOf, Work, Count);
+    });
+    if (ran) return;
+    RunWavefront<true>(hold, Work, Count,
                        [&SettingsOf](std::int32_t Frame, double Held, double Envelope) __attribute__((always_inline)) {
                          const TSmootherSettings settings = SettingsOf(Frame);
                          return settings.Attack >= settings.Decay ? Smooth<true, true>(Held, Envelope, settings)
