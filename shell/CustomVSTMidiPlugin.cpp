@@ -11,6 +11,7 @@
 #include "dsp/SideChainFilters.h"
 #include "midi/CustomMidiHandler.h"
 #include "platform/vst/HostText.h"
+#include "shell/XorshiftJump.h"
 
 using vst::Int32;
 
@@ -452,12 +453,7 @@ namespace {
 // (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
 constexpr float kNoiseScale = static_cast<float>(1e-9 / 16777216.0);
 
-std::uint32_t NextNoiseState(std::uint32_t s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
-}
+std::uint32_t NextNoiseState(std::uint32_t s) { return key_noise::XorshiftStep(s); }
 
 float NoiseOf(std::uint32_t State) { return static_cast<float>(static_cast<std::int32_t>(State) >> 8) * kNoiseScale; }
 
@@ -489,16 +485,21 @@ void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, cons
   // One noise value per frame, shared by both keys, drawn a group of frames at a time (or a
   // group per frame, its first lane used, as in sub-blocks of one frame).
   if (FrameNoise) {
-    // The lanes stay in registers over the frames (DrawFrameNoise would store them each time).
-    std::uint32_t state[kNoiseLanes];
-    std::copy_n(FNoiseState, kNoiseLanes, state);
+    // Only the first lane's values are used; the other lanes jump the same number of steps at
+    // the end.
+    std::uint32_t first = FNoiseState[0];
     for (Int32 i = 0; i < len; ++i) {
-      for (std::uint32_t& lane : state) lane = NextNoiseState(lane);
-      const float noise = NoiseOf(state[0]);
+      first = NextNoiseState(first);
+      const float noise = NoiseOf(first);
       key1[i] = source1[i] + noise;
       if (key2 != nullptr) key2[i] = source2[i] + noise;
     }
-    std::copy_n(state, kNoiseLanes, FNoiseState);
+    FNoiseState[0] = first;
+    if (len > 0) {
+      for (int lane = 1; lane < kNoiseLanes; ++lane) {
+        FNoiseState[lane] = key_noise::XorshiftJump(FNoiseState[lane], static_cast<std::uint32_t>(len));
+      }
+    }
     return;
   }
   float noise[kNoiseLanes];
