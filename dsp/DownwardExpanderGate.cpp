@@ -607,7 +607,11 @@ bool SameThroughout(const TSettings* Settings, std::int32_t Count, TField Field)
 
 }  // namespace
 
-void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Extreme) {
+// Inputs(First, Frames) puts the hold-stage inputs of those frames into the channel's work and
+// answers whether they lie in [1, 2]; the cascade calls it a few frames ahead where its kernel
+// can.
+template <typename TInputs>
+void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs) {
   float* work = FGlideInputs[Channel];
   const std::int32_t count = FGlideCount;
   const TGlideSettings* frames = FGlideSettings;
@@ -619,10 +623,11 @@ void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Ex
   const bool sameSmoother = SameThroughout(frames, count, &TGlideSettings::Attack) &&
                             SameThroughout(frames, count, &TGlideSettings::Decay);
   if (sameHold && sameSmoother) {
-    cascade.Run(settingsOf(0), work, count, std::all_of(work, work + count, InUnitRange));
+    if (!cascade.RunProducing(settingsOf(0), work, count, Inputs)) cascade.Run(settingsOf(0), work, count, Inputs(0, count));
   } else if (sameHold) {
-    cascade.RunFramesSmootherChanging(settingsOf, work, count, std::all_of(work, work + count, InUnitRange));
+    cascade.RunFramesSmootherChanging(settingsOf, work, count, Inputs);
   } else {
+    Inputs(0, count);
     cascade.RunFrames(settingsOf, work, count);
   }
   cascade.Store(FEnvelope[Channel], FHoldStages[Channel]);
@@ -638,30 +643,34 @@ void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Ex
   }
 }
 
+// The inputs of a channel of a glide: from its keys where the curve stayed complete, else
+// those resolved already.
+auto TDownwardExpanderGate::GlideInputs(int Channel, const float* Key1, const float* Key2) {
+  float* work = FGlideInputs[Channel];
+  const bool settled = FGlideCurveSettled;
+  const TCurveReader curve = CurveReader();
+  return [work, settled, curve, Key1, Key2](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
+    if (!settled) return std::all_of(work + First, work + First + Frames, InUnitRange);
+    if (Key2 != nullptr) return curve.LinkedHoldInputs(Key1 + First, Key2 + First, work + First, Frames);
+    return curve.HoldInputs(Key1 + First, work + First, Frames);
+  };
+}
+
 void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, const float* Key1,
                                               const float* Key2) {
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
   const bool linked = FStereoLink.load(std::memory_order_relaxed);
   ResolveGlideInputs(linked ? 1 : 2);
-  if (FGlideCurveSettled) {
-    const TCurveReader curve = CurveReader();
-    if (linked) {
-      curve.LinkedHoldInputs(Key1, Key2, FGlideInputs[0], count);
-    } else {
-      curve.HoldInputs(Key1, FGlideInputs[0], count);
-      curve.HoldInputs(Key2, FGlideInputs[1], count);
-    }
-  }
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme1 = MeterIdentity(ducking);
-  RunGlideChannel(0, ducking, extreme1);
+  RunGlideChannel(0, ducking, extreme1, GlideInputs(0, Key1, linked ? Key2 : nullptr));
   gate_kernels::ApplyGains(Buffer1, FGlideInputs[0], count);
   if (linked) {
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[0], count);
   } else {
     float extreme2 = MeterIdentity(ducking);
-    RunGlideChannel(1, ducking, extreme2);
+    RunGlideChannel(1, ducking, extreme2, GlideInputs(1, Key2, nullptr));
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[1], count);
     MergeMeter(FGainMeter[1], extreme2, ducking);
   }
@@ -673,10 +682,9 @@ void TDownwardExpanderGate::FinishGlideMono(float* Buffer, const float* Key) {
   const std::int32_t count = FGlideCount;
   if (count <= 0) return;
   ResolveGlideInputs(1);
-  if (FGlideCurveSettled) CurveReader().HoldInputs(Key, FGlideInputs[0], count);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme = MeterIdentity(ducking);
-  RunGlideChannel(0, ducking, extreme);
+  RunGlideChannel(0, ducking, extreme, GlideInputs(0, Key, nullptr));
   gate_kernels::ApplyGains(Buffer, FGlideInputs[0], count);
   if (MergeMeter(FGainMeter[0], extreme, ducking)) {
     FGainMeter[1].store(extreme, std::memory_order_relaxed);

@@ -122,7 +122,9 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ResolveGlideInputs(int Channels);
   // Turns a glide's hold-stage inputs of one channel into the gains to apply; folds them into
   // Extreme.
-  void RunGlideChannel(int Channel, bool Ducking, float& Extreme);
+  template <typename TInputs>
+  void RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs);
+  auto GlideInputs(int Channel, const float* Key1, const float* Key2);
 
   float FThreshold;
   float FAttack;

@@ -259,17 +259,17 @@ struct TCascadeKernel {
                                             static_cast<TProduce&&>(Produce));
   }
   // RunHoldCascade with sample i's attack and decay coefficients from AttackDecayOf(i)
-  // (a pair), for inputs already in Work.
-  template <typename TAttackDecayOf>
-  ZUL5_CASCADE_TARGET static void RunHoldCascadeFrames(double* StageValues, double& EnvelopeValue, double HoldCoef,
+  // (a pair).
+  template <typename TAttackDecayOf, typename TProduce>
+  ZUL5_CASCADE_TARGET static bool RunHoldCascadeFrames(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                                        const TAttackDecayOf& AttackDecayOf, float* Work,
-                                                       std::int32_t Count) {
+                                                       std::int32_t Count, TProduce&& Produce) {
     const auto smootherOf = [&AttackDecayOf](std::int32_t i) __attribute__((always_inline)) {
       const auto [attack, decay] = AttackDecayOf(i);
       return SmootherCoefs(attack, decay);
     };
-    const auto ready = [](std::int32_t, std::int32_t) { return true; };
-    ZUL5_CASCADE_ISA::RunHoldCascadeWith(StageValues, EnvelopeValue, HoldCoef, smootherOf, Work, Count, ready);
+    return ZUL5_CASCADE_ISA::RunHoldCascadeWith(StageValues, EnvelopeValue, HoldCoef, smootherOf, Work, Count,
+                                                static_cast<TProduce&&>(Produce));
   }
   ZUL5_CASCADE_TARGET static void RunSequential(double* StageValues, double& EnvelopeValue, double HoldCoef,
                                                 double AttackCoef, double DecayCoef, float* Work,

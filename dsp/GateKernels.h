@@ -497,25 +497,39 @@ class THoldCascade {
   }
 
   // RunFrames where the hold coefficient stays and only the attack and decay coefficients
-  // change: where the fast path holds throughout, the chosen kernel's wavefront with each
-  // frame's smoother (every kernel gives the bits of the plain order).
-  template <typename TSettingsOf>
-  void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, bool InputsInRange) {
-    bool fast = InputsInRange && AreStatesValid();
+  // change, with the inputs produced by Produce(First, Count) as in RunProducing: where the fast
+  // path holds throughout, the chosen kernel's wavefront with each frame's smoother (every
+  // kernel gives the bits of the plain order), producing the inputs inside its loop where it
+  // can.
+  template <typename TSettingsOf, typename TProduce>
+  void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, TProduce&& Produce) {
+    bool fast = AreStatesValid();
     for (std::int32_t i = 0; fast && i < Count; ++i) fast = AreCoefsValid(SettingsOf(i));
-    if (!fast) {
-      RunFrames(SettingsOf, Work, Count);
-      return;
-    }
     const double hold = SettingsOf(0).Hold;
     const auto attackDecayOf = [&SettingsOf](std::int32_t Frame) __attribute__((always_inline)) {
       const TSmootherSettings settings = SettingsOf(Frame);
       return std::pair<double, double>(settings.Attack, settings.Decay);
     };
-    const bool ran = WithX86Kernel([&](auto Kernel) {
-      decltype(Kernel)::RunHoldCascadeFrames(FStages, FEnvelope, hold, attackDecayOf, Work, Count);
-    });
-    if (ran) return;
+    if (fast) {
+      double stages[kHoldStages];
+      for (int s = 0; s < kHoldStages; ++s) stages[s] = FStages[s];
+      double envelope = FEnvelope;
+      bool valid = false;
+      WithX86Kernel([&](auto Kernel) {
+        valid = decltype(Kernel)::RunHoldCascadeFrames(stages, envelope, hold, attackDecayOf, Work, Count, Produce);
+      });
+      if (valid) {
+        for (int s = 0; s < kHoldStages; ++s) FStages[s] = stages[s];
+        FEnvelope = envelope;
+        return;
+      }
+    }
+    // Not run, or an input out of range: the inputs again, then the plain order or the
+    // portable wavefront.
+    if (!(Produce(0, Count) && fast)) {
+      RunFrames(SettingsOf, Work, Count);
+      return;
+    }
     RunWavefront<true>(hold, Work, Count,
                        [&SettingsOf](std::int32_t Frame, double Held, double Envelope) __attribute__((always_inline)) {
                          const TSmootherSettings settings = SettingsOf(Frame);
