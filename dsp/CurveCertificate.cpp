@@ -115,9 +115,25 @@ void RunSse2Steps(int Count, const float* x, const double* Threshold, const doub
 
 bool TCurveCertificate::Available() { return true; }
 
+namespace {
+
+// libmvec's accuracy holds when rounding to nearest; under another rounding mode a host may
+// have set, nothing is proved and the callers evaluate the formulas.
+bool RoundsToNearest() { return (_mm_getcsr() & 0x6000u) == 0; }
+
+void ProveNone(int Count, float* Result, bool* Proved) {
+  for (int j = 0; j < Count; ++j) {
+    Result[j] = 0.0f;
+    Proved[j] = false;
+  }
+}
+
+}  // namespace
+
 void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold, const double* Ratio,
                               const double* Exponent, float* Result, bool* Proved, TLanes Lanes) {
   if (Count <= 0) return;
+  if (!RoundsToNearest()) return ProveNone(Count, Result, Proved);
   TBatchArrays a;
   if (Lanes == TLanes::Fastest && dsp_cpu::HasAvx2Fma()) {
     RunAvx2Steps(Count, x, Threshold, Ratio, Exponent, a);
@@ -135,6 +151,7 @@ void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold
 
 void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved) {
   if (Count <= 0) return;
+  if (!RoundsToNearest()) return ProveNone(Count, Result, Proved);
   constexpr double kCoefMargin = 1.0 / 281474976710656.0;  // 2^-48
   TBatchArrays a;
   const int padded = (Count + 3) / 4 * 4;

@@ -4,9 +4,10 @@
 // The formula (TCurveShape) evaluates L = float((1 - R) ln T + R ln x) and then
 // g = float(e^L / e^(ln(e^(Lk) + e^(k ln x)) / k)) with the C library's exp and log. Here the
 // same steps run on the vector exp and log of glibc's libmvec (four levels at a time with AVX2,
-// else two), which are within 4 ulps. Each rounding to float is taken only where an interval around the estimate,
-// wide enough to hold the formula's own double result, rounds to a single float: that float is
-// then the formula's result, bit for bit. Otherwise the caller evaluates the formula.
+// else two), which glibc tests to be within 4 ulps when rounding to nearest. Each rounding to
+// float is taken only where an interval around the estimate, wide enough to hold the formula's
+// own double result, rounds to a single float: that float is then the formula's result, bit for
+// bit. Otherwise the caller evaluates the formula.
 //
 // The error budget, for x in [1e-20, 1], R in [1, 10], k in [1, 6.03] and T in [1e-4, 1],
 // where (1 - R) ln T lies in [0, 83], |ln x| <= 46.1, L in [-461, 83], kL in [-2780, 500],
@@ -21,7 +22,9 @@
 //    the quotients' relative difference stays under 2^-38; the margin taken is 2^-34.
 //  - Far below the threshold e^(Lk) may underflow: it is then below e^-700, while the sum
 //    holds e^(k ln x) >= e^-278, so the sum is the same to its last bit.
-// Where libmvec is not part of the platform (Windows), nothing is proved.
+// The margins are about thirty times these budgets, so they hold for vector functions up to
+// about a hundred ulps off. Where libmvec is not part of the platform (Windows), or the rounding
+// mode is not to nearest, nothing is proved.
 #pragma once
 
 namespace gate_kernels {

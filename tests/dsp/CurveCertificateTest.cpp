@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -162,6 +163,20 @@ TEST(SmoothingCertificate, GivesTheCoefficientsBitsWhereverItAnswers) {
   bool proved[4];
   TSmoothingCertificate::Coefs(4, odd, 44100.0f, coefs, proved);
   for (int j = 0; j < 4; ++j) EXPECT_FALSE(proved[j]) << odd[j];
+}
+
+TEST(CurveCertificate, ProvesNothingUnlessRoundingToNearest) {
+  TBatch batch;
+  batch.Set(0, {0.01f, 4.0f, 2.0f}, 0.003f);
+  const float time = 0.01f;
+  float coef = 0.0f;
+  bool coefProved = true;
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  batch.Run(1, TCurveCertificate::TLanes::Fastest);
+  gate_kernels::TSmoothingCertificate::Coefs(1, &time, 44100.0f, &coef, &coefProved);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_FALSE(batch.Proved[0]);
+  EXPECT_FALSE(coefProved);
 }
 
 TEST(CurveCertificate, IsThereOnLinuxOnX86_64) {
