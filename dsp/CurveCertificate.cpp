@@ -111,6 +111,19 @@ void RunSse2Steps(int Count, const float* x, const double* Threshold, const doub
   RunSteps<TSse2Lanes>(Count, x, Threshold, Ratio, Exponent, a);
 }
 
+// e^In for Count values (a whole number of vectors), four at a time where the processor can.
+__attribute__((target("avx2"))) void ExpsAvx2(const double* In, double* Out, int Count) {
+  ExpsOf<TAvx2Lanes>(In, Out, Count);
+}
+
+void Exps(const double* In, double* Out, int Count) {
+  if (dsp_cpu::HasAvx2Fma()) {
+    ExpsAvx2(In, Out, Count);
+  } else {
+    ExpsOf<TSse2Lanes>(In, Out, Count);
+  }
+}
+
 }  // namespace
 
 bool TCurveCertificate::Available() { return true; }
@@ -160,7 +173,7 @@ void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate
     a.Level[j] = arg;
     a.Scaled[j] = arg <= 0.0 && arg >= -745.0 ? arg : 0.0;  // a harmless stand-in
   }
-  for (int p = 0; p < padded; p += 2) _mm_store_pd(a.Gain + p, _ZGVbN2v_exp(_mm_load_pd(a.Scaled + p)));
+  Exps(a.Scaled, a.Gain, padded);
   for (int j = 0; j < Count; ++j) {
     const double coef = 1.0 - a.Gain[j];
     const auto low = static_cast<float>(coef - kCoefMargin);

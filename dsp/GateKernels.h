@@ -503,8 +503,9 @@ class THoldCascade {
   // can.
   template <typename TSettingsOf, typename TProduce>
   void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, TProduce&& Produce) {
-    bool fast = AreStatesValid();
-    for (std::int32_t i = 0; fast && i < Count; ++i) fast = AreCoefsValid(SettingsOf(i));
+    bool coefsValid = true;  // without an early exit, so that the loop can run in vector lanes
+    for (std::int32_t i = 0; i < Count; ++i) coefsValid &= AreCoefsValid(SettingsOf(i));
+    const bool fast = coefsValid && AreStatesValid();
     const double hold = SettingsOf(0).Hold;
     const auto attackDecayOf = [&SettingsOf](std::int32_t Frame) __attribute__((always_inline)) {
       const TSmootherSettings settings = SettingsOf(Frame);
