@@ -182,9 +182,7 @@ TDownwardExpanderGate::TDownwardExpanderGate(float SampleRate)
       FCurveComputed(0),
       FKernels(TKernelChoice::Automatic) {
   TDownwardExpanderGate::SetSampleRate(SampleRate);
-  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
-  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
-  UpdateCurveBounds();
+  UpdateCurveFactors();
   BuildCurve(kCurveSize);
   Reset();
 }
@@ -201,6 +199,12 @@ void TDownwardExpanderGate::SetThreshold(float Value) {
   FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
   UpdateCurveBounds();
   InvalidateCurve();
+}
+
+void TDownwardExpanderGate::UpdateCurveFactors() {
+  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
+  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
+  UpdateCurveBounds();
 }
 
 void TDownwardExpanderGate::UpdateCurveBounds() {
@@ -234,18 +238,14 @@ void TDownwardExpanderGate::SetRange(float Value) { FRange = Value; }
 void TDownwardExpanderGate::SetKnee(float Value) {
   FKnee = Value;
   FKneeExponent = static_cast<float>(6.02 / static_cast<double>(FKnee));
-  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
-  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
-  UpdateCurveBounds();
+  UpdateCurveFactors();
   InvalidateCurve();
 }
 
 void TDownwardExpanderGate::SetRatio(float Value) {
   FRatio = Value;
   FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
-  FLoudFactor = TCurveBounds::LoudFactor(FRatio, FKneeExponent);
-  FQuietFactor = TCurveBounds::QuietFactor(FRatio, FKneeExponent);
-  UpdateCurveBounds();
+  UpdateCurveFactors();
   InvalidateCurve();
 }
 

@@ -111,6 +111,10 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   static constexpr std::int32_t kCurveBatch = 64;
 
   void ComputeCurveEntries();
+  // The bounds' factors after a change of ratio or knee, and then the bounds; the bounds alone
+  // after a change of threshold.
+  void UpdateCurveFactors();
+  void UpdateCurveBounds();
   // Starts a glide at its first frame; answers whether its curve stays complete throughout.
   bool GlideCurveSettled();
   void SmoothingCoefs(const float* Values, float Scale, std::int32_t Count, float* Coefs) const;
@@ -146,7 +150,6 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   double FThresholdTerm;
   // The levels where the formula's result is known without it (see TCurveBounds), and the
   // factors of the threshold that give them, updated by the curve's setters.
-  void UpdateCurveBounds();
   double FLoudFactor;
   double FQuietFactor;
   float FLoudLevel;

@@ -178,13 +178,12 @@ class TCurveBounds {
   static double LoudFactor(float Ratio, float KneeExponent) {
     const double r = Ratio;
     const double k = KneeExponent;
-    if (!(r > 1.0 && r <= 10.0 && k >= 1.0 && k <= 6.03)) return 0.0;
+    if (!Expands(r, k)) return 0.0;
     return std::exp((27.0 * kLn2 - std::log(k)) / (k * (r - 1.0))) * (1.0 + kMargin);
   }
   static double QuietFactor(float Ratio, float KneeExponent) {
     const double r = Ratio;
-    const double k = KneeExponent;
-    if (!(r > 1.0 && r <= 10.0 && k >= 1.0 && k <= 6.03)) return 0.0;
+    if (!Expands(r, KneeExponent)) return 0.0;
     return std::exp(-(24.0 * kLn2 + 0.01) / (r - 1.0)) * (1.0 - kMargin);
   }
 
@@ -209,6 +208,11 @@ class TCurveBounds {
   }
 
  private:
+  // A ratio above 1 and the ratio and knee exponent within the ranges the bounds hold for.
+  static bool Expands(double Ratio, double KneeExponent) {
+    return Ratio > 1.0 && Ratio <= 10.0 && KneeExponent >= 1.0 && KneeExponent <= 6.03;
+  }
+
   // The float after or before a positive finite one (std::nextafter's result, without a call:
   // the limits change with every frame of a threshold glide).
   static float NextUp(float Value) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(Value) + 1u); }

@@ -290,8 +290,8 @@ TCustomVSTMidiPlugin::TRampFrames TCustomVSTMidiPlugin::RampFrames() const {
 // Effect glides and nothing else moves: frame by frame the Effect ramp advances and the frame's
 // output mixes with its own value, as in one-frame sub-blocks, while the gate runs the frames
 // it processes (those whose Effect value is above 0) together, as a glide while the gain table
-// is being rebuilt. Answers the frames done: a
-// frame at Effect 0 ends the stretch, since the gate skips it.
+// is being rebuilt. Answers the frames done: a frame at Effect 0 ends the stretch, since the
+// gate skips it.
 Int32 TCustomVSTMidiPlugin::RunEffectGlide(const TChannels& channels, Int32 pos, Int32 len, bool accumulate) {
   constexpr Int32 kChunk = 512;
   float mixes[kChunk];
