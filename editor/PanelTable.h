@@ -19,6 +19,32 @@ constexpr int kStripWidth = 484;
 constexpr int kStripHeight = 25;
 constexpr int kStripTop = 62;
 
+// The zoom steps of the panel, in percent. Every place in the table is in logical pixels; at a
+// step a position or size becomes Scaled(value, step) physical pixels, so that a picture drawn for
+// the step at Scaled(width) x Scaled(height) lies exactly where the control sits.
+constexpr std::array<int, 5> kZoomSteps = {100, 125, 150, 175, 200};
+constexpr int kZoomStepCount = static_cast<int>(kZoomSteps.size());
+constexpr int Scaled(int Value, int Step) {
+  const int product = Value * Step;
+  return product >= 0 ? (product + 50) / 100 : -((-product + 50) / 100);
+}
+// The index of a step in kZoomSteps, or -1 when it is none of them.
+constexpr int ZoomStepIndex(int Step) {
+  for (int i = 0; i < kZoomStepCount; ++i)
+    if (kZoomSteps[static_cast<std::size_t>(i)] == Step) return i;
+  return -1;
+}
+// The step nearest to a desktop scale in percent (ties go to the smaller step).
+constexpr int NearestZoomStep(double Percent) {
+  int best = kZoomSteps[0];
+  for (const int step : kZoomSteps) {
+    const double distance = step > Percent ? step - Percent : Percent - step;
+    const double bestDistance = best > Percent ? best - Percent : Percent - best;
+    if (distance < bestDistance) best = step;
+  }
+  return best;
+}
+
 struct TBox {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   constexpr int Right() const { return Left + Width; }
@@ -26,6 +52,8 @@ struct TBox {
   constexpr double CenterX() const { return Left + Width / 2.0; }
   constexpr double CenterY() const { return Top + Height / 2.0; }
   constexpr bool Empty() const { return Width <= 0 || Height <= 0; }
+  // The box at a zoom step: its corner and its size scaled each on their own, as pictures are.
+  constexpr TBox At(int Step) const { return {Scaled(Left, Step), Scaled(Top, Step), Scaled(Width, Step), Scaled(Height, Step)}; }
 };
 
 // The picture list, in its order.

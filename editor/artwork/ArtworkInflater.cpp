@@ -21,19 +21,35 @@ void InflateEmbedded(const std::uint8_t* stream, std::size_t streamSize, std::ui
   }
 }
 
-std::vector<TPicture> InflatePictures() {
-  std::vector<TPicture> pictures(static_cast<std::size_t>(kPanelPictureRecordCount));
+// The data of a zoom step; an unknown step takes 100 %.
+const TArtworkStepRecord& StepRecord(int Step) {
+  for (int i = 0; i < kPanelArtworkStepCount; ++i)
+    if (kPanelArtworkSteps[i]->Step == Step) return *kPanelArtworkSteps[i];
+  return *kPanelArtworkSteps[0];
+}
+
+// The index of a step's caches.
+std::size_t CacheIndex(int Step) {
+  for (int i = 0; i < kPanelArtworkStepCount; ++i)
+    if (kPanelArtworkSteps[i]->Step == Step) return static_cast<std::size_t>(i);
+  return 0;
+}
+
+constexpr std::size_t kMaxSteps = 8;
+
+std::vector<TPicture> InflatePictures(const TArtworkStepRecord& Data) {
+  std::vector<TPicture> pictures(static_cast<std::size_t>(Data.PictureCount));
   std::size_t totalPixels = 0;
-  for (int i = 0; i < kPanelPictureRecordCount; ++i) {
-    const TPictureRecord& record = kPanelPictureRecords[i];
+  for (int i = 0; i < Data.PictureCount; ++i) {
+    const TPictureRecord& record = Data.Pictures[i];
     totalPixels += static_cast<std::size_t>(record.Width) * static_cast<std::size_t>(record.Height);
   }
   std::vector<std::uint8_t> bytes(totalPixels * 4);
-  InflateEmbedded(kPanelPictureStream, kPanelPictureStreamSize, bytes.data(), bytes.size());
+  InflateEmbedded(Data.PictureStream, Data.PictureStreamSize, bytes.data(), bytes.size());
 
   const std::uint8_t* source = bytes.data();
-  for (int i = 0; i < kPanelPictureRecordCount; ++i) {
-    const TPictureRecord& record = kPanelPictureRecords[i];
+  for (int i = 0; i < Data.PictureCount; ++i) {
+    const TPictureRecord& record = Data.Pictures[i];
     TPicture& picture = pictures[static_cast<std::size_t>(i)];
     picture.Name = record.Name;
     picture.Width = record.Width;
@@ -103,17 +119,26 @@ int TFontAtlas::TextWidth64(const std::string& Text) const {
   return width;
 }
 
-std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures() {
+std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures(int Step) {
   static std::mutex lock;
-  static std::weak_ptr<const std::vector<TPicture>> cache;
-  return AcquireShared(cache, lock, InflatePictures);
+  static std::weak_ptr<const std::vector<TPicture>> caches[kMaxSteps];
+  const TArtworkStepRecord& data = StepRecord(Step);
+  return AcquireShared(caches[CacheIndex(data.Step)], lock, [&data] { return InflatePictures(data); });
 }
 
-std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font) {
+std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font, int Step) {
   static std::mutex lock;
-  static std::weak_ptr<const TFontAtlas> caches[2];
+  static std::weak_ptr<const TFontAtlas> caches[kMaxSteps][2];
   const int index = font == TPanelFont::ArialNarrow10 ? 0 : 1;
-  return AcquireShared(caches[index], lock, [index] { return InflateFont(kPanelFontRecords[index]); });
+  const TArtworkStepRecord& data = StepRecord(Step);
+  return AcquireShared(caches[CacheIndex(data.Step)][index], lock,
+                       [&data, index] { return InflateFont(data.Fonts[index]); });
+}
+
+std::vector<int> EmbeddedZoomSteps() {
+  std::vector<int> steps;
+  for (int i = 0; i < kPanelArtworkStepCount; ++i) steps.push_back(kPanelArtworkSteps[i]->Step);
+  return steps;
 }
 
 std::size_t PanelPicturesByteSize(const std::vector<TPicture>& Pictures) {

@@ -1,6 +1,6 @@
-// The panel's 23 pictures and its two text fonts, generated at build time and embedded in the
-// library as zlib streams. The first Acquire call inflates them; every holder shares the one copy,
-// which is freed when the last holder lets go.
+// The panel's 23 pictures and its two text fonts at every zoom step, generated at build time and
+// embedded in the library as zlib streams. The first Acquire call of a step inflates that step's
+// data alone; every holder shares the one copy, which is freed when the last holder lets go.
 #pragma once
 
 #include <array>
@@ -21,9 +21,10 @@ struct TPicture {
 
 // The list's indices are the panel table's (panel::TPicture in editor/PanelTable.h).
 
-// The 23 pictures, indexed as in the picture list. Inflated from the data embedded in the library
-// on the first call; shared by every holder and freed when the last holder lets go.
-std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures();
+// The 23 pictures at a zoom step in percent (one of panel::kZoomSteps; any other takes 100),
+// indexed as in the picture list. Inflated from the data embedded in the library on the first
+// call; shared by every holder and freed when the last holder lets go.
+std::shared_ptr<const std::vector<TPicture>> AcquirePanelPictures(int Step = 100);
 
 // Value fields: Liberation Sans Narrow; spins: Liberation Sans; both with a character height of
 // 10 px (no internal leading), as a VCL font height of -10 asks for.
@@ -48,7 +49,9 @@ struct TFontAtlas {
   int TextWidth64(const std::string& Text) const;
 };
 
-std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font);
+std::shared_ptr<const TFontAtlas> AcquirePanelFont(TPanelFont font, int Step = 100);
+// The steps the library holds data for, in order.
+std::vector<int> EmbeddedZoomSteps();
 
 // Bytes the inflated pictures take (pixel data only), for the memory figure.
 std::size_t PanelPicturesByteSize(const std::vector<TPicture>& Pictures);

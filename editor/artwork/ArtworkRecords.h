@@ -1,5 +1,6 @@
-// The layout of the artwork data that the generator writes into a C++ source and the library
-// reads back: fixed descriptions as tables, pixels and glyph coverage as zlib streams.
+// The layout of the artwork data that the generator writes into C++ sources and the library
+// reads back: fixed descriptions as tables, pixels and glyph coverage as zlib streams, one set
+// for each zoom step.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +31,19 @@ struct TFontRecord {
   std::size_t CoverageSize;  // inflated size
 };
 
-// Defined in the generated source. The picture stream holds every picture's pixels in list
-// order, each pixel as 4 bytes B, G, R, A (premultiplied), rows top first.
-extern const TPictureRecord kPanelPictureRecords[];
-extern const int kPanelPictureRecordCount;
-extern const std::uint8_t kPanelPictureStream[];
-extern const std::size_t kPanelPictureStreamSize;
-extern const TFontRecord kPanelFontRecords[];  // ArialNarrow10, Arial10
-extern const int kPanelFontRecordCount;
+// The pictures and fonts of one zoom step. The picture stream holds every picture's pixels in
+// list order, each pixel as 4 bytes B, G, R, A (premultiplied), rows top first.
+struct TArtworkStepRecord {
+  int Step;  // percent
+  const TPictureRecord* Pictures;
+  int PictureCount;
+  const std::uint8_t* PictureStream;
+  std::size_t PictureStreamSize;
+  const TFontRecord* Fonts;  // ArialNarrow10, Arial10
+  int FontCount;
+};
+
+// Defined in the generated sources, in the order of panel::kZoomSteps.
+// Pointers, so that the table is constant-initialised whatever order the sources start in.
+extern const TArtworkStepRecord* const kPanelArtworkSteps[];
+extern const int kPanelArtworkStepCount;

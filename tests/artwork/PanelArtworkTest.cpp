@@ -244,8 +244,9 @@ TEST_F(PanelPicturesTest, SideChainSelectorLightsTheLampOfItsPosition) {
   }
 }
 
-// A gain of 1 lights the whole bar: green at the top, red at the bottom, amber between.
-TEST_F(PanelPicturesTest, GainMeterIsGradedFromGreenAtTheTopToRedAtTheBottom) {
+// A gain of 1 lights the whole bar, which an open gate shows all the time: green at the top,
+// teal from -6 dB, cool blue at the bottom, and no lit pixel anywhere that reads as red.
+TEST_F(PanelPicturesTest, GainMeterReadsAsLevelWithoutWarningColours) {
   const TPicture& meter = Picture(16);
   struct TSum {
     double Red = 0, Green = 0, Blue = 0;
@@ -264,10 +265,15 @@ TEST_F(PanelPicturesTest, GainMeterIsGradedFromGreenAtTheTopToRedAtTheBottom) {
   };
   const TSum top = band(0, 10), middle = band(40, 46), bottom = band(60, 70);
   EXPECT_GT(top.Green, 1.5 * top.Red);
-  EXPECT_GT(middle.Red, middle.Green);
-  EXPECT_GT(middle.Green, 0.5 * middle.Red);
-  EXPECT_LT(middle.Blue, 0.5 * middle.Green);
-  EXPECT_GT(bottom.Red, 1.8 * bottom.Green);
+  EXPECT_GT(top.Green, 1.5 * top.Blue);
+  EXPECT_GT(middle.Green, 1.5 * middle.Red);
+  EXPECT_GT(middle.Blue, 1.5 * middle.Red);
+  EXPECT_GT(bottom.Blue, 1.2 * bottom.Green);
+  EXPECT_GT(bottom.Blue, 1.5 * bottom.Red);
+  for (const uint32_t pixel : meter.Pixels) {
+    const int red = Red(pixel), green = Green(pixel), blue = Blue(pixel);
+    EXPECT_FALSE(red > 64 && red > green && red > blue) << std::hex << pixel;
+  }
 }
 
 // The two fonts: printable ASCII with anti-aliased glyphs, 10-pixel character height and the

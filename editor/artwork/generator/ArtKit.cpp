@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <stdexcept>
 
-TCanvas::TCanvas(int Width, int Height)
-    : FWidth(Width),
+TCanvas::TCanvas(int FrameWidth, int Height, int Step, int Frames)
+    : FWidth(FrameWidth * Frames),
       FHeight(Height),
-      FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height)),
+      FStep(Step),
+      FPixelWidth(panel::Scaled(FrameWidth, Step) * Frames),
+      FPixelHeight(panel::Scaled(Height, Step)),
+      FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FPixelWidth, FPixelHeight)),
       FContext(cairo_create(FSurface)) {
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo surface");
+  cairo_scale(FContext, static_cast<double>(FPixelWidth) / FWidth, static_cast<double>(FPixelHeight) / FHeight);
 }
 
 TCanvas::~TCanvas() {
@@ -28,21 +32,12 @@ std::vector<uint32_t> TCanvas::Pixels() const {
   cairo_surface_flush(FSurface);
   const unsigned char* data = cairo_image_surface_get_data(FSurface);
   const int stride = cairo_image_surface_get_stride(FSurface);
-  std::vector<uint32_t> pixels(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight));
-  for (int y = 0; y < FHeight; ++y) {
-    std::memcpy(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth)], data + y * stride,
-                static_cast<std::size_t>(FWidth) * 4);
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(FPixelWidth) * static_cast<std::size_t>(FPixelHeight));
+  for (int y = 0; y < FPixelHeight; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(FPixelWidth)], data + y * stride,
+                static_cast<std::size_t>(FPixelWidth) * 4);
   }
   return pixels;
-}
-
-void TCanvas::CopyFrom(const TCanvas& source, int sourceX, int sourceY) {
-  cairo_save(FContext);
-  cairo_set_operator(FContext, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(FContext, source.Surface(), -sourceX, -sourceY);
-  cairo_rectangle(FContext, 0, 0, FWidth, FHeight);
-  cairo_fill(FContext);
-  cairo_restore(FContext);
 }
 
 void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::function<void(cairo_t*, int)>& draw) {
@@ -55,6 +50,18 @@ void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::functi
     draw(cr, frame);
     cairo_restore(cr);
   }
+}
+
+void PaintUnderlay(cairo_t* cr, const TCanvas& underlay, TBox place) {
+  cairo_save(cr);
+  // Back to whole pixels at the current origin: the underlay is pixels already.
+  double unitX = 1, unitY = 1;
+  cairo_user_to_device_distance(cr, &unitX, &unitY);
+  cairo_scale(cr, 1 / unitX, 1 / unitY);
+  const TBox pixels = place.At(underlay.Step());
+  cairo_set_source_surface(cr, underlay.Surface(), -pixels.Left, -pixels.Top);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
 std::string TFonts::FindFile(const char* family, bool bold) {
@@ -115,6 +122,8 @@ TFonts::~TFonts() {
 
 cairo_font_face_t* TFonts::Face(TFace face) const { return FCairoFaces[static_cast<std::size_t>(face)]; }
 
+void* TFonts::FreeTypeFace(TFace face) const { return FFaces[static_cast<std::size_t>(face)]; }
+
 void SetColour(cairo_t* cr, TRgb colour, double alpha) {
   cairo_set_source_rgba(cr, colour.R, colour.G, colour.B, alpha);
 }
@@ -140,60 +149,75 @@ namespace {
 void SelectFont(cairo_t* cr, const TFonts& fonts, const TTextStyle& style) {
   cairo_set_font_face(cr, fonts.Face(style.Face));
   cairo_set_font_size(cr, style.Size);
+  // Outlines as designed: the glyphs are filled as paths at their exact positions, at any scale.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
 }
 
-// Draws the text letter by letter when it is tracked, in one go otherwise.
-void ShowText(cairo_t* cr, double x, double y, const std::string& text, double tracking) {
-  if (tracking == 0) {
-    cairo_move_to(cr, x, y);
-    cairo_show_text(cr, text.c_str());
-    return;
-  }
+// The text's glyphs from x = 0 on the baseline: unhinted advances and the face's kerning pairs,
+// so that the spacing is the designer's at every size, plus the style's tracking.
+std::vector<cairo_glyph_t> LayOut(const TFonts& fonts, const TTextStyle& style, const std::string& text,
+                                  double& width) {
+  const FT_Face face = static_cast<FT_Face>(fonts.FreeTypeFace(style.Face));
+  const double unit = style.Size / face->units_per_EM;
+  std::vector<cairo_glyph_t> glyphs;
+  double x = 0;
+  FT_UInt previous = 0;
   for (const char c : text) {
-    const char letter[2] = {c, 0};
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, letter, &extents);
-    cairo_move_to(cr, x, y);
-    cairo_show_text(cr, letter);
-    x += extents.x_advance + tracking;
+    const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+    if (previous != 0 && index != 0) {
+      FT_Vector kerning{};
+      if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &kerning) == 0) x += kerning.x * unit;
+    }
+    if (!glyphs.empty()) x += style.Tracking;
+    glyphs.push_back({index, x, 0});
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) throw std::runtime_error("cannot load a glyph");
+    x += face->glyph->metrics.horiAdvance * unit;
+    previous = index;
   }
+  width = x;
+  return glyphs;
+}
+
+void FillGlyphs(cairo_t* cr, std::vector<cairo_glyph_t> glyphs, double x, double y) {
+  for (cairo_glyph_t& glyph : glyphs) {
+    glyph.x += x;
+    glyph.y += y;
+  }
+  cairo_new_path(cr);
+  cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo_fill(cr);
 }
 
 }  // namespace
 
-double TextWidth(cairo_t* cr, const TFonts& fonts, const TTextStyle& style, const std::string& text) {
-  cairo_save(cr);
-  SelectFont(cr, fonts, style);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  cairo_restore(cr);
-  const double tracking = text.empty() ? 0 : style.Tracking * static_cast<double>(text.size() - 1);
-  return extents.x_advance + tracking;
+double TextWidth(cairo_t*, const TFonts& fonts, const TTextStyle& style, const std::string& text) {
+  double width = 0;
+  LayOut(fonts, style, text, width);
+  return width;
 }
 
 void DrawText(cairo_t* cr, const TFonts& fonts, const TTextStyle& style, double x, double y,
               const std::string& text, TAlign align) {
-  const double width = TextWidth(cr, fonts, style, text);
+  double width = 0;
+  const std::vector<cairo_glyph_t> glyphs = LayOut(fonts, style, text, width);
   double left = x;
   if (align == TAlign::Center) left = x - width / 2;
   if (align == TAlign::Right) left = x - width;
-  left = std::round(left);
   cairo_save(cr);
   SelectFont(cr, fonts, style);
   if (style.Engraved) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-    ShowText(cr, left, y - 1, text, style.Tracking);
+    FillGlyphs(cr, glyphs, left, y - 1);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
-    ShowText(cr, left, y + 1, text, style.Tracking);
+    FillGlyphs(cr, glyphs, left, y + 1);
   }
   SetColour(cr, style.Colour);
-  ShowText(cr, left, y, text, style.Tracking);
+  FillGlyphs(cr, glyphs, left, y);
   cairo_restore(cr);
   cairo_new_path(cr);  // no current point left behind for the next shape
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/PanelTable.h"
+
+using TBox = panel::TBox;
+
 struct TRgb {
   double R, G, B;
 };
@@ -24,28 +28,36 @@ constexpr TRgb kAmber = {1.00, 0.66, 0.22};
 constexpr TRgb kAmberHot = {1.00, 0.86, 0.55};
 constexpr TRgb kCream = {1.00, 1.00, 225.0 / 255.0};
 constexpr TRgb kGreen = {0.36, 0.90, 0.38};
-constexpr TRgb kRed = {1.00, 0.23, 0.18};
+// The gain meter, from full gain down: calm greens into cool blue as the gate closes.
+constexpr TRgb kMeterOpen = {0.40, 0.88, 0.45};
+constexpr TRgb kMeterHalf = {0.24, 0.78, 0.72};
+constexpr TRgb kMeterShut = {0.32, 0.56, 0.98};
 }  // namespace palette
 
-// An ARGB32 surface with its drawing context.
+// An ARGB32 surface with its drawing context, for a picture of Frames frames side by side, each
+// FrameWidth x Height logical pixels, drawn at a zoom step. Each frame is Scaled(FrameWidth) x
+// Scaled(Height) pixels; the context is scaled so that drawing happens in logical pixels.
 class TCanvas {
  public:
-  TCanvas(int Width, int Height);
+  TCanvas(int FrameWidth, int Height, int Step, int Frames = 1);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
   cairo_t* Context() const { return FContext; }
   cairo_surface_t* Surface() const { return FSurface; }
+  // Logical size of the whole picture.
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
+  // Its size in pixels.
+  int PixelWidth() const { return FPixelWidth; }
+  int PixelHeight() const { return FPixelHeight; }
+  int Step() const { return FStep; }
   // Pixels as 0xAARRGGBB, premultiplied, rows top first.
   std::vector<uint32_t> Pixels() const;
-  // Copies Width x Height pixels from (sourceX, sourceY) of another canvas to (0, 0).
-  void CopyFrom(const TCanvas& source, int sourceX, int sourceY);
 
  private:
-  int FWidth, FHeight;
+  int FWidth, FHeight, FStep, FPixelWidth, FPixelHeight;
   cairo_surface_t* FSurface;
   cairo_t* FContext;
 };
@@ -53,6 +65,10 @@ class TCanvas {
 // Draws the frames of a horizontal strip: draw(context, frame) runs once per frame with the
 // origin moved to the frame's left edge and drawing clipped to the frame.
 void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::function<void(cairo_t*, int)>& draw);
+// Paints the pixels of Underlay that a control at Place (logical, in Underlay's coordinates)
+// covers, so that an opaque picture starts from exactly what lies beneath it at the same step.
+// Drawn at the current origin (a frame's left edge).
+void PaintUnderlay(cairo_t* cr, const TCanvas& underlay, TBox place);
 
 enum class TFace { SansBold, Sans, NarrowBold, Narrow };
 enum class TAlign { Left, Center, Right };
@@ -66,6 +82,7 @@ class TFonts {
   TFonts& operator=(const TFonts&) = delete;
 
   cairo_font_face_t* Face(TFace face) const;
+  void* FreeTypeFace(TFace face) const;  // FT_Face
   // The file of a Liberation face; throws if none is found.
   static std::string FindFile(const char* family, bool bold);
 

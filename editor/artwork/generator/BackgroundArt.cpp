@@ -163,14 +163,15 @@ void DrawValueWindow(cairo_t* cr, TBox field) {
 }
 
 // Rows of three pixels (two lit, one gap) counted from the bottom, coloured by the row's gain:
-// green near full gain, amber from -6 dB, red below -12 dB.
+// green near full gain, teal from -6 dB, blue below -12 dB. An open gate lights the whole bar, so
+// no colour may read as a warning; a closed gate leaves the bar dark.
 void DrawMeterRows(cairo_t* cr, double x, double y, double intensity) {
   const TBox box = kGainMeterLeft;
   for (int bottom = 0; bottom + 2 <= box.Height; bottom += 3) {
     const double gain = (bottom + 1.0) / box.Height;
-    TRgb colour = palette::kGreen;
-    if (gain < 0.25) colour = palette::kRed;
-    else if (gain < 0.5) colour = palette::kAmber;
+    TRgb colour = palette::kMeterOpen;
+    if (gain < 0.25) colour = palette::kMeterShut;
+    else if (gain < 0.5) colour = palette::kMeterHalf;
     colour = Scale(colour, intensity);
     const double top = y + box.Height - bottom - 2;
     SetColour(cr, Scale(colour, 0.55));
@@ -328,11 +329,11 @@ void DrawMidiStrip(TCanvas& canvas, const TFonts& fonts) {
   DrawText(cr, fonts, TTextStyle{TFace::Sans, 8, palette::kDimLabel}, 178, 16, "Controller learn", TAlign::Center);
 }
 
-TGeneratedPicture MakeGainMeter() {
+TGeneratedPicture MakeGainMeter(int step) {
   const TBox box = kGainMeterLeft;
-  TCanvas canvas(box.Width, box.Height);
+  TCanvas canvas(box.Width, box.Height, step);
   SetColour(canvas.Context(), {0.02, 0.021, 0.024});
   cairo_paint(canvas.Context());
   DrawMeterRows(canvas.Context(), 0, 0, 1.0);
-  return TGeneratedPicture{"Gain Meter", box.Width, box.Height, false, canvas.Pixels()};
+  return TGeneratedPicture{"Gain Meter", canvas.PixelWidth(), canvas.PixelHeight(), false, canvas.Pixels()};
 }

@@ -7,4 +7,4 @@
 
 void DrawPanel(TCanvas& canvas, const TFonts& fonts);
 void DrawMidiStrip(TCanvas& canvas, const TFonts& fonts);
-TGeneratedPicture MakeGainMeter();
+TGeneratedPicture MakeGainMeter(int step);

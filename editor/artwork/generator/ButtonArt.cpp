@@ -153,13 +153,13 @@ void DrawCaption(cairo_t* cr, const TFonts& fonts, const char* caption, TCaption
 }
 
 TGeneratedPicture FromCanvas(const char* name, const TCanvas& canvas, bool masked) {
-  return TGeneratedPicture{name, canvas.Width(), canvas.Height(), masked, canvas.Pixels()};
+  return TGeneratedPicture{name, canvas.PixelWidth(), canvas.PixelHeight(), masked, canvas.Pixels()};
 }
 
 }  // namespace
 
-TGeneratedPicture MakeSwitch(const char* name, int width, int height, TBox cap) {
-  TCanvas canvas(width * kFrames, height);
+TGeneratedPicture MakeSwitch(const char* name, int width, int height, TBox cap, int step) {
+  TCanvas canvas(width, height, step, kFrames);
   ForEachFrame(canvas, width, kFrames, [&](cairo_t* cr, int frame) { DrawSwitchCap(cr, cap, frame); });
   return FromCanvas(name, canvas, true);
 }
@@ -167,10 +167,9 @@ TGeneratedPicture MakeSwitch(const char* name, int width, int height, TBox cap) 
 TGeneratedPicture MakeCommandButton(const TFonts& fonts, const char* name, const char* caption, TCaptionKind kind,
                                     const TCanvas& underlay, TBox place) {
   const int w = place.Width, h = place.Height;
-  TCanvas canvas(w * kFrames, h);
+  TCanvas canvas(w, h, underlay.Step(), kFrames);
   ForEachFrame(canvas, w, kFrames, [&](cairo_t* cr, int frame) {
-    cairo_set_source_surface(cr, underlay.Surface(), -place.Left, -place.Top);
-    cairo_paint(cr);
+    PaintUnderlay(cr, underlay, place);
     DrawButtonBody(cr, 1, 1, w - 2, h - 2, IsPressed(frame));
     DrawCaption(cr, fonts, caption, kind, w, h, frame);
   });
@@ -178,13 +177,10 @@ TGeneratedPicture MakeCommandButton(const TFonts& fonts, const char* name, const
 }
 
 TGeneratedPicture MakeSpinBack(const char* name, int width, int height, bool masked, const TCanvas* underlay,
-                               TBox place, int arrowWidth) {
-  TCanvas canvas(width, height);
+                               TBox place, int arrowWidth, int step) {
+  TCanvas canvas(width, height, step);
   cairo_t* cr = canvas.Context();
-  if (underlay != nullptr) {
-    cairo_set_source_surface(cr, underlay->Surface(), -place.Left, -place.Top);
-    cairo_paint(cr);
-  }
+  if (underlay != nullptr) PaintUnderlay(cr, *underlay, place);
   // A recessed display window: dark glass, shadow along the top, light lip along the bottom.
   cairo_set_source_rgba(cr, 1, 1, 1, 0.10);
   RoundedRect(cr, 0, 1, width, height - 1, 3);
@@ -209,9 +205,9 @@ TGeneratedPicture MakeSpinBack(const char* name, int width, int height, bool mas
   return FromCanvas(name, canvas, masked);
 }
 
-TGeneratedPicture MakeSpinArrows(const char* name, int frameWidth, int height) {
+TGeneratedPicture MakeSpinArrows(const char* name, int frameWidth, int height, int step) {
   constexpr int kArrowFrames = 3;  // none pressed, upper pressed, lower pressed
-  TCanvas canvas(frameWidth * kArrowFrames, height);
+  TCanvas canvas(frameWidth, height, step, kArrowFrames);
   cairo_t* cr = canvas.Context();
   const int upperRows = height / 2;  // rows 0 .. height/2 - 1 take the upper arrow
   for (int frame = 0; frame < kArrowFrames; ++frame) {

@@ -7,12 +7,12 @@
 #include "DataWriter.h"
 #include "PanelLayout.h"
 
-TGeneratedPicture MakeSwitch(const char* name, int width, int height, TBox cap);
+TGeneratedPicture MakeSwitch(const char* name, int width, int height, TBox cap, int step);
 
 enum class TCaptionKind { Plain, Lamp, ABSelect, MidiSocket };
 TGeneratedPicture MakeCommandButton(const TFonts& fonts, const char* name, const char* caption, TCaptionKind kind,
                                     const TCanvas& underlay, TBox place);
 
 TGeneratedPicture MakeSpinBack(const char* name, int width, int height, bool masked, const TCanvas* underlay,
-                               TBox place, int arrowWidth);
-TGeneratedPicture MakeSpinArrows(const char* name, int frameWidth, int height);
+                               TBox place, int arrowWidth, int step);
+TGeneratedPicture MakeSpinArrows(const char* name, int frameWidth, int height, int step);

@@ -16,4 +16,5 @@ struct TRasterFont {
 // Character height (em size without internal leading) in pixels, as a VCL font height of -10.
 constexpr int kPanelFontPixels = 10;
 
-TRasterFont RasteriseFont(const std::string& fontFile, int pixels);
+// The font of a character height of Pixels logical pixels, at a zoom step.
+TRasterFont RasteriseFont(const std::string& fontFile, int pixels, int step);

@@ -160,7 +160,7 @@ void DrawSelectorLamp(cairo_t* cr, const TKnobGeometry& g, int position, bool li
 }
 
 TGeneratedPicture StripPicture(const char* name, const TCanvas& canvas) {
-  return TGeneratedPicture{name, canvas.Width(), canvas.Height(), true, canvas.Pixels()};
+  return TGeneratedPicture{name, canvas.PixelWidth(), canvas.PixelHeight(), true, canvas.Pixels()};
 }
 
 }  // namespace
@@ -169,8 +169,8 @@ double TKnobGeometry::Angle(double value) { return kPi * 0.75 + kPi * 1.5 * valu
 
 double SelectorAngle(int position) { return -kPi / 2 + (position - 1) * kPi * 50.0 / 180.0; }
 
-TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames) {
-  TCanvas canvas(size * frames, size);
+TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames, int step) {
+  TCanvas canvas(size, size, step, frames);
   const TKnobGeometry geometry{static_cast<double>(size)};
   ForEachFrame(canvas, size, frames, [&](cairo_t* cr, int frame) {
     DrawKnobFrame(cr, geometry, static_cast<double>(frame) / (frames - 1));
@@ -178,9 +178,9 @@ TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames) {
   return StripPicture(name, canvas);
 }
 
-TGeneratedPicture MakeSideChainSelector() {
+TGeneratedPicture MakeSideChainSelector(int step) {
   constexpr int kSize = 68, kPositions = 3;
-  TCanvas canvas(kSize * kPositions, kSize);
+  TCanvas canvas(kSize, kSize, step, kPositions);
   const TKnobGeometry geometry{static_cast<double>(kSize)};
   ForEachFrame(canvas, kSize, kPositions, [&](cairo_t* cr, int frame) {
     for (int lamp = 0; lamp < kPositions; ++lamp) DrawSelectorLamp(cr, geometry, lamp, lamp == frame);

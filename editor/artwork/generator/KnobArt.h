@@ -18,8 +18,8 @@ struct TKnobGeometry {
   static double Angle(double value);
 };
 
-TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames);
-TGeneratedPicture MakeSideChainSelector();
+TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames, int step);
+TGeneratedPicture MakeSideChainSelector(int step);
 
 // Angles of the selector's three positions, for the lamps and the background's labels.
 double SelectorAngle(int position);

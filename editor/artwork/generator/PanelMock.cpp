@@ -179,7 +179,7 @@ void WritePanelMocks(const std::vector<TGeneratedPicture>& pictures, const std::
     const char* File;
   } mocks[] = {{&normal, "panel-mock.png"}, {&strip, "panel-mock-midi-strip.png"}};
   for (const auto& mock : mocks) {
-    TCanvas canvas(kPanelWidth, kPanelHeight);
+    TCanvas canvas(kPanelWidth, kPanelHeight, 100);
     ComposePanel(canvas, pictures, fonts, *mock.State);
     WritePng(canvas.Surface(), folder + "/" + mock.File);
   }
