@@ -66,3 +66,7 @@ std::string TEditorWindowClient::HintAt(int X, int Y) const {
   const TCustomDIBControl* control = FPanel.Form().ControlAt(X, Y);
   return control != nullptr && control->ShowHint ? control->Hint : std::string();
 }
+
+void TEditorWindowClient::ShowHint(int X, int Y, const std::string& Text) { FPanel.ShowHint(X, Y, Text); }
+
+void TEditorWindowClient::HideHint() { FPanel.HideHint(); }

@@ -24,6 +24,8 @@ class TEditorWindowClient final : public TPanelWindowClient {
   void Paint(std::vector<TWindowRect>& Changed) override;
   TWindowPixels Pixels() const override;
   std::string HintAt(int X, int Y) const override;
+  void ShowHint(int X, int Y, const std::string& Text) override;
+  void HideHint() override;
 
  private:
   TPluginGUI& FPanel;

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The character height the panel's fonts were drawn for (a font height of -10).
+// The character height the panel's fonts were drawn for at 100 % (a font height of -10).
 constexpr int kFontHeight = 10;
 
 TDIBImageList ImageListOf(std::shared_ptr<const std::vector<TPicture>> Pictures) {
@@ -20,9 +20,9 @@ TDIBImageList ImageListOf(std::shared_ptr<const std::vector<TPicture>> Pictures)
   return TDIBImageList(std::move(images), std::move(names), std::move(Pictures));
 }
 
-TDIBFont FontOf(std::shared_ptr<const TFontAtlas> Atlas) {
+TDIBFont FontOf(std::shared_ptr<const TFontAtlas> Atlas, int Step) {
   TDIBFont font;
-  font.Height = kFontHeight;
+  font.Height = panel::Scaled(kFontHeight, Step);
   font.Ascent = Atlas->Ascent;
   font.Descent = Atlas->Descent;
   for (std::size_t i = 0; i < font.Glyphs.size(); ++i) {
@@ -36,7 +36,8 @@ TDIBFont FontOf(std::shared_ptr<const TFontAtlas> Atlas) {
 
 }  // namespace
 
-TPanelArt AcquirePanelArt() {
-  return {ImageListOf(AcquirePanelPictures()), FontOf(AcquirePanelFont(TPanelFont::ArialNarrow10)),
-          FontOf(AcquirePanelFont(TPanelFont::Arial10))};
+TPanelArt AcquirePanelArt(int Step) {
+  if (panel::ZoomStepIndex(Step) < 0) Step = 100;
+  return {Step, ImageListOf(AcquirePanelPictures(Step)), FontOf(AcquirePanelFont(TPanelFont::ArialNarrow10, Step), Step),
+          FontOf(AcquirePanelFont(TPanelFont::Arial10, Step), Step)};
 }

@@ -27,4 +27,6 @@ class TPanelHost {
   virtual TMidiHandler* LearnHandler() = 0;
   // The first line of the About box, which names the build.
   virtual std::string AboutTitle() const = 0;
+  // The user chose a zoom step (percent) in the panel's zoom menu.
+  virtual void ZoomChosen(int Step) = 0;
 };

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/PanelDrawing.h"
+#include "editor/PanelTable.h"
 #include "editor/dib/DIBContainer.h"
 
 namespace {
 
-constexpr std::uint32_t kDim = 0x9C000000;          // black at 61 %, premultiplied
-constexpr std::uint32_t kBoxTop = 0xFF3B3F45;       // the box's face, lighter at the top
-constexpr std::uint32_t kBoxBottom = 0xFF25282C;
-constexpr std::uint32_t kBoxEdge = 0xFF0E0F11;
-constexpr std::uint32_t kBoxHighlight = 0xFF565B62;  // the lit upper edge inside the frame
-constexpr std::uint32_t kAmber = 0xE0A040;           // the panel's accent: caption, rule, default
-constexpr std::uint32_t kTextColour = 0xECECEC;
+using namespace panel_drawing;
+
+constexpr std::uint32_t kDim = 0x9C000000;  // black at 61 %, premultiplied
 constexpr std::uint32_t kButtonTop = 0xFF50555C;
 constexpr std::uint32_t kButtonBottom = 0xFF34373C;
 constexpr std::uint32_t kButtonDownTop = 0xFF26292D;
@@ -21,6 +19,7 @@ constexpr std::uint32_t kButtonDownBottom = 0xFF33363B;
 constexpr std::uint32_t kButtonEdge = 0xFF111214;
 constexpr const char* kCaption = "ZUL-5";
 
+// Logical pixels, scaled by the zoom step.
 constexpr int kMaxBoxWidth = 340;
 constexpr int kMargin = 18;       // between the box's edge and its content
 constexpr int kCaptionGap = 10;   // below the caption's rule
@@ -28,42 +27,7 @@ constexpr int kButtonGap = 12;    // between buttons, and above them
 constexpr int kRadius = 6;
 constexpr int kButtonRadius = 4;
 
-std::uint32_t Mix(std::uint32_t A, std::uint32_t B, int Step, int Steps) {
-  if (Steps <= 0) return A;
-  std::uint32_t result = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = static_cast<int>((A >> shift) & 0xFF);
-    const int b = static_cast<int>((B >> shift) & 0xFF);
-    result |= static_cast<std::uint32_t>(a + (b - a) * Step / Steps) << shift;
-  }
-  return result;
-}
-
-// How much of the pixel (X, Y) of Area lies inside Area with its corners rounded by Radius.
-unsigned RoundedCoverage(const TRect& Area, int Radius, int X, int Y) {
-  const float cx = static_cast<float>(std::clamp(X, Area.Left + Radius, Area.Right - 1 - Radius));
-  const float cy = static_cast<float>(std::clamp(Y, Area.Top + Radius, Area.Bottom - 1 - Radius));
-  const float distance = std::hypot(static_cast<float>(X) - cx, static_cast<float>(Y) - cy);
-  const float inside = static_cast<float>(Radius) + 0.5f - distance;
-  return static_cast<unsigned>(std::clamp(inside, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-// Area with rounded corners, in a vertical gradient from Top to Bottom.
-void FillRounded(TDIBSurface& Surface, const TRect& Area, int Radius, std::uint32_t Top, std::uint32_t Bottom) {
-  const TRect clipped = Intersection(Area, Surface.Bounds());
-  for (int y = clipped.Top; y < clipped.Bottom; ++y) {
-    const std::uint32_t colour = Mix(Top, Bottom, y - Area.Top, Area.Height() - 1);
-    std::uint32_t* row = Surface.Row(y);
-    for (int x = clipped.Left; x < clipped.Right; ++x) {
-      const unsigned coverage = RoundedCoverage(Area, Radius, x, y);
-      if (coverage != 0) row[x] = BlendPixel(row[x], colour, coverage);
-    }
-  }
-}
-
-TRect Inset(const TRect& Area, int By) { return {Area.Left + By, Area.Top + By, Area.Right - By, Area.Bottom - By}; }
-
-int LineHeight(const TDIBFont& Font) { return Font.Ascent + Font.Descent + 3; }
+int LineHeight(const TDIBFont& Font, int Step) { return Font.Ascent + Font.Descent + panel::Scaled(3, Step); }
 
 }  // namespace
 
@@ -125,12 +89,12 @@ void TPanelMessageBox::Hide() {
 }
 
 void TPanelMessageBox::Layout() {
-  const int width = std::min(kMaxBoxWidth, Width() - 2 * kMargin);
-  FLines = Font != nullptr ? WrapText(*Font, FText, width - 2 * kMargin) : std::vector<std::string>{FText};
+  const int width = std::min(S(kMaxBoxWidth), Width() - 2 * S(kMargin));
+  FLines = Font != nullptr ? WrapText(*Font, FText, width - 2 * S(kMargin)) : std::vector<std::string>{FText};
   while (FLines.size() > 1 && FLines.back().empty()) FLines.pop_back();
-  const int caption = TitleFont != nullptr ? LineHeight(*TitleFont) : 0;
-  const int text = Font != nullptr ? static_cast<int>(FLines.size()) * LineHeight(*Font) : 0;
-  const int height = std::min(Height() - 8, kMargin + caption + kCaptionGap + text + kButtonGap + kButtonHeight + kMargin);
+  const int caption = TitleFont != nullptr ? LineHeight(*TitleFont, Step) : 0;
+  const int text = Font != nullptr ? static_cast<int>(FLines.size()) * LineHeight(*Font, Step) : 0;
+  const int height = std::min(Height() - S(8), S(kMargin) + caption + S(kCaptionGap) + text + S(kButtonGap) + S(kButtonHeight) + S(kMargin));
   const int left = (Width() - width) / 2;
   const int top = (Height() - height) / 2;
   FBox = RectOfSize(left, top, width, height);
@@ -138,9 +102,9 @@ void TPanelMessageBox::Layout() {
 
 TRect TPanelMessageBox::ButtonRect(int Button) const {
   const int count = ButtonCount();
-  const int row = count * kButtonWidth + (count - 1) * kButtonGap;
-  const int left = FBox.Left + (FBox.Width() - row) / 2 + Button * (kButtonWidth + kButtonGap);
-  return RectOfSize(left, FBox.Bottom - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+  const int row = count * S(kButtonWidth) + (count - 1) * S(kButtonGap);
+  const int left = FBox.Left + (FBox.Width() - row) / 2 + Button * (S(kButtonWidth) + S(kButtonGap));
+  return RectOfSize(left, FBox.Bottom - S(kMargin) - S(kButtonHeight), S(kButtonWidth), S(kButtonHeight));
 }
 
 TBoxAnswer TPanelMessageBox::ButtonAnswer(int Button) const {
@@ -197,9 +161,9 @@ void TPanelMessageBox::PaintButton(TDIBSurface& Surface, int Button) const {
   const TRect area = ButtonRect(Button);
   const bool down = Button == FPressed && FPressedInside;
   const bool preferred = Button == 0;  // the one Enter chooses
-  FillRounded(Surface, area, kButtonRadius, preferred ? OpaquePixel(kAmber) : kButtonEdge,
+  FillRounded(Surface, area, S(kButtonRadius), preferred ? OpaquePixel(kAmber) : kButtonEdge,
               preferred ? OpaquePixel(kAmber) : kButtonEdge);
-  FillRounded(Surface, Inset(area, 1), kButtonRadius - 1, down ? kButtonDownTop : kButtonTop,
+  FillRounded(Surface, Inset(area, 1), S(kButtonRadius) - 1, down ? kButtonDownTop : kButtonTop,
               down ? kButtonDownBottom : kButtonBottom);
   if (TitleFont == nullptr) return;
   const char* text = ButtonText(Button);
@@ -210,26 +174,25 @@ void TPanelMessageBox::PaintButton(TDIBSurface& Surface, int Button) const {
 
 void TPanelMessageBox::Paint(TDIBSurface& Surface) {
   Surface.Fill(Surface.Bounds(), kDim);
-  FillRounded(Surface, Inset(FBox, -1), kRadius + 1, 0x60000000, 0x60000000);  // a soft outline
-  FillRounded(Surface, FBox, kRadius, kBoxEdge, kBoxEdge);
-  FillRounded(Surface, Inset(FBox, 1), kRadius - 1, kBoxHighlight, kBoxBottom);
-  FillRounded(Surface, {FBox.Left + 1, FBox.Top + 2, FBox.Right - 1, FBox.Bottom - 1}, kRadius - 1, kBoxTop,
-              kBoxBottom);
-  const TRect inside = Inset(FBox, kMargin);
-  int y = FBox.Top + kMargin;
+  FillRounded(Surface, Inset(FBox, -1), S(kRadius) + 1, 0x60000000, 0x60000000);  // a soft outline
+  RaisedBox(Surface, FBox, S(kRadius));
+  const TRect inside = Inset(FBox, S(kMargin));
+  int y = FBox.Top + S(kMargin);
   if (TitleFont != nullptr) {
     DrawText(Surface, *TitleFont, kCaption, inside.Left, y, kAmber, inside);
     const int ruleY = y + TitleFont->Ascent - TitleFont->Ascent / 3;
-    const int ruleLeft = inside.Left + TitleFont->TextWidth(kCaption) + 8;
+    const int ruleLeft = inside.Left + TitleFont->TextWidth(kCaption) + S(8);
     Surface.Fill({ruleLeft, ruleY, inside.Right, ruleY + 1}, OpaquePixel(0x8A6428));
-    y += LineHeight(*TitleFont) + kCaptionGap;
+    y += LineHeight(*TitleFont, Step) + S(kCaptionGap);
   }
   if (Font != nullptr) {
-    const TRect textArea{inside.Left, y, inside.Right, ButtonRect(0).Top - kButtonGap / 2};
+    const TRect textArea{inside.Left, y, inside.Right, ButtonRect(0).Top - S(kButtonGap) / 2};
     for (const std::string& line : FLines) {
       DrawText(Surface, *Font, line, inside.Left, y, kTextColour, textArea);
-      y += LineHeight(*Font);
+      y += LineHeight(*Font, Step);
     }
   }
   for (int button = 0; button < ButtonCount(); ++button) PaintButton(Surface, button);
 }
+
+int TPanelMessageBox::S(int Logical) const { return panel::Scaled(Logical, Step); }

@@ -17,11 +17,13 @@ enum class TBoxAnswer { None, Yes, Cancel };  // a message's OK is Yes
 
 class TPanelMessageBox : public TCustomDIBControl {
  public:
+  // At 100 %; the box scales them by its zoom step.
   static constexpr int kButtonWidth = 72;
   static constexpr int kButtonHeight = 22;
 
   const TDIBFont* Font = nullptr;       // the text
   const TDIBFont* TitleFont = nullptr;  // the caption and the buttons
+  int Step = 100;                       // the panel's zoom step in percent
 
   // Puts the box up over the whole of its container with Text (line breaks as "\n", "\r" or
   // "\r\n"); any answer of an earlier box is forgotten.
@@ -49,6 +51,7 @@ class TPanelMessageBox : public TCustomDIBControl {
 
  private:
   void Layout();
+  int S(int Logical) const;
   void Choose(int Button);
   int ButtonAt(int X, int Y) const;
   TBoxAnswer ButtonAnswer(int Button) const;

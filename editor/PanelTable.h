@@ -86,7 +86,7 @@ enum TPicture : int {
 
 enum class TKind { Knob, Switch, Command, NoteSpin, ChannelSpin, Meter };
 enum class TPlace { Panel, MidiStrip };
-enum class TCommand { None, AB, Copy, Reset, Load, Save, Manual, About, MidiSetup, Learn, Unlearn, LearnReset };
+enum class TCommand { None, AB, Copy, Reset, Load, Save, Manual, About, MidiSetup, Learn, Unlearn, LearnReset, Zoom };
 // Action buttons report on release; Hold buttons latch and report on press.
 enum class TPress { Action, Hold };
 
@@ -115,7 +115,7 @@ enum class TRow {
   ThresholdKnob, AttackKnob, HoldKnob, DecayKnob, SideChainSourceKnob, LoCutKnob, HiCutKnob, RatioKnob, KneeKnob,
   RangeKnob, MainOnButton, DuckButton, StereoLinkButton, ListenButton, ABButton, CopyButton, ResetButton, LoadButton,
   SaveButton, ManualButton, AboutButton, MidiSetupButton, KeyLeftSelector, KeyRightSelector, GainMeterLeft,
-  GainMeterRight, MidiChSelector, MidiLearnButton, MidiUnLearnButton, MidiLearnResetButton, Count
+  GainMeterRight, MidiChSelector, MidiLearnButton, MidiUnLearnButton, MidiLearnResetButton, ZoomButton, Count
 };
 
 struct TControlRow {
@@ -234,6 +234,10 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
   {.Row = TRow::MidiLearnResetButton, .Name = "MidiLearnResetButton", .Kind = TKind::Command,
    .Command = TCommand::LearnReset, .Place = TPlace::MidiStrip, .Bounds = {352, 3, 52, 18},
    .Picture = kPictureMidiResetButton, .Caption = "Reset", .Button = detail::StripButton(TPress::Action, false)},
+
+  // The logo opens the zoom menu; it has no picture of its own, the background's print shows.
+  {.Row = TRow::ZoomButton, .Name = "ZoomButton", .Kind = TKind::Command, .Command = TCommand::Zoom,
+   .Bounds = {16, 14, 100, 34}, .Hint = "Zoom", .Button = {TPress::Action, 0, {0, 0, 100, 34}, false, false, 255}},
 }};
 // clang-format on
 
@@ -259,6 +263,10 @@ constexpr const TControlRow* RowNamed(std::string_view Name) {
     if (Name == row.Name) return &row;
   return nullptr;
 }
+
+// The zoom menu opens below the logo, at this point of the panel.
+constexpr int kZoomMenuLeft = 18;
+constexpr int kZoomMenuTop = 50;
 
 // Bounds in panel pixels (strip rows moved down to where the strip is shown).
 constexpr TBox PanelBounds(const TControlRow& Row) {

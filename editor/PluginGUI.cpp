@@ -25,7 +25,7 @@ int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
 }  // namespace
 
 void TPluginGUI::FormCreate() {
-  MidiSetupContainer->SetTop(panel::kStripTop);
+  MidiSetupContainer->SetTop(Px(panel::kStripTop));
   FForm.BringToFront(*PrimaryContainer);
   for (int i = 0; i < kNumParams; ++i) {
     if (FControls[i] != nullptr) FControls[i]->Tag = i;
@@ -46,7 +46,7 @@ TCustomDIBControl* TPluginGUI::FindComponent(const std::string& Name) const {
   return found;
 }
 
-void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, kWidth, kHeight}); }
+void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, Width(), Height()}); }
 
 // ---------------------------------------------------------------------------------------------
 // From a control to the plug-in
@@ -165,14 +165,14 @@ void TPluginGUI::OpenValueEntry(int Index) {
   if (Typing()) ApplyValueEntry();
   EndFlash();
   // Wider and a little taller than the field, so that "2000 Hz" fits; inside the panel.
-  constexpr int kEntryWidth = 60, kEntryHeight = 16;
+  const int entryWidth = Px(60), entryHeight = Px(16);
   const TRect& at = field->BoundsRect();
-  const int left = std::clamp((at.Left + at.Right - kEntryWidth) / 2, 0, kWidth - kEntryWidth);
-  const int top = std::clamp((at.Top + at.Bottom - kEntryHeight) / 2, 0, kHeight - kEntryHeight);
+  const int left = std::clamp((at.Left + at.Right - entryWidth) / 2, 0, Width() - entryWidth);
+  const int top = std::clamp((at.Top + at.Bottom - entryHeight) / 2, 0, Height() - entryHeight);
   std::string text = field->Caption();
   while (!text.empty() && text.back() == ' ') text.pop_back();
   FEntryParameter = Index;
-  FValueEntry->Open(text, {left, top, left + kEntryWidth, top + kEntryHeight});
+  FValueEntry->Open(text, {left, top, left + entryWidth, top + entryHeight});
 }
 
 bool TPluginGUI::KeyDown(TEntryKey Key, char Character) {
@@ -334,6 +334,21 @@ void TPluginGUI::ABButtonClick(TCustomDIBControl&) {
   updateStandardControls();
 }
 
+TPluginGUI::TSlots TPluginGUI::Slots() const {
+  TSlots slots;
+  slots.ABIndex = FABIndex;
+  slots.SlotBTaken = FSlotBTaken;
+  std::copy(&FSlotValues[0][0], &FSlotValues[0][0] + 2 * kNumParams, &slots.Values[0][0]);
+  return slots;
+}
+
+void TPluginGUI::RestoreSlots(const TSlots& Slots) {
+  FABIndex = Slots.ABIndex;
+  FSlotBTaken = Slots.SlotBTaken;
+  std::copy(&Slots.Values[0][0], &Slots.Values[0][0] + 2 * kNumParams, &FSlotValues[0][0]);
+  ABButton->SetActive(FABIndex == 1);
+}
+
 void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {
   for (int i = 0; i < kNumParams; ++i) FSlotValues[1 - FABIndex][i] = FSlotValues[FABIndex][i];
 }
@@ -377,6 +392,26 @@ std::unique_ptr<TRunningDialog> TPluginGUI::StartBox(const TDialogRequest& Reque
   FMessageBox->Show(kind, Request.Text);
   return std::make_unique<TPanelBoxDialog>(*FMessageBox, kind);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Zoom and tool tips
+
+void TPluginGUI::OpenZoomMenu() {
+  HideHint();
+  if (Typing()) ApplyValueEntry();
+  FZoomMenu->Open(Px(panel::kZoomMenuLeft), Px(panel::kZoomMenuTop));
+}
+
+void TPluginGUI::ZoomChosen(int Chosen) {
+  if (FPlugin != nullptr && Chosen != Step()) FPlugin->ZoomChosen(Chosen);
+}
+
+void TPluginGUI::ShowHint(int X, int Y, const std::string& Text) {
+  if (BoxUp() || FZoomMenu->Visible()) return;
+  FToolTip->Show(Text, X, Y);
+}
+
+void TPluginGUI::HideHint() { FToolTip->Hide(); }
 
 // ---------------------------------------------------------------------------------------------
 // Files, manual, about

@@ -1,4 +1,5 @@
-// The main panel: a fixed 514 x 414 bitmap form with the knobs, switches, command buttons,
+// The main panel: a 514 x 414 bitmap form, in logical pixels at the zoom step its artwork was
+// drawn for, with the knobs, switches, command buttons,
 // value fields, key and channel selectors, gain meters and the MIDI setup strip, built from the
 // panel table (PanelTable.h). It binds 17 parameters to controls by index (kept in each
 // control's Tag), reports the user's changes through its host interface, follows the program
@@ -19,17 +20,20 @@
 #include "editor/PanelImagesAndFonts.h"
 #include "editor/PanelMessageBox.h"
 #include "editor/PanelTable.h"
+#include "editor/PanelToolTip.h"
 #include "editor/QVDIBButton.h"
 #include "editor/QVDIBKnob.h"
 #include "editor/QVDIBSpinNote.h"
 #include "editor/QVMidiChSelector.h"
 #include "editor/ValueEntry.h"
+#include "editor/ZoomMenu.h"
 #include "editor/dib/DIBContainer.h"
 #include "presets/PresetFileDialogs.h"
 #include "model/ProgramRecord.h"
 
 class TPluginGUI {
  public:
+  // The panel's size in logical pixels; Width() and Height() are its pixels at its zoom step.
   static constexpr int kWidth = panel::kWidth;
   static constexpr int kHeight = panel::kHeight;
   static constexpr const char* kCaption = "Quelvorn Audio";
@@ -62,6 +66,12 @@ class TPluginGUI {
 
   TDIBForm& Form() { return FForm; }
   const TPanelArt& Art() const { return FArt; }
+  // The zoom step in percent, and the panel's size in pixels at it.
+  int Step() const { return FArt.Step; }
+  int Width() const { return panel::Scaled(kWidth, Step()); }
+  int Height() const { return panel::Scaled(kHeight, Step()); }
+  // A length in logical pixels as pixels at the zoom step.
+  int Px(int Logical) const { return panel::Scaled(Logical, Step()); }
   int ABIndex() const { return FABIndex; }
   float SlotValue(int Slot, int Index) const { return FSlotValues[Slot][Index]; }
   TCustomDIBControl* BoundControl(int Index) const { return FControls[Index]; }
@@ -128,6 +138,24 @@ class TPluginGUI {
   // The About box text of the plug-in's build.
   std::string AboutText() const;
 
+  // The A/B slots, which a panel hands to the one that replaces it at another zoom step.
+  struct TSlots {
+    std::uint8_t ABIndex = 0;
+    bool SlotBTaken = false;
+    float Values[2][kNumParams]{};
+  };
+  TSlots Slots() const;
+  // Takes the slots over, silently: the plug-in already holds the values they show.
+  void RestoreSlots(const TSlots& Slots);
+
+  // The zoom menu under the logo; a chosen step goes to the panel's host.
+  void OpenZoomMenu();
+  TZoomMenu* ZoomMenu() const { return FZoomMenu; }
+  // The tool tip, drawn by the panel; the window says when the pointer has rested.
+  void ShowHint(int X, int Y, const std::string& Text);
+  void HideHint();
+  TPanelToolTip* ToolTip() const { return FToolTip; }
+
   // The components.
   TDIBImageContainer* PrimaryContainer = nullptr;
   TDIBImageContainer* MidiSetupContainer = nullptr;
@@ -159,6 +187,8 @@ class TPluginGUI {
   using TMouseHandler = void (TPluginGUI::*)(TCustomDIBControl&, TMouseButton, TShiftState, int, int);
   void ConnectGesture(TCustomDIBControl& Control, TMouseHandler Down, TMouseHandler Up);
   void BindNamedControls();
+  void SetBoundsAt(TCustomDIBControl& Control, const panel::TBox& Logical) const;
+  void ZoomChosen(int Chosen);
   // Moves the control of parameter Index to the host value.
   void ShowHostValue(int Index);
 
@@ -196,6 +226,8 @@ class TPluginGUI {
   std::string FProgramName;  // of the program last shown, offered as the name to save under
   TValueEntry* FValueEntry = nullptr;
   TPanelMessageBox* FMessageBox = nullptr;
+  TZoomMenu* FZoomMenu = nullptr;
+  TPanelToolTip* FToolTip = nullptr;
   int FEntryParameter = -1;  // the parameter whose value is being typed
   int FFlashParameter = -1;  // the value field that shows a refused text
   int FFlashLeft = 0;

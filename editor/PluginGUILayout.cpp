@@ -26,7 +26,9 @@ int LearnTag(TCommand Command) {
 
 }  // namespace
 
-TPluginGUI::TPluginGUI(TPanelArt Art) : FArt(std::move(Art)), FForm(kWidth, kHeight, kFormColour) {
+TPluginGUI::TPluginGUI(TPanelArt Art)
+    : FArt(std::move(Art)),
+      FForm(panel::Scaled(kWidth, FArt.Step), panel::Scaled(kHeight, FArt.Step), kFormColour) {
   FForm.BeginLoad();
   CreateComponents();
   FForm.EndLoad();
@@ -36,10 +38,10 @@ TPluginGUI::TPluginGUI(TPanelArt Art) : FArt(std::move(Art)), FForm(kWidth, kHei
 void TPluginGUI::CreateComponents() {
   // The MIDI strip is created first, so it starts behind the primary container.
   MidiSetupContainer = &FForm.AddContainer();
-  MidiSetupContainer->SetBounds(0, 0, panel::kStripWidth, panel::kStripHeight);
+  MidiSetupContainer->SetBounds(0, 0, Px(panel::kStripWidth), Px(panel::kStripHeight));
   MidiSetupContainer->IndexMain.Assign(&FArt.Images, panel::kPictureMidiStrip);
   PrimaryContainer = &FForm.AddContainer();
-  PrimaryContainer->SetBounds(0, 0, kWidth, kHeight);
+  PrimaryContainer->SetBounds(0, 0, Width(), Height());
   PrimaryContainer->IndexMain.Assign(&FArt.Images, panel::kPictureBackground);
   for (const TControlRow& row : panel::kRows) {
     TDIBImageContainer& container = row.Place == panel::TPlace::MidiStrip ? *MidiSetupContainer : *PrimaryContainer;
@@ -60,14 +62,29 @@ void TPluginGUI::CreateComponents() {
   FValueEntry = &PrimaryContainer->Add<TValueEntry>();
   FValueEntry->Name = "ValueEntry";
   FValueEntry->Font = &FArt.ValueFont;
+  FValueEntry->Step = Step();
   FValueEntry->SetVisible(false);
   FMessageBox = &FForm.Overlay().Add<TPanelMessageBox>();
   FMessageBox->Name = "MessageBox";
   FMessageBox->Font = &FArt.SpinFont;
   FMessageBox->TitleFont = &FArt.SpinFont;
+  FMessageBox->Step = Step();
   FMessageBox->SetVisible(false);
+  FZoomMenu = &FForm.Overlay().Add<TZoomMenu>();
+  FZoomMenu->Name = "ZoomMenu";
+  FZoomMenu->Font = &FArt.SpinFont;
+  FZoomMenu->Step = Step();
+  FZoomMenu->OnChoose = [this](int Chosen) { ZoomChosen(Chosen); };
+  FZoomMenu->SetVisible(false);
+  FToolTip = &FForm.Overlay().Add<TPanelToolTip>();
+  FToolTip->Name = "ToolTip";
+  FToolTip->Font = &FArt.SpinFont;
+  FToolTip->Step = Step();
+  FToolTip->SetVisible(false);
   FForm.OnPress = [this](TCustomDIBControl* target) {
+    HideHint();
     if (Typing() && target != FValueEntry) ApplyValueEntry();
+    if (FZoomMenu->Visible() && target != FZoomMenu) FZoomMenu->Close();
   };
   BindNamedControls();
 }
@@ -87,15 +104,16 @@ TCustomDIBControl& TPluginGUI::CreateControl(const TControlRow& Row, TDIBImageCo
 TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& Container) {
   const panel::TKnobSettings& design = Row.Knob;
   auto& knob = Container.Add<TQVDIBKnob>();
-  knob.SetBounds(Row.Bounds.Left, Row.Bounds.Top, Row.Bounds.Width, Row.Bounds.Height);
+  SetBoundsAt(knob, Row.Bounds);
   knob.SetMin(0);
   knob.SetMax(design.Max);
   knob.SetPosition(design.Position);
-  knob.SetCoarse(design.Coarse);
+  // Drags travel the same logical distance at every step.
+  knob.SetCoarse(Px(design.Coarse));
   knob.CoarseQuant = design.CoarseQuant;
-  knob.SetFine(design.Fine);
+  knob.SetFine(Px(design.Fine));
   knob.SetFrames(design.Frames);
-  knob.CutLeft = knob.CutTop = knob.CutRight = knob.CutBottom = design.Cut;
+  knob.CutLeft = knob.CutTop = knob.CutRight = knob.CutBottom = Px(design.Cut);
   knob.SetFrameStack(TFrameStack::fsHorizontal);
   knob.SetEffectOpacity(127);
   knob.SetOpacity(255);
@@ -108,17 +126,17 @@ TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& C
 TQVDIBButton& TPluginGUI::CreateButton(const TControlRow& Row, TDIBImageContainer& Container) {
   const panel::TButtonSettings& design = Row.Button;
   auto& button = Container.Add<TQVDIBButton>();
-  button.SetBounds(Row.Bounds.Left, Row.Bounds.Top, Row.Bounds.Width, Row.Bounds.Height);
+  SetBoundsAt(button, Row.Bounds);
   button.Autosize = design.Autosize;
   if (design.Opacity >= 0) button.SetOpacity(static_cast<std::uint8_t>(design.Opacity));
   button.SetFrameStack(TFrameStack::fsHorizontal);
   button.ButtonBehavior = Behaviour(design.Press);
   button.Blink = design.Blink;
   button.SetEffectOpacity(static_cast<std::uint8_t>(design.EffectOpacity));
-  button.ActiveLeft = design.Active.Left;
-  button.ActiveTop = design.Active.Top;
-  button.ActiveRight = design.Active.Right() - 1;
-  button.ActiveBottom = design.Active.Bottom() - 1;
+  button.ActiveLeft = Px(design.Active.Left);
+  button.ActiveTop = Px(design.Active.Top);
+  button.ActiveRight = Px(design.Active.Right()) - 1;
+  button.ActiveBottom = Px(design.Active.Bottom()) - 1;
   button.IndexMain.Assign(&FArt.Images, Row.Picture);
   if (Row.Kind == TKind::Switch)
     button.OnChange = [this](TCustomDIBControl& s) { ButtonClick(s); };
@@ -151,6 +169,7 @@ void TPluginGUI::ConnectCommand(TQVDIBButton& Button, TCommand Command) {
     case TCommand::Manual: handler = [this](TCustomDIBControl& s) { ManualButtonChange(s); }; break;
     case TCommand::About: handler = [this](TCustomDIBControl& s) { AboutButtonChange(s); }; break;
     case TCommand::MidiSetup: handler = [this](TCustomDIBControl& s) { MidiSetupButtonChange(s); }; break;
+    case TCommand::Zoom: handler = [this](TCustomDIBControl&) { OpenZoomMenu(); }; break;
     case TCommand::Learn:
     case TCommand::Unlearn:
     case TCommand::LearnReset:
@@ -165,13 +184,13 @@ void TPluginGUI::ConnectCommand(TQVDIBButton& Button, TCommand Command) {
 TQVCustomDIBSpin& TPluginGUI::CreateSpin(const TControlRow& Row, TDIBImageContainer& Container) {
   TQVCustomDIBSpin& spin = Row.Kind == TKind::ChannelSpin ? static_cast<TQVCustomDIBSpin&>(Container.Add<TQVMidiChSelector>())
                                                           : Container.Add<TQVDIBSpinNote>();
-  spin.SetBounds(Row.Bounds.Left, Row.Bounds.Top, Row.Bounds.Width, Row.Bounds.Height);
+  SetBoundsAt(spin, Row.Bounds);
   spin.IndexMain.Assign(&FArt.Images, Row.Picture);
   spin.Arrows.Assign(&FArt.Images, Row.Arrows);
   spin.SetAlignment(TAlignment::taCenter);
-  spin.SetVerticalPixelsPerPosition(Row.Spin.PixelsPerPosition);
-  spin.TextOffsetX = Row.Spin.TextOffsetX;
-  spin.TextOffsetY = Row.Spin.TextOffsetY;
+  spin.SetVerticalPixelsPerPosition(Px(Row.Spin.PixelsPerPosition));
+  spin.TextOffsetX = Px(Row.Spin.TextOffsetX);
+  spin.TextOffsetY = Px(Row.Spin.TextOffsetY);
   if (Row.Spin.Opacity >= 0) spin.SetOpacity(static_cast<std::uint8_t>(Row.Spin.Opacity));
   spin.Font = &FArt.SpinFont;
   spin.FontColor = kValueFieldColour;
@@ -182,7 +201,7 @@ TQVCustomDIBSpin& TPluginGUI::CreateSpin(const TControlRow& Row, TDIBImageContai
 
 TImageLEDMeter& TPluginGUI::CreateMeter(const TControlRow& Row, TDIBImageContainer& Container) {
   auto& meter = Container.Add<TImageLEDMeter>();
-  meter.SetBounds(Row.Bounds.Left, Row.Bounds.Top, Row.Bounds.Width, Row.Bounds.Height);
+  SetBoundsAt(meter, Row.Bounds);
   meter.IndexMain.Assign(&FArt.Images, Row.Picture);
   meter.SetDirection(TMeterDirection::mdUp);
   meter.SetOpacity(255);
@@ -193,7 +212,7 @@ TImageLEDMeter& TPluginGUI::CreateMeter(const TControlRow& Row, TDIBImageContain
 void TPluginGUI::CreateValueField(const TControlRow& Row) {
   auto& label = PrimaryContainer->Add<TLabel>();
   label.Name = Row.ValueName;
-  label.SetBounds(Row.ValueField.Left, Row.ValueField.Top, Row.ValueField.Width, Row.ValueField.Height);
+  SetBoundsAt(label, Row.ValueField);
   label.Font = &FArt.ValueFont;
   label.FontColor = kValueFieldColour;
   label.SetCaption(kDesignValueText);
@@ -202,6 +221,11 @@ void TPluginGUI::CreateValueField(const TControlRow& Row) {
     if (button == TMouseButton::mbLeft && (shift & ssDouble) != 0) OpenValueEntry(sender.Tag);
   };
   FValueLabels[static_cast<std::size_t>(Row.Parameter)] = &label;
+}
+
+void TPluginGUI::SetBoundsAt(TCustomDIBControl& Control, const panel::TBox& Logical) const {
+  const panel::TBox box = Logical.At(Step());
+  Control.SetBounds(box.Left, box.Top, box.Width, box.Height);
 }
 
 // Named handles for the handlers and for code that speaks of one control; the table alone

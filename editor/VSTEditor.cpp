@@ -5,7 +5,10 @@
 #include "editor/EditorWindowClient.h"
 #include "editor/PluginGUI.h"
 #include "midi/MidiHandler.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/MessageInbox.h"
+#include "platform/settings/Settings.h"
+#include "platform/vst/AudioEffect.h"
 
 std::unique_ptr<TPluginEditor> CreatePluginEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) {
   return std::make_unique<TVSTEditor>(Effect, Plugin);
@@ -26,8 +29,18 @@ TVSTEditor::~TVSTEditor() {
   }
 }
 
+int TVSTEditor::Zoom() {
+  if (FZoom != 0) return FZoom;
+  std::string stored;
+  const int preferred = ReadUserSetting(kZoomSetting, stored) ? std::atoi(stored.c_str()) : 0;
+  FZoom = panel::ZoomStepIndex(preferred) >= 0 ? preferred : panel::NearestZoomStep(DesktopScalePercent(FSystemWindow));
+  return FZoom;
+}
+
 bool TVSTEditor::getRect(vst::ERect** rect) {
-  FRect = {0, 0, kHeight, kWidth};
+  const int step = FShownZoom != 0 ? FShownZoom : Zoom();
+  FRect = {0, 0, static_cast<std::int16_t>(panel::Scaled(kHeight, step)),
+           static_cast<std::int16_t>(panel::Scaled(kWidth, step))};
   *rect = &FRect;
   return true;
 }
@@ -35,12 +48,7 @@ bool TVSTEditor::getRect(vst::ERect** rect) {
 bool TVSTEditor::open(void* parentWindow) {
   FSystemWindow = parentWindow;
   if (isOpen()) return true;
-  FPanel = std::make_unique<TPluginGUI>(ArtSource());
-  FPanel->OwnerWindow = parentWindow;
-  FPanel->FPlugin = this;
-  if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
-  FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
-  FCommands.PanelBox = [this](const TDialogRequest& Request) { return FPanel->StartBox(Request); };
+  CreatePanel(Zoom());
   FOpen.store(true, std::memory_order_relaxed);
   message_inbox::EditorOpened();
   FLastIdle = std::chrono::steady_clock::now();
@@ -49,10 +57,48 @@ bool TVSTEditor::open(void* parentWindow) {
   return true;
 }
 
+void TVSTEditor::CreatePanel(int Step) {
+  FPanel = std::make_unique<TPluginGUI>(ArtSource(Step));
+  FShownZoom = FPanel->Step();
+  FPanel->OwnerWindow = FSystemWindow;
+  FPanel->FPlugin = this;
+  if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
+  FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
+  FCommands.PanelBox = [this](const TDialogRequest& Request) { return FPanel->StartBox(Request); };
+}
+
 void TVSTEditor::OpenWindow(void* ParentWindow) {
   FWindowClient = std::make_unique<TEditorWindowClient>(*FPanel, [this] { Serve(); });
-  FWindow = TPanelWindow::Open(ParentWindow, kWidth, kHeight, *FWindowClient, WindowOptions, FHostCalls);
+  FWindow = TPanelWindow::Open(ParentWindow, FPanel->Width(), FPanel->Height(), *FWindowClient, WindowOptions,
+                               FHostCalls);
   if (FWindow == nullptr) FWindowClient.reset();
+}
+
+void TVSTEditor::ZoomChosen(int Step) { FChosenZoom.store(Step, std::memory_order_relaxed); }
+
+// On the host's thread, with none of our locks held: the host may ask for the editor's size
+// while it answers.
+void TVSTEditor::ApplyZoom(int Step) {
+  if (panel::ZoomStepIndex(Step) < 0 || Step == FShownZoom) return;
+  FZoom = Step;
+  WriteUserSetting(kZoomSetting, std::to_string(Step));
+  const int shown = FShownZoom;
+  FShownZoom = Step;  // what getRect answers while the host resizes
+  const bool resized = FEffect != nullptr && FEffect->sizeWindow(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
+  if (!resized) {
+    FShownZoom = shown;
+    FCommands.Run([] { Dialogs().ShowMessage(kReopenText); });
+    return;
+  }
+  // The new panel takes over the old one's A/B slots; the plug-in holds everything else.
+  CloseWindow();
+  FPanel->EndAllGestures();
+  const TPluginGUI::TSlots slots = FPanel->Slots();
+  FPanel.reset();
+  CreatePanel(Step);
+  FPanel->RestoreSlots(slots);
+  RequestRefresh(3);
+  OpenWindow(FSystemWindow);
 }
 
 // Stops the window's event calls and own thread before the panel they feed goes away. Closing
@@ -74,6 +120,7 @@ void TVSTEditor::close() {
   CloseDialogs();
   FPanel->EndAllGestures();  // a begin always gets its end, even in the middle of a drag
   FPanel.reset();
+  FShownZoom = 0;
   // The host's close call is a host thread with none of our locks held: nothing queued is lost.
   FHostCalls->Deliver();
 }
@@ -92,6 +139,9 @@ void TVSTEditor::idle() {
   else
     Serve();
   FHostCalls->Deliver();
+  // A dialog in the middle of its command keeps the panel it belongs to.
+  if (FChosenZoom.load(std::memory_order_relaxed) != 0 && !FCommands.DialogUp())
+    ApplyZoom(FChosenZoom.exchange(0, std::memory_order_relaxed));
 }
 
 namespace {

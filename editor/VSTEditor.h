@@ -1,5 +1,5 @@
-// The editor object the host talks to through the editor opcodes: the fixed editor size, the
-// open/close state with the panel it creates, the refresh requests and the idle call that
+// The editor object the host talks to through the editor opcodes: the editor's size at its zoom
+// step, the open/close state with the panel it creates, the change of zoom step, the refresh requests and the idle call that
 // feeds the panel. It is the panel's host: the panel's changes go on to the plug-in at once,
 // and what the host must hear of them is queued and told later, on the host's own thread.
 #pragma once
@@ -22,8 +22,14 @@ class TEditorWindowClient;
 
 class TVSTEditor : public TPluginEditor, private TPanelHost {
  public:
+  // The size at 100 %.
   static constexpr std::int16_t kWidth = 514;
   static constexpr std::int16_t kHeight = 414;
+  // The message when the host keeps the window at its size after a change of zoom step.
+  static constexpr const char* kReopenText = "The host kept the editor at its size. Close and reopen the editor "
+                                             "to see it at the new zoom.";
+  // The user's preference that holds the zoom step.
+  static constexpr const char* kZoomSetting = "Zoom";
 
   // Effect is the plug-in object as the host layer knows it, Plugin the same object as the
   // editor sees it; neither is owned.
@@ -46,7 +52,17 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
   // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
   // test hands in pictures of its own.
-  std::function<TPanelArt()> ArtSource = AcquirePanelArt;
+  std::function<TPanelArt(int Step)> ArtSource = AcquirePanelArt;
+  // The zoom step in percent a panel opens at: the user's preference, else the desktop's scale
+  // rounded to the nearest step. Read once, when first needed.
+  int Zoom();
+  // The zoom step the next open uses, for this editor only (the user's preference is left alone);
+  // a value that is no step is ignored.
+  void SetZoom(int Step) {
+    if (panel::ZoomStepIndex(Step) >= 0) FZoom = Step;
+  }
+  // The zoom step of the open panel (0 while closed).
+  int ShownZoom() const { return FShownZoom; }
   // The open panel, null while the editor is closed.
   TPluginGUI* Panel() const { return FPanel.get(); }
   // How the next open embeds the panel in the host's window.
@@ -62,7 +78,10 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   void Serve();
   // Runs Work on the open panel from a host call outside the window's own paths.
   void WithPanel(const std::function<void()>& Work);
+  void CreatePanel(int Step);
   void OpenWindow(void* ParentWindow);
+  // A zoom step the user chose: stored, asked of the host, and the panel built anew at it.
+  void ApplyZoom(int Step);
   void CloseWindow();
   void CloseDialogs();
   void RefreshPanel();
@@ -81,6 +100,7 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   bool SaveBankFile(const std::string& FileName) override;
   TMidiHandler* LearnHandler() override;
   std::string AboutTitle() const override;
+  void ZoomChosen(int Step) override;
 
   TEditorPluginInterface* FPlugin;
   std::atomic<bool> FOpen{false};
@@ -92,4 +112,9 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   std::unique_ptr<TPanelWindow> FWindow;
   TDialogCommandRunner FCommands;
   std::chrono::steady_clock::time_point FLastIdle{};
+  int FZoom = 0;       // the zoom step a panel opens at; 0 until first read
+  int FShownZoom = 0;  // the open panel's zoom step, or the one the host is being asked for
+  // A step chosen in the panel, taken up by the next idle call (the panel's click may arrive on
+  // the window's own thread, and the host hears of a new size only on its own).
+  std::atomic<int> FChosenZoom{0};
 };

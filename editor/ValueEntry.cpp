@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editor/PanelTable.h"
+
 namespace {
 
 constexpr std::uint32_t kBox = 0xFF15181B;        // near black, opaque
 constexpr std::uint32_t kFrame = 0xFFE0A040;      // the panel's amber
 constexpr std::uint32_t kSelection = 0xFF6A4A16;  // dark amber behind selected text
 constexpr std::uint32_t kTextColour = 0xFFFFE1;   // as the value fields
-constexpr int kPadding = 3;
+constexpr int kPadding = 3;  // at 100 %
 
 }  // namespace
 
@@ -77,13 +79,14 @@ void TValueEntry::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 }
 
 int TValueEntry::TextLeft() const {
-  if (Font == nullptr) return kPadding;
+  if (Font == nullptr) return panel::Scaled(kPadding, Step);
   const int width = Font->TextWidth(FText);
   const int centred = (Width() - width) / 2;
   // Centred while it fits; else the caret's end stays in view.
-  if (centred >= kPadding) return centred;
+  const int padding = panel::Scaled(kPadding, Step);
+  if (centred >= padding) return centred;
   const int caretX = Font->TextWidth(std::string_view(FText).substr(0, FCaret));
-  return std::min(kPadding, Width() - kPadding - 1 - caretX);
+  return std::min(padding, Width() - padding - 1 - caretX);
 }
 
 void TValueEntry::Paint(TDIBSurface& Surface) {

@@ -20,6 +20,7 @@ class TValueEntry : public TCustomDIBControl {
   static constexpr std::size_t kMaxLength = 24;
 
   const TDIBFont* Font = nullptr;
+  int Step = 100;  // the panel's zoom step in percent
 
   // Shows Text over Area (container pixels), all of it selected.
   void Open(const std::string& Text, const TRect& Area);

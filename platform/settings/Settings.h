@@ -8,7 +8,13 @@
 //      empty, no other file is consulted);
 //   2. $XDG_CONFIG_HOME/Quelvorn Audio/ZUL-5.conf ($XDG_CONFIG_HOME defaults to ~/.config);
 //   3. <dir>/Quelvorn Audio/ZUL-5.conf for each dir of $XDG_CONFIG_DIRS (default /etc/xdg).
-// The first file that can be opened is the only one read. Nothing here ever writes settings.
+// The first file that can be opened is the only one read. Nothing here ever writes them.
+//
+// Apart from these, each user has preferences of the editor (its zoom), which are read and
+// written: on Windows string values of HKEY_CURRENT_USER "Software\Quelvorn Audio\ZUL-5"; on
+// Linux "Name=Value" lines of $XDG_CONFIG_HOME/Quelvorn Audio/ZUL-5 user.conf (~/.config when
+// XDG_CONFIG_HOME is unset), or of the file ZUL5_USER_SETTINGS_FILE names. A file of its own,
+// so that writing a preference never hides the installation's settings file.
 #pragma once
 
 #include <initializer_list>
@@ -30,6 +36,12 @@ bool ReadSetting(const std::string& Name, std::string& Value);
 // empty folder gives a path from the root and a folder ending in a separator gives a doubled one.
 std::string JoinPath(const std::string& Folder, std::initializer_list<std::string_view> Parts);
 
+// Reads the user's preference Name into Value ("" when it is not set). Answers whether it is set.
+bool ReadUserSetting(const std::string& Name, std::string& Value);
+// Sets the user's preference Name to Value (no line breaks); the other preferences are kept.
+// Answers whether it was stored.
+bool WriteUserSetting(const std::string& Name, const std::string& Value);
+
 namespace settings {
 
 // Parses the text of a settings file and looks up Name. Lines are "Name=Value"; blanks around
@@ -37,5 +49,7 @@ namespace settings {
 // first non-blank character is '#', and lines without '=', are skipped. The first line with a
 // matching name (case-sensitive) wins. Answers whether the name was found.
 bool FindSettingInText(std::string_view Text, std::string_view Name, std::string& Value);
+// Text with the line of Name replaced by "Name=Value", or that line appended.
+std::string ReplaceSettingInText(std::string_view Text, std::string_view Name, std::string_view Value);
 
 }  // namespace settings

@@ -41,4 +41,28 @@ bool FindSettingInText(std::string_view Text, std::string_view Name, std::string
   return false;
 }
 
+std::string ReplaceSettingInText(std::string_view Text, std::string_view Name, std::string_view Value) {
+  std::string result;
+  bool replaced = false;
+  while (!Text.empty()) {
+    const auto end = Text.find('\n');
+    const std::string_view line = Text.substr(0, end);
+    Text = end == std::string_view::npos ? std::string_view{} : Text.substr(end + 1);
+    const std::string_view content = TrimBlanks(line);
+    const auto equals = content.find('=');
+    const bool isName = !content.empty() && content.front() != '#' && equals != std::string_view::npos &&
+                        TrimBlanks(content.substr(0, equals)) == Name;
+    if (isName && replaced) continue;  // a later duplicate would never be read: drop it
+    if (isName) {
+      result.append(Name).append("=").append(Value);
+      replaced = true;
+    } else {
+      result.append(line);
+    }
+    result.push_back('\n');
+  }
+  if (!replaced) result.append(Name).append("=").append(Value).push_back('\n');
+  return result;
+}
+
 }  // namespace settings

@@ -2,7 +2,9 @@
 // that ZUL5_SETTINGS_FILE names.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +24,29 @@ std::string Environment(const char* Name) {
 }
 
 bool IsAbsolute(const std::string& Path) { return !Path.empty() && Path.front() == '/'; }
+
+std::string ConfigHome() {
+  std::string configHome = Environment("XDG_CONFIG_HOME");
+  if (IsAbsolute(configHome)) return configHome;
+  const std::string home = Environment("HOME");
+  return IsAbsolute(home) ? home + "/.config" : std::string();
+}
+
+std::string UserSettingsFile() {
+  const std::string overrideFile = Environment("ZUL5_USER_SETTINGS_FILE");
+  if (!overrideFile.empty()) return overrideFile;
+  const std::string configHome = ConfigHome();
+  return configHome.empty() ? std::string() : configHome + "/Quelvorn Audio/ZUL-5 user.conf";
+}
+
+bool ReadBounded(const std::string& File, std::string& Text) {
+  std::ifstream stream(File, std::ios::binary);
+  if (!stream.is_open()) return false;
+  Text.assign(kMaxSettingsFileSize, '\0');
+  stream.read(Text.data(), kMaxSettingsFileSize);
+  Text.resize(static_cast<std::size_t>(stream.gcount()));
+  return true;
+}
 
 // The settings file of the installation this library belongs to: installed as
 // P/lib/vst/<plug-in>, its settings are P/etc/xdg/Quelvorn Audio/ZUL-5.conf. This finds them
@@ -43,11 +68,7 @@ std::vector<std::string> CandidateFiles() {
   if (!overrideFile.empty()) return {overrideFile};
 
   std::vector<std::string> files;
-  std::string configHome = Environment("XDG_CONFIG_HOME");
-  if (!IsAbsolute(configHome)) {
-    const std::string home = Environment("HOME");
-    configHome = IsAbsolute(home) ? home + "/.config" : std::string();
-  }
+  const std::string configHome = ConfigHome();
   if (!configHome.empty()) files.push_back(configHome + kSettingsSubPath);
 
   std::string configDirs = Environment("XDG_CONFIG_DIRS");
@@ -68,12 +89,7 @@ std::vector<std::string> CandidateFiles() {
 // Reads the first candidate file that opens. Answers whether one did.
 bool ReadSettingsText(std::string& Text) {
   for (const std::string& file : CandidateFiles()) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream.is_open()) continue;
-    Text.assign(kMaxSettingsFileSize, '\0');
-    stream.read(Text.data(), kMaxSettingsFileSize);
-    Text.resize(static_cast<std::size_t>(stream.gcount()));
-    return true;
+    if (ReadBounded(file, Text)) return true;
   }
   return false;
 }
@@ -90,6 +106,49 @@ bool ReadSetting(const std::string& Name, std::string& Value) {
   } catch (...) {
     // Out of memory while reading: behave as if there were no settings.
     Value.clear();
+    return false;
+  }
+}
+
+bool ReadUserSetting(const std::string& Name, std::string& Value) {
+  Value.clear();
+  try {
+    std::string text;
+    const std::string file = UserSettingsFile();
+    if (file.empty() || !ReadBounded(file, text)) return false;
+    if (settings::FindSettingInText(text, Name, Value)) return true;
+  } catch (...) {
+  }
+  Value.clear();
+  return false;
+}
+
+// Written to a file beside it and renamed over it, so that a crash never leaves half a file.
+bool WriteUserSetting(const std::string& Name, const std::string& Value) {
+  if (Value.find_first_of("\r\n") != std::string::npos) return false;
+  try {
+    const std::string file = UserSettingsFile();
+    if (file.empty()) return false;
+    std::string text;
+    ReadBounded(file, text);
+    text = settings::ReplaceSettingInText(text, Name, Value);
+    std::error_code error;
+    const std::filesystem::path path(file);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    const std::string temporary = file + ".new";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      if (!out) return false;
+      out << text;
+      out.flush();
+      if (!out) return false;
+    }
+    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+    return true;
+  } catch (...) {
     return false;
   }
 }

@@ -62,3 +62,27 @@ bool ReadSetting(const std::string& Name, std::string& Value) {
     return false;
   }
 }
+
+bool ReadUserSetting(const std::string& Name, std::string& Value) {
+  Value.clear();
+  try {
+    TRegistryKey key;
+    if (!key.OpenForReading(HKEY_CURRENT_USER, kSettingsKey)) return false;
+    Value = QueryString(key.Handle(), Name);
+    return !Value.empty();
+  } catch (...) {
+    Value.clear();
+    return false;
+  }
+}
+
+bool WriteUserSetting(const std::string& Name, const std::string& Value) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG result = RegSetValueExA(key, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                                     static_cast<DWORD>(Value.size() + 1));
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}

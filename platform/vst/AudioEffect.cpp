@@ -228,6 +228,10 @@ Int32 AudioEffectX::canDo(const char*) { return 0; }
 
 void AudioEffectX::wantEvents(Int32 filter) { CallHost(audioMasterWantMidi, 0, filter); }
 
+bool AudioEffect::sizeWindow(Int32 width, Int32 height) {
+  return CallHost(audioMasterSizeWindow, width, height) != 0;
+}
+
 bool AudioEffectX::updateDisplay() { return CallHost(audioMasterUpdateDisplay) != 0; }
 
 }  // namespace vst

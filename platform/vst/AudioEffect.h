@@ -40,6 +40,8 @@ class AudioEffect {
   virtual void setParameter(Int32 index, float value);
   virtual float getParameter(Int32 index);
   virtual void setParameterAutomated(Int32 index, float value);
+  // Asks the host to give the editor a new size in pixels; true when the host did.
+  bool sizeWindow(Int32 width, Int32 height);
 
   virtual Int32 getProgram() { return FCurProgram.load(std::memory_order_relaxed); }
   virtual void setProgram(Int32 program) { FCurProgram.store(program, std::memory_order_relaxed); }

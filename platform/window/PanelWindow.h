@@ -69,6 +69,9 @@ class TPanelWindowClient {
   virtual TWindowPixels Pixels() const = 0;
   // The tool tip of whatever lies at (X, Y); empty for none.
   virtual std::string HintAt(int X, int Y) const = 0;
+  // The pointer rested at (X, Y): the client draws the tool tip Text itself, until HideHint.
+  virtual void ShowHint(int X, int Y, const std::string& Text) = 0;
+  virtual void HideHint() = 0;
 };
 
 struct TPanelWindowOptions {
@@ -85,6 +88,10 @@ struct TPanelWindowOptions {
   // X11: upload through MIT shared memory when the server offers it.
   bool UseSharedMemory = true;
 };
+
+// The scale the desktop asks of applications, in percent (100 for none): GDK_SCALE, else the
+// Xft.dpi resource, on X11; the DPI of the host's window Parent (or of the screen) on Windows.
+int DesktopScalePercent(void* Parent);
 
 class TPanelWindow {
  public:

@@ -36,7 +36,6 @@
 #include "platform/window/HintHover.h"
 #include "platform/window/HostCallClock.h"
 #include "platform/window/X11ErrorTrap.h"
-#include "platform/window/X11HintWindow.h"
 #include "platform/window/X11PanelImage.h"
 
 namespace {
@@ -124,7 +123,6 @@ struct TServeSlot {
   std::mutex Lock;
   TX11PanelWindow* Owner = nullptr;  // null once the window is closing; guarded by Lock
   Window Id = 0;                      // our window, fixed once registered
-  std::atomic<Window> HintId{0};      // the tool tip's window while it shows
 };
 
 // The open windows, so that the event procedure finds the one an event is for.
@@ -134,7 +132,7 @@ std::vector<std::shared_ptr<TServeSlot>> GRegistry;
 std::shared_ptr<TServeSlot> FindSlot(Window Id) {
   const std::lock_guard registry(GRegistryLock);
   for (const std::shared_ptr<TServeSlot>& slot : GRegistry)
-    if (slot->Id == Id || slot->HintId.load(std::memory_order_relaxed) == Id) return slot;
+    if (slot->Id == Id) return slot;
   return nullptr;
 }
 
@@ -201,7 +199,7 @@ class TX11PanelWindow final : public TPanelWindow {
   bool FWindowAlive = false;
   GC FContext = nullptr;
   TX11PanelImage FImage;
-  TX11HintWindow FHint;
+  std::string FHintText;  // the tool tip the panel shows; empty for none
   std::vector<TWindowRect> FExposed;
 
   // Hover for the tool tip.
@@ -297,7 +295,6 @@ void TX11PanelWindow::DestroyResources() {
   GiveFocusBack();
   {
     TX11ErrorTrap trap(FDisplay);
-    FHint.Hide();
     FImage.Destroy();
     if (FContext != nullptr) XFreeGC(FDisplay, FContext);
     FContext = nullptr;
@@ -491,10 +488,6 @@ void TX11PanelWindow::TakeLatestMotion(XEvent& Event) {
 }
 
 void TX11PanelWindow::HandleEvent(const XEvent& Event) {
-  if (Event.xany.window == FHint.Handle() && FHint.Shown()) {
-    if (Event.type == Expose) FHint.Draw();
-    return;
-  }
   if (Event.xany.window != FWindow) return;
   switch (Event.type) {
     case Expose:
@@ -561,26 +554,20 @@ bool TX11PanelWindow::IsDoubleClick(const XButtonEvent& Event) {
 
 void TX11PanelWindow::TrackHover(int X, int Y, unsigned State) {
   if ((State & (Button1Mask | Button2Mask | Button3Mask)) != 0) return;
-  if (FHint.Shown() && FClient.HintAt(X, Y) != FHint.Text()) HideHint();
+  if (!FHintText.empty() && FClient.HintAt(X, Y) != FHintText) HideHint();
   FHover.Moved(X, Y);
 }
 
 void TX11PanelWindow::UpdateHint() {
-  if (FHint.Shown() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
-  const std::string text = FClient.HintAt(FHover.X(), FHover.Y());
-  if (text.empty()) return;
-  TX11ErrorTrap trap(FDisplay);
-  FHint.Show(FDisplay, FWindow, FWidth, FHeight, FHover.X(), FHover.Y(), text);
-  trap.Sync();
-  FSlot->HintId.store(FHint.Handle(), std::memory_order_relaxed);
+  if (!FHintText.empty() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
+  FHintText = FClient.HintAt(FHover.X(), FHover.Y());
+  if (!FHintText.empty()) FClient.ShowHint(FHover.X(), FHover.Y(), FHintText);
 }
 
 void TX11PanelWindow::HideHint() {
-  if (!FHint.Shown()) return;
-  TX11ErrorTrap trap(FDisplay);
-  FHint.Hide();  // the panel beneath comes back through an exposure
-  trap.Sync();
-  FSlot->HintId.store(FHint.Handle(), std::memory_order_relaxed);
+  if (FHintText.empty()) return;
+  FHintText.clear();
+  FClient.HideHint();  // the panel draws what lay beneath at the next upload
 }
 
 void TX11PanelWindow::Upload() {

@@ -29,7 +29,6 @@
 #include "platform/window/HintHover.h"
 #include "platform/window/HostCallClock.h"
 #include "platform/window/PanelWindow.h"
-#include "platform/window/WinHintWindow.h"
 #include "platform/window/WinPanelBitmap.h"
 #include "platform/window/WinWindowClass.h"
 
@@ -112,7 +111,7 @@ class TWinPanelWindow final : public TPanelWindow {
   HWND FWindow = nullptr;
   TWinClassUse FClass;
   TWinPanelBitmap FBitmap;
-  TWinHintWindow FHint;
+  std::string FHintText;  // the tool tip the panel shows; empty for none
   bool FWindowAlive = false;
   bool FServing = false;
   bool FClosing = false;
@@ -188,7 +187,6 @@ TWinPanelWindow::~TWinPanelWindow() {
   if (FHoldsFocus && FWindowAlive && GetFocus() == FWindow)
     SetFocus(FPreviousFocus != nullptr && IsWindow(FPreviousFocus) ? FPreviousFocus : GetParent(FWindow));
   FHoldsFocus = false;
-  FHint.Hide();
   if (FWindowAlive) {
     KillTimer(FWindow, kServeTimer);
     if (GetCapture() == FWindow) ReleaseCapture();
@@ -290,7 +288,6 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
       // With the host's window, or by our destructor. The client's work goes on with the
       // host's idle calls; only the window is gone.
       KillTimer(Window, kServeTimer);
-      FHint.Hide();
       FHeld = 0;
       FWindowAlive = false;
       return 0;
@@ -369,17 +366,21 @@ void TWinPanelWindow::TrackHover(int X, int Y) {
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FWindow, 0};
     FLeaveTracked = TrackMouseEvent(&track) != FALSE;
   }
-  if (FHint.Shown() && FClient.HintAt(X, Y) != FHint.Text()) HideHint();
+  if (!FHintText.empty() && FClient.HintAt(X, Y) != FHintText) HideHint();
   FHover.Moved(X, Y);
 }
 
 void TWinPanelWindow::UpdateHint() {
-  if (FHint.Shown() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
-  const std::string text = FClient.HintAt(FHover.X(), FHover.Y());
-  if (!text.empty()) FHint.Show(FWindow, FWidth, FHeight, FHover.X(), FHover.Y(), text);
+  if (!FHintText.empty() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
+  FHintText = FClient.HintAt(FHover.X(), FHover.Y());
+  if (!FHintText.empty()) FClient.ShowHint(FHover.X(), FHover.Y(), FHintText);
 }
 
-void TWinPanelWindow::HideHint() { FHint.Hide(); }
+void TWinPanelWindow::HideHint() {
+  if (FHintText.empty()) return;
+  FHintText.clear();
+  FClient.HideHint();  // the panel draws what lay beneath at the next upload
+}
 
 // ---------------------------------------------------------------------------------------------
 // The client's work and the pixels

@@ -38,27 +38,70 @@ class PanelTableTest : public ::testing::Test {
   std::shared_ptr<const std::vector<TPicture>> Pictures = AcquirePanelPictures();
 };
 
-TEST_F(PanelTableTest, EveryPictureFitsItsControlFrameByFrame) {
-  ASSERT_EQ(Pictures->size(), static_cast<std::size_t>(panel::kPictureCount));
-  for (const TControlRow& row : panel::kRows) {
-    SCOPED_TRACE(row.Name);
-    ASSERT_GE(row.Picture, 0);
-    ASSERT_LT(row.Picture, panel::kPictureCount);
-    const TPicture& picture = Picture(row.Picture);
-    const int frames = FramesOf(row);
-    EXPECT_EQ(picture.Width % frames, 0) << picture.Name;
-    EXPECT_EQ(picture.Width / frames, row.Bounds.Width) << picture.Name;
-    EXPECT_EQ(picture.Height, row.Bounds.Height) << picture.Name;
-    if (row.Arrows >= 0) {
-      const TPicture& arrows = Picture(row.Arrows);
-      EXPECT_EQ(arrows.Width % 3, 0) << "three arrow states";
-      EXPECT_EQ(arrows.Height, row.Bounds.Height);
-      EXPECT_LT(arrows.Width / 3, row.Bounds.Width);
+// At every zoom step each picture is its control's size at that step, frame by frame, so that
+// the control placed at its scaled corner shows exactly its picture. Rows without a picture
+// (the logo's zoom button) show the background.
+TEST(PanelTableZoomTest, EveryPictureFitsItsControlFrameByFrameAtEveryStep) {
+  EXPECT_EQ(EmbeddedZoomSteps(), std::vector<int>(panel::kZoomSteps.begin(), panel::kZoomSteps.end()));
+  for (const int step : panel::kZoomSteps) {
+    SCOPED_TRACE(step);
+    const auto pictures = AcquirePanelPictures(step);
+    ASSERT_EQ(pictures->size(), static_cast<std::size_t>(panel::kPictureCount));
+    const TPicture& background = pictures->at(panel::kPictureBackground);
+    EXPECT_EQ(background.Width, panel::Scaled(panel::kWidth, step));
+    EXPECT_EQ(background.Height, panel::Scaled(panel::kHeight, step));
+    for (const TControlRow& row : panel::kRows) {
+      SCOPED_TRACE(row.Name);
+      if (row.Picture < 0) {
+        EXPECT_EQ(row.Command, panel::TCommand::Zoom);
+        continue;
+      }
+      ASSERT_LT(row.Picture, panel::kPictureCount);
+      const TPicture& picture = pictures->at(static_cast<std::size_t>(row.Picture));
+      const TBox at = row.Bounds.At(step);
+      const int frames = FramesOf(row);
+      EXPECT_EQ(picture.Width % frames, 0) << picture.Name;
+      EXPECT_EQ(picture.Width / frames, at.Width) << picture.Name;
+      EXPECT_EQ(picture.Height, at.Height) << picture.Name;
+      if (row.Arrows >= 0) {
+        const TPicture& arrows = pictures->at(static_cast<std::size_t>(row.Arrows));
+        EXPECT_EQ(arrows.Width % 3, 0) << "three arrow states";
+        EXPECT_EQ(arrows.Height, at.Height);
+        EXPECT_LT(arrows.Width / 3, at.Width);
+      }
     }
   }
 }
 
-TEST_F(PanelTableTest, ControlsValueFieldsAndPressAreasLieInsideTheirContainers) {
+// Every row, value field and press area lies inside the panel at every step, as scaled.
+TEST(PanelTableZoomTest, EveryRowLiesInsideThePanelAtEveryStep) {
+  for (const int step : panel::kZoomSteps) {
+    SCOPED_TRACE(step);
+    const int width = panel::Scaled(panel::kWidth, step), height = panel::Scaled(panel::kHeight, step);
+    for (const TControlRow& row : panel::kRows) {
+      SCOPED_TRACE(row.Name);
+      EXPECT_TRUE(Inside(panel::PanelBounds(row).At(step), width, height));
+      if (!row.ValueField.Empty()) EXPECT_TRUE(Inside(row.ValueField.At(step), width, height));
+    }
+  }
+}
+
+// The rounding of a place to a step: to the nearest pixel, halves away from zero, and exact at
+// 100 % and 200 %.
+TEST(PanelTableZoomTest, PlacesScaleToTheNearestPixel) {
+  const struct {
+    int Value, Step, Expected;
+  } cases[] = {{514, 100, 514}, {514, 125, 643}, {514, 150, 771}, {514, 175, 900}, {514, 200, 1028},
+               {58, 125, 73},   {1, 150, 2},     {-3, 150, -5},   {0, 175, 0}};
+  for (const auto& c : cases) EXPECT_EQ(panel::Scaled(c.Value, c.Step), c.Expected) << c.Value << " at " << c.Step;
+  const struct {
+    double Percent;
+    int Step;
+  } nearest[] = {{96, 100}, {100, 100}, {112, 100}, {113, 125}, {150, 150}, {162, 150}, {190, 200}, {300, 200}, {0, 100}};
+  for (const auto& c : nearest) EXPECT_EQ(panel::NearestZoomStep(c.Percent), c.Step) << c.Percent;
+}
+
+TEST_F(PanelTableTest, ControlsValueFieldsAndPressAreasLieInsideTheirContainersAt100) {
   const TPicture& background = Picture(panel::kPictureBackground);
   const TPicture& strip = Picture(panel::kPictureMidiStrip);
   EXPECT_EQ(background.Width, panel::kWidth);

@@ -32,7 +32,7 @@ class DialogCommandTest : public ::testing::Test {
     Open();
   }
   void Open() {
-    Editor().ArtSource = synthetic::MakePanelArt;
+    Editor().ArtSource = [](int) { return synthetic::MakePanelArt(); };
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Panel = Editor().Panel();
   }

@@ -39,7 +39,7 @@ class PanelGestureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Plugin = std::make_unique<TCustomVSTMidiPlugin>(&RecordingHost);
-    Editor().ArtSource = synthetic::MakePanelArt;
+    Editor().ArtSource = [](int) { return synthetic::MakePanelArt(); };
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Panel = Editor().Panel();
     Idle();

@@ -54,7 +54,7 @@ class PanelTest : public ::testing::Test {
   void TearDown() override { Plugin.reset(); }
 
   void Open() {
-    Editor().ArtSource = synthetic::MakePanelArt;
+    Editor().ArtSource = [](int) { return synthetic::MakePanelArt(); };
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Panel = Editor().Panel();
     ASSERT_NE(Panel, nullptr);

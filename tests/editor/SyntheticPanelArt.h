@@ -22,7 +22,7 @@ inline TPanelArt MakePanelArt() {
     recipes.push_back(
         {kPanelPictureSizes[i].Width, kPanelPictureSizes[i].Height, [i](int x, int y) { return Coded(i, x, y); }});
   }
-  return {MakeImageList(recipes), MakeBlockFont(3, 10), MakeBlockFont(4, 10)};
+  return {100, MakeImageList(recipes), MakeBlockFont(3, 10), MakeBlockFont(4, 10)};
 }
 
 }  // namespace synthetic

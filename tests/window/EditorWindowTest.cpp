@@ -580,17 +580,29 @@ TEST_F(EditorScreenTest, TheWindowShowsThePanelThroughSharedMemoryAndPlainUpload
   }
 }
 
+// The tool tip is the panel's own, drawn into the panel's pixels and wholly inside them; no
+// window of its own appears.
 TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   TEditorUnderTest editor(Host, THostMode::Idle);
   ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+  const TPanelToolTip& tip = *editor.Panel->ToolTip();
+  const auto before = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
   const auto [x, y] = editor.At(*editor.Panel->MidiSetupButton, 9, 9);
   Host.MoveTo(editor.Child, x, y);
   editor.ServeFor(100ms);
-  EXPECT_TRUE(Host.Children(editor.Child).empty());  // not yet
-  EXPECT_TRUE(editor.WaitUntil([&] { return Host.Children(editor.Child).size() == 1; }));
+  EXPECT_FALSE(tip.Visible());  // not yet
+  EXPECT_TRUE(editor.WaitUntil([&] { return tip.Visible(); }));
+  EXPECT_EQ(tip.Text(), "MIDI Setup");
+  const TRect& box = tip.BoundsRect();
+  EXPECT_TRUE(box.Left >= 0 && box.Top >= 0 && box.Right <= TVSTEditor::kWidth && box.Bottom <= TVSTEditor::kHeight);
+  EXPECT_TRUE(Host.Children(editor.Child).empty());
+  editor.ServeFor(50ms);
+  const auto shown = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
+  EXPECT_EQ(shown, CanvasRgb(*editor.Panel));
+  EXPECT_NE(shown, before);
   const auto [knobX, knobY] = editor.At(*editor.Panel->ThresholdKnob, 40, 40);
   Host.MoveTo(editor.Child, knobX, knobY);
-  EXPECT_TRUE(editor.WaitUntil([&] { return Host.Children(editor.Child).empty(); }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return !tip.Visible(); }));
 }
 
 // Counts of what an editor could leave behind in this process.

@@ -23,11 +23,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
     "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME]\n"
-    "                          [--message TEXT | --question TEXT] OUT.png\n"
+    "                          [--message TEXT | --question TEXT] [--zoom PERCENT] [--zoom-menu]\n"
+    "                          [--hint CONTROL] OUT.png\n"
     "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
     "  CONTROL a component of the panel (for example LoadButton); --edit opens the typed-value\n"
     "  entry over the value field of parameter NAME; --message and --question put up the panel's\n"
-    "  box with TEXT (\\n for a line break).\n";
+    "  box with TEXT (\\n for a line break); --zoom draws the panel at 100, 125, 150, 175 or 200 %;\n"
+    "  --zoom-menu opens the logo's zoom menu; --hint shows the tool tip of CONTROL.\n";
 
 struct TOptions {
   int Program = -1;
@@ -37,6 +39,9 @@ struct TOptions {
   std::string Press;
   int Edit = -1;
   std::optional<TDialogRequest> Box;
+  int Zoom = 100;
+  bool ZoomMenu = false;
+  std::string Hint;
   std::string Output;
 };
 
@@ -111,6 +116,13 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
       if (!ParseMeters(argv[++i], Options)) return false;
     } else if (arg == "--midi-strip") {
       Options.MidiStrip = true;
+    } else if (arg == "--zoom" && hasValue) {
+      Options.Zoom = std::atoi(argv[++i]);
+      if (panel::ZoomStepIndex(Options.Zoom) < 0) return false;
+    } else if (arg == "--zoom-menu") {
+      Options.ZoomMenu = true;
+    } else if (arg == "--hint" && hasValue) {
+      Options.Hint = argv[++i];
     } else if (arg == "--press" && hasValue) {
       Options.Press = argv[++i];
     } else if (arg == "--edit" && hasValue) {
@@ -142,6 +154,7 @@ int main(int argc, char** argv) {
   if (options.Program >= 0) plugin->dispatcher(vst::effSetProgram, 0, options.Program, nullptr, 0.0f);
   for (const auto& [index, value] : options.Values) plugin->setParameter(index, value);
 
+  static_cast<TVSTEditor*>(plugin->getEditor())->SetZoom(options.Zoom);
   plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
   TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin->getEditor())->Panel();
@@ -164,6 +177,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     panel.OpenValueEntry(options.Edit);
+  }
+  if (options.ZoomMenu) panel.OpenZoomMenu();
+  if (!options.Hint.empty()) {
+    const TCustomDIBControl* control = panel.FindComponent(options.Hint);
+    if (control == nullptr || !control->ShowHint) {
+      std::fprintf(stderr, "zul5-panel-preview: the panel has no control %s with a tool tip\n", options.Hint.c_str());
+      return 2;
+    }
+    const TPanelPoint point = PressPoint(*control);
+    panel.ShowHint(point.X, point.Y, control->Hint);
   }
   std::unique_ptr<TRunningDialog> box;
   if (options.Box) box = panel.StartBox(*options.Box);

@@ -171,12 +171,12 @@ std::vector<cairo_glyph_t> LayOut(const TFonts& fonts, const TTextStyle& style, 
     const FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
     if (previous != 0 && index != 0) {
       FT_Vector kerning{};
-      if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &kerning) == 0) x += kerning.x * unit;
+      if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &kerning) == 0) x += static_cast<double>(kerning.x) * unit;
     }
     if (!glyphs.empty()) x += style.Tracking;
     glyphs.push_back({index, x, 0});
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) throw std::runtime_error("cannot load a glyph");
-    x += face->glyph->metrics.horiAdvance * unit;
+    x += static_cast<double>(face->glyph->metrics.horiAdvance) * unit;
     previous = index;
   }
   width = x;

@@ -98,7 +98,16 @@ void DrawHeader(cairo_t* cr, const TFonts& fonts) {
   SetColour(cr, palette::kAmber, 0.55);
   cairo_rectangle(cr, 0, kHeader.Bottom() - 3, kPanelWidth, 1);
   cairo_fill(cr);
-  DrawText(cr, fonts, TTextStyle{TFace::SansBold, 27, palette::kCream, 0.5}, 22, 41, "ZUL-5", TAlign::Left);
+  const TTextStyle logo{TFace::SansBold, 27, palette::kCream, 0.5};
+  DrawText(cr, fonts, logo, 22, 41, "ZUL-5", TAlign::Left);
+  // A small caret after the logo: it opens the zoom menu.
+  const double caretX = 22 + TextWidth(cr, fonts, logo, "ZUL-5") + 5;
+  SetColour(cr, palette::kAmber, 0.75);
+  cairo_move_to(cr, caretX, 34);
+  cairo_line_to(cr, caretX + 7, 34);
+  cairo_line_to(cr, caretX + 3.5, 38);
+  cairo_close_path(cr);
+  cairo_fill(cr);
   DrawText(cr, fonts, TTextStyle{TFace::Sans, 9, palette::kDimLabel, 2.2}, 126, 29, "DOWNWARD EXPANDER",
            TAlign::Left);
   DrawText(cr, fonts, TTextStyle{TFace::Sans, 9, palette::kDimLabel, 2.2}, 126, 41, "NOISE GATE", TAlign::Left);
