@@ -347,6 +347,11 @@ void TPluginGUI::RestoreSlots(const TSlots& Slots) {
   FSlotBTaken = Slots.SlotBTaken;
   std::copy(&Slots.Values[0][0], &Slots.Values[0][0] + 2 * kNumParams, &FSlotValues[0][0]);
   ABButton->SetActive(FABIndex == 1);
+  // The controls show the current slot at once; the next refresh compares with the plug-in.
+  for (int i = 0; i < kNumParams; ++i) {
+    FHostValues[i] = FSlotValues[FABIndex][i];
+    ShowHostValue(i);
+  }
 }
 
 void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {

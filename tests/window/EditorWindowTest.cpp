@@ -42,9 +42,18 @@ std::vector<std::string> gCalls;
 // editor calls back), taken in its automate handler when set: hosts that guard their automation
 // data this way deadlock with a plug-in that calls them under a lock of its own.
 std::recursive_mutex* gHostAutomationLock = nullptr;
+// The host whose window follows the editor's size requests, when set; the sizes asked for.
+testsupport::TX11TestHost* gResizingHost = nullptr;
+std::vector<std::pair<int, int>> gSizeRequests;
 
-vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr, void*, float opt) {
+vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void*, float opt) {
   if (opcode == vst::audioMasterVersion) return 2400;
+  if (opcode == vst::audioMasterSizeWindow) {
+    gSizeRequests.emplace_back(index, static_cast<int>(value));
+    if (gResizingHost == nullptr) return 0;
+    gResizingHost->Resize(index, static_cast<int>(value));
+    return 1;
+  }
   std::unique_lock<std::recursive_mutex> hostLock;
   if (opcode == vst::audioMasterAutomate && gHostAutomationLock != nullptr)
     hostLock = std::unique_lock<std::recursive_mutex>(*gHostAutomationLock);
@@ -115,6 +124,11 @@ class TEditorUnderTest {
     return result;
   }
   void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
+  // After the editor built its panel and window anew (a new zoom step).
+  void Reacquire() {
+    Panel = Editor().Panel();
+    Child = Editor().Window() != nullptr ? static_cast<Window>(Editor().Window()->NativeHandle()) : 0;
+  }
 
   // What the host does between two looks at the plug-in.
   void Serve() {
@@ -603,6 +617,50 @@ TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   const auto [knobX, knobY] = editor.At(*editor.Panel->ThresholdKnob, 40, 40);
   Host.MoveTo(editor.Child, knobX, knobY);
   EXPECT_TRUE(editor.WaitUntil([&] { return !tip.Visible(); }));
+}
+
+// A zoom step chosen in the panel on a real X server: the host is asked for the new size (and
+// resizes its window, as Ardour does), and the editor's window comes back at that size showing
+// the panel drawn at the step. A host that refuses keeps the window as it was.
+TEST_F(EditorScreenTest, AChosenZoomStepResizesTheWindowThroughTheHost) {
+  testsupport::TScopedEnvironment user("ZUL5_USER_SETTINGS_FILE", (Folder.Path() / "user.conf").string());
+  for (const bool accepts : {false, true}) {
+    SCOPED_TRACE(accepts ? "the host resizes" : "the host refuses");
+    gSizeRequests.clear();
+    gResizingHost = accepts ? &Host : nullptr;
+    TEditorUnderTest editor(Host, THostMode::Idle);
+    editor.Editor().SetZoom(100);
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    const Window first = editor.Child;
+    editor.ServeFor(50ms);
+    editor.Click(editor.Panel->RowControl(panel::TRow::ZoomButton), 20, 10);
+    TZoomMenu& menu = *editor.Panel->ZoomMenu();
+    ASSERT_TRUE(editor.WaitUntil([&] { return menu.Visible(); }));
+    const TRect item = menu.ItemRect(panel::ZoomStepIndex(150));
+    editor.Click(menu, (item.Left + item.Right) / 2 - menu.Left(), (item.Top + item.Bottom) / 2 - menu.Top());
+    ASSERT_TRUE(editor.WaitUntil([&] { return !gSizeRequests.empty(); }));
+    EXPECT_EQ(gSizeRequests, (std::vector<std::pair<int, int>>{{771, 621}}));
+    editor.Reacquire();
+    if (!accepts) {
+      EXPECT_EQ(editor.Child, first);
+      EXPECT_EQ(editor.Panel->Step(), 100);
+      EXPECT_EQ(Host.SizeOf(editor.Child), (std::pair{514, 414}));
+    } else {
+      ASSERT_NE(editor.Child, 0u);
+      EXPECT_EQ(editor.Panel->Step(), 150);
+      EXPECT_EQ(Host.SizeOf(editor.Child), (std::pair{771, 621}));
+      EXPECT_EQ(Host.SizeOf(Host.HostWindow()), (std::pair{771, 621}));
+      EXPECT_EQ(Host.Children(Host.HostWindow()), std::vector<Window>{editor.Child}) << "the old window is gone";
+      editor.ServeFor(100ms);
+      EXPECT_EQ(Host.Capture(editor.Child, 771, 621), CanvasRgb(*editor.Panel));
+      const char* folder = std::getenv("ZUL5_SCREENSHOT_DIR");
+      const std::string path = std::string(folder != nullptr ? folder : ".") + "/editor-in-host-150.png";
+      EXPECT_TRUE(TX11TestHost::SavePng(path, Host.Capture(editor.Child, 771, 621), 771, 621)) << path;
+    }
+    editor.Close();
+    Host.Resize(600, 480);
+  }
+  gResizingHost = nullptr;
 }
 
 // Counts of what an editor could leave behind in this process.

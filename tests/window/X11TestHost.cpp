@@ -140,3 +140,20 @@ void TX11TestHost::Dispatch(Window Target, void (*Proc)(XEvent*)) {
 }
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+void TX11TestHost::Resize(int Width, int Height) {
+  XResizeWindow(FDisplay, FWindow, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+  XSync(FDisplay, False);
+}
+
+std::pair<int, int> TX11TestHost::SizeOf(Window Target) const {
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(FDisplay, Target, &root, &x, &y, &width, &height, &border, &depth) == 0) return {0, 0};
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace testsupport

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -34,6 +35,10 @@ class TX11TestHost {
   void Wheel(int Notches, bool Horizontal = false);
   void Key(unsigned long KeySym, bool Pressed);
   void Flush() { XSync(FDisplay, False); }
+  // Gives the host's window a new size, as a host does when an editor asks for one.
+  void Resize(int Width, int Height);
+  // The size of a window as the server has it.
+  std::pair<int, int> SizeOf(Window Target) const;
 
   // The 0x00RRGGBB pixels of Width x Height at (0, 0) of Target.
   std::vector<std::uint32_t> Capture(Window Target, int Width, int Height) const;
