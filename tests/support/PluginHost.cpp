@@ -69,8 +69,9 @@ vst::IntPtr TPluginInstance::HostCallback(vst::AEffect* effect, vst::Int32 opcod
     if (found != Registry().end()) self = found->second;
   }
   if (opcode == vst::audioMasterVersion) return self != nullptr ? self->FHostVersion : 2400;
-  if (self != nullptr) self->Calls.push_back({opcode, index, value, opt});
-  return 0;
+  if (self == nullptr) return 0;
+  self->Calls.push_back({opcode, index, value, opt});
+  return self->Answer ? self->Answer(opcode, index, value) : 0;
 }
 
 vst::IntPtr TPluginInstance::Dispatch(vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,9 @@ class TPluginInstance {
   vst::IntPtr SendMidi(const std::vector<TMidiMessage>& messages);
 
   std::vector<THostCall> Calls;  // every host callback after creation
+  // The host's answer to a callback other than the version query (recorded in Calls first);
+  // empty: 0.
+  std::function<vst::IntPtr(vst::Int32 Opcode, vst::Int32 Index, vst::IntPtr Value)> Answer;
   int CountCalls(vst::Int32 opcode) const;
 
  private:

@@ -6,7 +6,7 @@
 // point, opens the editor into the window and drives the panel with mouse messages as Windows
 // delivers them: knob drags (also beyond the window's edge, and one that loses the mouse to
 // another window), fine drags with Shift, a Ctrl-click, the A/B button, a hover for the tool
-// tip. The real pointer is placed where the messages say it is. It checks the
+// tip, the zoom menu. The real pointer is placed where the messages say it is. It checks the
 // parameters and the automation the host hears of, the window's shape, capture and clean-up.
 // At the end it writes what the panel shows to STATE and the panel's pixels as they are on
 // screen to SCREENSHOT.png, for the Linux side to compose the same state and compare.
@@ -17,6 +17,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -168,16 +169,39 @@ vst::IntPtr QuietHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr,
 struct TTargets {
   TPanelPoint Threshold, Attack, AB, MidiSetup, RangeField;
   std::string MidiSetupHint;
+  TPanelPoint Logo, Zoom150;  // the logo that opens the zoom menu, and its 150 % item
 };
 
 TTargets FindTargets() {
   TCustomVSTMidiPlugin plugin(&QuietHost);
   plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
-  const TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
+  TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
   TTargets targets{PressPoint(*panel.ThresholdKnob), PressPoint(*panel.AttackKnob), PressPoint(*panel.ABButton),
-                   PressPoint(*panel.MidiSetupButton), PressPoint(*panel.RangeLabel), panel.MidiSetupButton->Hint};
+                   PressPoint(*panel.MidiSetupButton), PressPoint(*panel.RangeLabel), panel.MidiSetupButton->Hint,
+                   PressPoint(panel.RowControl(panel::TRow::ZoomButton)), {}};
+  panel.OpenZoomMenu();
+  const TRect item = panel.ZoomMenu()->ItemRect(panel::ZoomStepIndex(150));
+  targets.Zoom150 = {(item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2};
   plugin.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
   return targets;
+}
+
+// The zoom step the user's preferences hold: none before the check and none after it.
+void ForgetZoom() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quelvorn Audio\\ZUL-5", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  RegDeleteValueA(key, TVSTEditor::kZoomSetting);
+  RegCloseKey(key);
+}
+
+std::string StoredZoom() {
+  char value[16] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Quelvorn Audio\\ZUL-5", TVSTEditor::kZoomSetting, RRF_RT_REG_SZ,
+                   nullptr, value, &size) != ERROR_SUCCESS)
+    return {};
+  return value;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +258,6 @@ class TSession {
     PostMouse(FPanel, WM_LBUTTONUP, Keys, Target.X, Target.Y);
     Serve(FPlugin, 20ms);
   }
-  HWND HintWindow() const { return GetWindow(FPanel, GW_CHILD); }
   // A turn of the wheel over Target by Delta (WHEEL_DELTA is one notch), as Windows sends it:
   // to our window, with the position on the screen.
   void PostWheel(TPanelPoint Target, int Delta) {
@@ -404,29 +427,65 @@ void TSession::CheckDragInSlotB() {
         "the host is told the attack of slot B");
 }
 
+// The tool tip is drawn by the panel into its own pixels, below the button and inside the panel,
+// with no window of its own.
 void TSession::CheckToolTip() {
+  ParkPointer(GetParent(FPanel));
+  Serve(FPlugin, 100ms);
+  const std::vector<std::uint32_t> quiet = CapturePanel(FPanel);
   PointerTo(FTargets.MidiSetup);
   Serve(FPlugin, 100ms);
-  CHECK(HintWindow() == nullptr, "no tool tip before the pointer has rested");
-  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr && IsWindowVisible(HintWindow()); }),
+  CHECK(CapturePanel(FPanel) == quiet, "no tool tip before the pointer has rested");
+  CHECK(WaitUntil(FPlugin, [&] { return CapturePanel(FPanel) != quiet; }),
         "the MIDI setup button shows its tool tip after a short rest");
-  char text[64] = {};
-  GetWindowTextA(HintWindow(), text, sizeof text);
-  CHECK(!FTargets.MidiSetupHint.empty() && FTargets.MidiSetupHint == text, "the tool tip carries the button's hint");
-  RECT hint{}, panel{};
-  GetWindowRect(HintWindow(), &hint);
-  GetWindowRect(FPanel, &panel);
-  CHECK(hint.left >= panel.left && hint.right <= panel.right && hint.top >= panel.top && hint.bottom <= panel.bottom,
-        "the tool tip lies inside the panel");
-  // Out of the panel into the host's window: Windows reports the leave.
+  CHECK(GetWindow(FPanel, GW_CHILD) == nullptr, "the tool tip is no window of its own");
+  const std::vector<std::uint32_t> shown = CapturePanel(FPanel);
+  int top = TVSTEditor::kHeight, left = TVSTEditor::kWidth;
+  for (int y = 0; y < TVSTEditor::kHeight; ++y)
+    for (int x = 0; x < TVSTEditor::kWidth; ++x)
+      if (shown[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x] != quiet[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]) {
+        top = std::min(top, y);
+        left = std::min(left, x);
+      }
+  CHECK(top > FTargets.MidiSetup.Y && left < FTargets.MidiSetup.X, "the tip lies below the button, pulled inside the panel");
   ParkPointer(GetParent(FPanel));
-  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "leaving the panel hides the tip");
+  CHECK(WaitUntil(FPlugin, [&] { return CapturePanel(FPanel) == quiet; }), "leaving the panel hides the tip");
   PointerTo(FTargets.MidiSetup);
-  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() != nullptr; }), "the tip comes back with the next rest");
+  CHECK(WaitUntil(FPlugin, [&] { return CapturePanel(FPanel) != quiet; }), "the tip comes back with the next rest");
   PointerTo(FTargets.Threshold);
-  CHECK(WaitUntil(FPlugin, [&] { return HintWindow() == nullptr; }), "moving to another control hides the tip");
+  CHECK(WaitUntil(FPlugin, [&] { return CapturePanel(FPanel) == quiet; }), "moving to another control hides the tip");
   ParkPointer(GetParent(FPanel));
   Serve(FPlugin, 50ms);
+}
+
+// The zoom menu under the logo: 150 % asks the host for 771 x 621, the host resizes its window,
+// and the editor's window comes back at that size; the step is kept in the user's registry.
+void CheckZoom(TPluginInstance& Plugin, THostWindow& Host, const TTargets& Targets) {
+  Plugin.Answer = [&](vst::Int32 Opcode, vst::Int32 Index, vst::IntPtr Value) -> vst::IntPtr {
+    if (Opcode != vst::audioMasterSizeWindow) return 0;
+    SetWindowPos(Host.Handle(), nullptr, 0, 0, Index, static_cast<int>(Value), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 1;
+  };
+  const HWND before = Host.Child();
+  for (const TPanelPoint point : {Targets.Logo, Targets.Zoom150}) {
+    PostMouse(before, WM_LBUTTONDOWN, MK_LBUTTON, point.X, point.Y);
+    PostMouse(before, WM_LBUTTONUP, 0, point.X, point.Y);
+    Serve(Plugin, 50ms);
+  }
+  CHECK(WaitUntil(Plugin, [&] { return Host.Child() != nullptr && Host.Child() != before; }),
+        "choosing 150 % builds the editor's window anew");
+  bool asked = false;
+  for (const testhost::THostCall& call : Plugin.Calls)
+    asked = asked || (call.Opcode == vst::audioMasterSizeWindow && call.Index == 771 && call.Value == 621);
+  CHECK(asked, "the host is asked for 771 x 621");
+  RECT client{};
+  GetClientRect(Host.Child(), &client);
+  CHECK(client.right == 771 && client.bottom == 621, "the editor's window is 771 x 621");
+  vst::ERect* rect = nullptr;
+  Plugin.Dispatch(vst::effEditGetRect, 0, 0, &rect);
+  CHECK(rect != nullptr && rect->right - rect->left == 771 && rect->bottom - rect->top == 621, "getRect reports 771 x 621");
+  CHECK(StoredZoom() == "150", "the user's registry keeps the step");
+  Plugin.Answer = nullptr;
 }
 
 // Parameters the host sets: one while it calls idle (which serves the panel), one while it only
@@ -577,9 +636,11 @@ void RunSession(const TTargets& Targets, const char* StatePath, const char* Scre
   for (int i = 0; i < kNumParams; ++i) state.Values[i] = plugin.GetParameter(i);
   CHECK(WritePanelState(StatePath, state), std::string("writes ") + StatePath);
   CHECK(SaveScreenshot(panel, ScreenshotPath), std::string("writes ") + ScreenshotPath);
+  CheckZoom(plugin, *host, Targets);
+  ForgetZoom();
 
   plugin.Dispatch(vst::effEditClose);
-  CHECK(!IsWindow(panel) && host->Child() == nullptr, "the close destroys the panel's window");
+  CHECK(host->Child() == nullptr, "the close destroys the panel's window");
   CHECK(!ClassRegistered(module, panelClass), "the last window's class goes with it");
   CheckHostWindowDestroyedFirst(plugin, module, panelClass);
 }
@@ -621,6 +682,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   CHECK(THostWindow::RegisterClass(), "the host's window class");
+  ForgetZoom();  // the editor opens at 100 %, as the Linux side composes it
   const TTargets targets = FindTargets();
   RunSession(targets, argv[1], argv[2]);
   CheckTwoLibraries(targets);
