@@ -84,7 +84,7 @@ enum TPicture : int {
   kPictureCount = 23
 };
 
-enum class TKind { Knob, Switch, Command, NoteSpin, ChannelSpin, Meter };
+enum class TKind { Knob, Switch, Command, NoteSpin, ChannelSpin, Meter, Curve };
 enum class TPlace { Panel, MidiStrip };
 enum class TCommand { None, AB, Copy, Reset, Load, Save, Manual, About, MidiSetup, Learn, Unlearn, LearnReset, Zoom };
 // Action buttons report on release; Hold buttons latch and report on press.
@@ -115,7 +115,8 @@ enum class TRow {
   ThresholdKnob, AttackKnob, HoldKnob, DecayKnob, SideChainSourceKnob, LoCutKnob, HiCutKnob, RatioKnob, KneeKnob,
   RangeKnob, MainOnButton, DuckButton, StereoLinkButton, ListenButton, ABButton, CopyButton, ResetButton, LoadButton,
   SaveButton, ManualButton, AboutButton, MidiSetupButton, KeyLeftSelector, KeyRightSelector, GainMeterLeft,
-  GainMeterRight, MidiChSelector, MidiLearnButton, MidiUnLearnButton, MidiLearnResetButton, ZoomButton, Count
+  GainMeterRight, MidiChSelector, MidiLearnButton, MidiUnLearnButton, MidiLearnResetButton, ZoomButton, CurveDisplay,
+  Count
 };
 
 struct TControlRow {
@@ -238,6 +239,8 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
   // The logo opens the zoom menu; it has no picture of its own, the background's print shows.
   {.Row = TRow::ZoomButton, .Name = "ZoomButton", .Kind = TKind::Command, .Command = TCommand::Zoom,
    .Bounds = {16, 14, 100, 34}, .Hint = "Zoom", .Button = {TPress::Action, 0, {0, 0, 100, 34}, false, false, 255}},
+  // The live transfer curve, drawn at run time into its well in the CURVE section.
+  {.Row = TRow::CurveDisplay, .Name = "CurveDisplay", .Kind = TKind::Curve, .Bounds = {462, 258, 40, 34}},
 }};
 // clang-format on
 

@@ -54,6 +54,7 @@ void TPluginGUI::FormPaint() { PrimaryContainer->Invalidate({0, 0, Width(), Heig
 void TPluginGUI::Store(int Index, float Value) {
   FSlotValues[FABIndex][Index] = Value;
   FHostValues[Index] = Value;
+  UpdateCurve();
 }
 
 void TPluginGUI::Send(int Index, float Value) {
@@ -271,6 +272,7 @@ void TPluginGUI::updateStandardControls() {
     FSlotValues[FABIndex][i] = host;
     ShowHostValue(i);
   }
+  UpdateCurve();
 }
 
 void TPluginGUI::ShowHostValue(int Index) {
@@ -294,8 +296,29 @@ void TPluginGUI::ShowHostValue(int Index) {
       break;
     }
     case panel::TKind::Command:
-    case panel::TKind::Meter: break;
+    case panel::TKind::Meter:
+    case panel::TKind::Curve: break;
   }
+}
+
+namespace {
+
+// A host value as the processing takes it.
+float ProcessedValue(int Index, float Normalised) {
+  const TParameterInfo& info = ParameterInfo[Index];
+  return MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(Index, Normalised));
+}
+
+}  // namespace
+
+void TPluginGUI::UpdateCurve() {
+  TCurveSettings settings;
+  settings.Threshold = ProcessedValue(kParamThreshold, FHostValues[kParamThreshold]);
+  settings.Ratio = ProcessedValue(kParamRatio, FHostValues[kParamRatio]);
+  settings.Knee = ProcessedValue(kParamKnee, FHostValues[kParamKnee]);
+  settings.Range = ProcessedValue(kParamRange, FHostValues[kParamRange]);
+  settings.Ducking = ProcessedValue(kParamDucking, FHostValues[kParamDucking]) >= 0.5f;
+  CurveDisplay->SetSettings(settings);
 }
 
 void TPluginGUI::ShowProgram(const TProgramRecord& Record) {
@@ -352,6 +375,7 @@ void TPluginGUI::RestoreSlots(const TSlots& Slots) {
     FHostValues[i] = FSlotValues[FABIndex][i];
     ShowHostValue(i);
   }
+  UpdateCurve();
 }
 
 void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {

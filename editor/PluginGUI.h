@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/CurveDisplay.h"
 #include "editor/DIBLabel.h"
 #include "editor/ImageLEDMeter.h"
 #include "editor/PanelHost.h"
@@ -171,6 +172,7 @@ class TPluginGUI {
   TQVDIBSpinNote *KeyLeftSelector = nullptr, *KeyRightSelector = nullptr;
   TImageLEDMeter *GainMeterLeft = nullptr, *GainMeterRight = nullptr;
   TQVMidiChSelector* MidiChSelector = nullptr;
+  TCurveDisplay* CurveDisplay = nullptr;
   TQVDIBButton *MidiLearnButton = nullptr, *MidiUnLearnButton = nullptr, *MidiLearnResetButton = nullptr;
   TPresetFileDialogs FPresetDialogs;  // OpenPresets and SavePresets
 
@@ -182,6 +184,9 @@ class TPluginGUI {
   TQVDIBButton& CreateButton(const panel::TControlRow& Row, TDIBImageContainer& Container);
   TQVCustomDIBSpin& CreateSpin(const panel::TControlRow& Row, TDIBImageContainer& Container);
   TImageLEDMeter& CreateMeter(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  TCurveDisplay& CreateCurve(const panel::TControlRow& Row, TDIBImageContainer& Container);
+  // The transfer curve follows the host values of the parameters it shows.
+  void UpdateCurve();
   void CreateValueField(const panel::TControlRow& Row);
   void ConnectCommand(TQVDIBButton& Button, panel::TCommand Command);
   using TMouseHandler = void (TPluginGUI::*)(TCustomDIBControl&, TMouseButton, TShiftState, int, int);

@@ -96,9 +96,16 @@ TCustomDIBControl& TPluginGUI::CreateControl(const TControlRow& Row, TDIBImageCo
     case TKind::Command: return CreateButton(Row, Container);
     case TKind::NoteSpin:
     case TKind::ChannelSpin: return CreateSpin(Row, Container);
+    case TKind::Curve: return CreateCurve(Row, Container);
     case TKind::Meter: break;
   }
   return CreateMeter(Row, Container);
+}
+
+TCurveDisplay& TPluginGUI::CreateCurve(const TControlRow& Row, TDIBImageContainer& Container) {
+  auto& curve = Container.Add<TCurveDisplay>();
+  SetBoundsAt(curve, Row.Bounds);
+  return curve;
 }
 
 TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& Container) {
@@ -273,4 +280,5 @@ void TPluginGUI::BindNamedControls() {
   MidiChSelector = &static_cast<TQVMidiChSelector&>(RowControl(TRow::MidiChSelector));
   GainMeterLeft = &static_cast<TImageLEDMeter&>(RowControl(TRow::GainMeterLeft));
   GainMeterRight = &static_cast<TImageLEDMeter&>(RowControl(TRow::GainMeterRight));
+  CurveDisplay = &static_cast<TCurveDisplay&>(RowControl(TRow::CurveDisplay));
 }

@@ -23,7 +23,8 @@ int FramesOf(const TControlRow& Row) {
     case TKind::Command: return 4;
     case TKind::NoteSpin:
     case TKind::ChannelSpin:
-    case TKind::Meter: return 1;
+    case TKind::Meter:
+    case TKind::Curve: return 1;
   }
   return 1;
 }
@@ -40,7 +41,7 @@ class PanelTableTest : public ::testing::Test {
 
 // At every zoom step each picture is its control's size at that step, frame by frame, so that
 // the control placed at its scaled corner shows exactly its picture. Rows without a picture
-// (the logo's zoom button) show the background.
+// (the logo's zoom button, the curve drawn at run time) show the background.
 TEST(PanelTableZoomTest, EveryPictureFitsItsControlFrameByFrameAtEveryStep) {
   EXPECT_EQ(EmbeddedZoomSteps(), std::vector<int>(panel::kZoomSteps.begin(), panel::kZoomSteps.end()));
   for (const int step : panel::kZoomSteps) {
@@ -53,7 +54,7 @@ TEST(PanelTableZoomTest, EveryPictureFitsItsControlFrameByFrameAtEveryStep) {
     for (const TControlRow& row : panel::kRows) {
       SCOPED_TRACE(row.Name);
       if (row.Picture < 0) {
-        EXPECT_EQ(row.Command, panel::TCommand::Zoom);
+        EXPECT_TRUE(row.Command == panel::TCommand::Zoom || row.Kind == TKind::Curve);
         continue;
       }
       ASSERT_LT(row.Picture, panel::kPictureCount);
@@ -81,7 +82,9 @@ TEST(PanelTableZoomTest, EveryRowLiesInsideThePanelAtEveryStep) {
     for (const TControlRow& row : panel::kRows) {
       SCOPED_TRACE(row.Name);
       EXPECT_TRUE(Inside(panel::PanelBounds(row).At(step), width, height));
-      if (!row.ValueField.Empty()) EXPECT_TRUE(Inside(row.ValueField.At(step), width, height));
+      if (!row.ValueField.Empty()) {
+        EXPECT_TRUE(Inside(row.ValueField.At(step), width, height));
+      }
     }
   }
 }

@@ -196,6 +196,7 @@ TEST_F(EditorZoomTest, TheSameGesturesReachTheSameControlsAtEveryStep) {
     // Every control is found at its own logical centre.
     for (const panel::TControlRow& row : panel::kRows) {
       if (row.Place == panel::TPlace::MidiStrip) continue;  // hidden until the strip is shown
+      if (row.Kind == panel::TKind::Curve) continue;        // takes no presses
       const panel::TBox box = panel::PanelBounds(row);
       const int x = panel::Scaled(box.Left + box.Width / 2, step), y = panel::Scaled(box.Top + box.Height / 2, step);
       EXPECT_EQ(Panel->Form().ControlAt(x, y), &Panel->RowControl(row.Row)) << row.Name;

@@ -251,29 +251,6 @@ void DrawSideChainPrint(cairo_t* cr, const TFonts& fonts) {
            "MIDI", TAlign::Center);
 }
 
-// A small print of the transfer curve beside the curve section's title: unity above the
-// threshold, a steeper slope below it, joined by a soft knee.
-void DrawCurveSketch(cairo_t* cr, double x, double y, double size) {
-  SetColour(cr, palette::kDimLabel, 0.7);
-  cairo_set_line_width(cr, 1);
-  cairo_move_to(cr, x + 0.5, y);
-  cairo_line_to(cr, x + 0.5, y + size - 0.5);
-  cairo_line_to(cr, x + size, y + size - 0.5);
-  cairo_stroke(cr);
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-  cairo_move_to(cr, x + 1, y + size - 1);
-  cairo_line_to(cr, x + size, y);
-  cairo_stroke(cr);
-  SetColour(cr, palette::kAmber, 0.9);
-  cairo_set_line_width(cr, 1.4);
-  const double knee = 0.45;
-  cairo_move_to(cr, x + size * 0.22, y + size - 1);
-  cairo_curve_to(cr, x + size * (knee - 0.04), y + size * (1 - knee + 0.14), x + size * knee,
-                 y + size * (1 - knee), x + size * (knee + 0.1), y + size * (1 - knee - 0.1));
-  cairo_line_to(cr, x + size, y);
-  cairo_stroke(cr);
-}
-
 // An etched rule: a dark line with a light line under it.
 void EtchedRule(cairo_t* cr, double x0, double x1, double y) {
   cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
@@ -295,8 +272,10 @@ void SectionTitle(cairo_t* cr, const TFonts& fonts, TBox section, const char* ti
 void DrawSectionTitles(cairo_t* cr, const TFonts& fonts) {
   SectionTitle(cr, fonts, kGateSection, "GATE", kSwitches[0].Box.Left);
   SectionTitle(cr, fonts, kSideChainSection, "SIDE-CHAIN", kSwitches[3].Box.Left - 40);
-  SectionTitle(cr, fonts, kCurveSection, "CURVE", kCurveSection.Right() - 50);
-  DrawCurveSketch(cr, kCurveSection.Right() - 40, kCurveSection.Top + 8, 28);
+  SectionTitle(cr, fonts, kCurveSection, "CURVE", kCurveDisplay.Left - 10);
+  // The window the live transfer curve is drawn into.
+  Well(cr, kCurveDisplay.Left - 2, kCurveDisplay.Top - 2, kCurveDisplay.Width + 4, kCurveDisplay.Height + 4, 2.5,
+       {0.02, 0.021, 0.024});
 }
 
 }  // namespace

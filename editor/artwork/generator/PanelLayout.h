@@ -90,6 +90,7 @@ constexpr TBox kKeyLeftSelector = panel::Row(panel::TRow::KeyLeftSelector).Bound
 constexpr TBox kKeyRightSelector = panel::Row(panel::TRow::KeyRightSelector).Bounds;
 constexpr TBox kGainMeterLeft = panel::Row(panel::TRow::GainMeterLeft).Bounds;
 constexpr TBox kGainMeterRight = panel::Row(panel::TRow::GainMeterRight).Bounds;
+constexpr TBox kCurveDisplay = panel::Row(panel::TRow::CurveDisplay).Bounds;
 
 // Sections of the background.
 constexpr TBox kHeader = {0, 0, kPanelWidth, kStripTop};
