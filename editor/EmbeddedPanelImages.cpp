@@ -14,7 +14,7 @@ TDIBImageList ImageListOf(std::shared_ptr<const std::vector<TPicture>> Pictures)
   std::vector<TDIBImage> images;
   std::vector<std::string> names;
   for (const TPicture& picture : *Pictures) {
-    images.push_back({picture.Width, picture.Height, picture.Pixels.data()});
+    images.push_back({picture.Width, picture.Height, picture.Pixels.data(), !picture.Masked});
     names.push_back(picture.Name);
   }
   return TDIBImageList(std::move(images), std::move(names), std::move(Pictures));

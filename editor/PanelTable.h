@@ -93,6 +93,9 @@ enum class TPress { Action, Hold };
 struct TKnobSettings {
   int Position = 0, Max = 0, Coarse = 0, CoarseQuant = 0, Fine = 0, Frames = 0;
   int Cut = 0;  // the margin on every side that starts no drag (none: the ring grabs as well)
+  // The frames lie one above the other, so that each frame's pixels are one block in memory
+  // (a long strip side by side would spread a frame over as many distant rows as it is tall).
+  bool Column = false;
 };
 
 struct TButtonSettings {
@@ -143,9 +146,9 @@ constexpr TButtonSettings kBigSwitch{TPress::Hold, 166, {9, 12, 40, 16}, true, f
 constexpr TButtonSettings kSmallSwitch{TPress::Hold, 166, {9, 12, 20, 15}, true, false, 255};
 constexpr TButtonSettings CommandButton(TPress Press) { return {Press, 160, {0, 0, 53, 19}, true, false, 255}; }
 constexpr TButtonSettings StripButton(TPress Press, bool Blink) { return {Press, 127, {0, 0, 53, 19}, true, Blink, -1}; }
-constexpr TKnobSettings BigKnob(int Max, int CoarseQuant) { return {100, Max, 200, CoarseQuant, 2000, 101, 0}; }
+constexpr TKnobSettings BigKnob(int Max, int CoarseQuant) { return {100, Max, 200, CoarseQuant, 2000, 101, 0, true}; }
 constexpr TKnobSettings SmallKnob(int Position, int Max, int CoarseQuant) {
-  return {Position, Max, 200, CoarseQuant, 2000, 101, 0};
+  return {Position, Max, 200, CoarseQuant, 2000, 101, 0, true};
 }
 }  // namespace detail
 

@@ -121,7 +121,7 @@ TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& C
   knob.SetFine(Px(design.Fine));
   knob.SetFrames(design.Frames);
   knob.CutLeft = knob.CutTop = knob.CutRight = knob.CutBottom = Px(design.Cut);
-  knob.SetFrameStack(TFrameStack::fsHorizontal);
+  knob.SetFrameStack(design.Column ? TFrameStack::fsVertical : TFrameStack::fsHorizontal);
   knob.SetEffectOpacity(127);
   knob.SetOpacity(255);
   knob.IndexMain.Assign(&FArt.Images, Row.Picture);

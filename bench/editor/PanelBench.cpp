@@ -1,7 +1,9 @@
-// The panel with its real artwork on a real stereo plug-in object: composing the whole panel
-// after a program change (the refresh of every control and the recomposition of what changed),
-// and one knob's repaint during a drag (the move, the change handler and the recomposition).
-// Counter "picture_bytes": memory of the inflated pictures a panel holds.
+// The panel with its real artwork on a real stereo plug-in object, at each zoom step (the
+// argument, in percent): composing the whole panel after a program change (the refresh of every
+// control and the recomposition of what changed), composing all of it, one knob's repaint during
+// a drag (the move, the change handler and the recomposition), and an idle call with nothing to
+// refresh. Counter "picture_bytes": memory of the inflated pictures a panel holds; the inflate
+// row times the first acquisition of a step's pictures and fonts.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +20,8 @@ vst::IntPtr Host(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void
 }
 
 struct TOpenPanel {
-  TOpenPanel() : Plugin(std::make_unique<TCustomVSTMidiPlugin>(&Host)) {
+  explicit TOpenPanel(int Step) : Plugin(std::make_unique<TCustomVSTMidiPlugin>(&Host)) {
+    static_cast<TVSTEditor*>(Plugin->getEditor())->SetZoom(Step);
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Idle();
     Panel().Form().Repaint();
@@ -39,8 +42,12 @@ struct TOpenPanel {
   float Out[2 * kFrames] = {};
 };
 
+void ZoomSteps(benchmark::internal::Benchmark* Bench) {
+  for (const int step : panel::kZoomSteps) Bench->Arg(step);
+}
+
 void BM_ComposeAfterProgramChange(benchmark::State& state) {
-  TOpenPanel open;
+  TOpenPanel open(static_cast<int>(state.range(0)));
   int program = 0;
   std::size_t areas = 0;
   for (auto _ : state) {
@@ -53,36 +60,60 @@ void BM_ComposeAfterProgramChange(benchmark::State& state) {
     areas += open.Panel().Form().Repaint().size();
   }
   state.counters["areas"] = benchmark::Counter(static_cast<double>(areas), benchmark::Counter::kAvgIterations);
-  state.counters["picture_bytes"] = static_cast<double>(PanelPicturesByteSize(*AcquirePanelPictures()));
+  state.counters["picture_bytes"] =
+      static_cast<double>(PanelPicturesByteSize(*AcquirePanelPictures(static_cast<int>(state.range(0)))));
 }
-BENCHMARK(BM_ComposeAfterProgramChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeAfterProgramChange)->Apply(ZoomSteps)->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeWholePanel(benchmark::State& state) {
-  TOpenPanel open;
+  TOpenPanel open(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     open.Panel().FormPaint();
     benchmark::DoNotOptimize(open.Panel().Form().Repaint().data());
   }
 }
-BENCHMARK(BM_ComposeWholePanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeWholePanel)->Apply(ZoomSteps)->Unit(benchmark::kMicrosecond);
 
 void BM_KnobDragRepaint(benchmark::State& state) {
-  TOpenPanel open;
+  const int zoom = static_cast<int>(state.range(0));
+  TOpenPanel open(zoom);
   TPluginGUI& panel = open.Panel();
   const TQVDIBKnob& knob = *panel.ThresholdKnob;
-  const int x = knob.Left() + 42;
-  const int y = knob.Top() + 42;
+  const int x = knob.Left() + panel::Scaled(42, zoom);
+  const int y = knob.Top() + panel::Scaled(42, zoom);
   panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
   int step = 0;
   for (auto _ : state) {
-    // Up and down by 8 pixels: every move shows another frame.
+    // Up and down by 8 logical pixels: every move shows another frame.
     step = (step + 1) % 40;
     const int travel = step < 20 ? step : 40 - step;
-    panel.Form().MouseMove(ssLeft, x, y - 8 * travel);
+    panel.Form().MouseMove(ssLeft, x, y - panel::Scaled(8 * travel, zoom));
     benchmark::DoNotOptimize(panel.Form().Repaint().data());
   }
   panel.Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
 }
-BENCHMARK(BM_KnobDragRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KnobDragRepaint)->Apply(ZoomSteps)->Unit(benchmark::kMicrosecond);
+
+// The host's idle call when nothing changed: meters at rest, no refresh pending.
+void BM_IdleWithNothingToRefresh(benchmark::State& state) {
+  TOpenPanel open(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 3; ++i) open.Idle();
+  for (auto _ : state) open.Idle();
+}
+BENCHMARK(BM_IdleWithNothingToRefresh)->Apply(ZoomSteps)->Unit(benchmark::kMicrosecond);
+
+// The first acquisition of a step's pictures and fonts: what opening the first editor at that
+// step costs (every holder is let go at the end of each round).
+void BM_InflateStep(benchmark::State& state) {
+  const int step = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const TPanelArt art = AcquirePanelArt(step);
+    bytes = PanelPicturesByteSize(*AcquirePanelPictures(step));
+    benchmark::DoNotOptimize(art.Images.Count());
+  }
+  state.counters["picture_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_InflateStep)->Apply(ZoomSteps)->Unit(benchmark::kMillisecond);
 
 }  // namespace

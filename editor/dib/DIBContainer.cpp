@@ -41,11 +41,11 @@ void TDIBImageContainer::Invalidate(const TRect& Area) {
   FForm.Invalidate(Intersection(Area.Offset(FBounds.Left, FBounds.Top), FBounds));
 }
 
-void TDIBImageContainer::FillBackground(TDIBSurface& Surface, const TRect& Area) const {
+bool TDIBImageContainer::FillBackground(TDIBSurface& Surface, const TRect& Area) const {
   const TDIBImage* picture = IndexMain.Image();
   if (picture == nullptr) {
     Surface.Fill(Surface.Bounds(), 0u);
-    return;
+    return false;
   }
   const int left = CentredStart(0, FBounds.Width(), picture->Width);
   const int top = CentredStart(0, FBounds.Height(), picture->Height);
@@ -53,6 +53,7 @@ void TDIBImageContainer::FillBackground(TDIBSurface& Surface, const TRect& Area)
                        Area.Bottom <= top + picture->Height;
   if (!covered) Surface.Fill(Surface.Bounds(), 0u);
   Surface.Copy(*picture, Area.Left - left, Area.Top - top, Area.Width(), Area.Height(), 0, 0);
+  return covered && picture->Opaque;
 }
 
 TCustomDIBControl* TDIBImageContainer::ControlAt(int X, int Y) const {
@@ -61,6 +62,15 @@ TCustomDIBControl* TDIBImageContainer::ControlAt(int X, int Y) const {
     if (control.Visible() && control.Enabled() && control.BoundsRect().Contains(X, Y)) return &control;
   }
   return nullptr;
+}
+
+bool TDIBImageContainer::HidesBehind(const TRect& Area) const {
+  const TDIBImage* picture = IndexMain.Image();
+  if (picture == nullptr || !picture->Opaque) return false;
+  const int left = CentredStart(FBounds.Left, FBounds.Width(), picture->Width);
+  const int top = CentredStart(FBounds.Top, FBounds.Height(), picture->Height);
+  const TRect placed = Intersection(FBounds, {left, top, left + picture->Width, top + picture->Height});
+  return Intersection(placed, Area) == Area;
 }
 
 void TDIBImageContainer::ComposeInto(TDIBSurface& Canvas, const TRect& Clip) {
@@ -76,7 +86,8 @@ void TDIBImageContainer::ComposeInto(TDIBSurface& Canvas, const TRect& Clip) {
     const TRect placed = control->BoundsRect().Offset(FBounds.Left, FBounds.Top);
     const TRect part = Intersection(placed, area);
     if (part.Empty()) continue;
-    const TDIBImage surface = control->Surface().Image();
+    TDIBImage surface = control->Surface().Image();
+    surface.Opaque = control->SurfaceOpaque();
     Canvas.Blend(surface, part.Left - placed.Left, part.Top - placed.Top, part.Width(), part.Height(), part.Left,
                  part.Top, control->Opacity());
   }
@@ -121,8 +132,17 @@ std::vector<TRect> TDIBForm::Repaint() {
 }
 
 void TDIBForm::ComposeRect(const TRect& Area) {
-  FCanvas.Fill(Area, OpaquePixel(FColour));
-  for (const auto& container : FContainers) container->ComposeInto(FCanvas, Area);
+  // From the frontmost container whose opaque picture covers the area: nothing behind it shows.
+  auto first = FContainers.begin();
+  for (auto it = FContainers.end(); it != FContainers.begin();) {
+    --it;
+    if ((*it)->HidesBehind(Area)) {
+      first = it;
+      break;
+    }
+  }
+  if (first == FContainers.end() || !(*first)->HidesBehind(Area)) FCanvas.Fill(Area, OpaquePixel(FColour));
+  for (auto it = first; it != FContainers.end(); ++it) (*it)->ComposeInto(FCanvas, Area);
   if (FOverlay) FOverlay->ComposeInto(FCanvas, Area);
 }
 

@@ -44,12 +44,15 @@ class TDIBImageContainer {
   // Area in container coordinates.
   void Invalidate(const TRect& Area);
   // Fills Surface with the background beneath Area (container coordinates), transparent where
-  // there is no picture.
-  void FillBackground(TDIBSurface& Surface, const TRect& Area) const;
+  // there is no picture. Answers whether all of it is opaque.
+  bool FillBackground(TDIBSurface& Surface, const TRect& Area) const;
   // The topmost visible and enabled control under (X, Y) in container coordinates.
   TCustomDIBControl* ControlAt(int X, int Y) const;
   // Lays the part Clip (form coordinates) of the container and its controls onto Canvas.
   void ComposeInto(TDIBSurface& Canvas, const TRect& Clip);
+  // Whether the container's own picture is opaque over all of Area (form coordinates), so that
+  // nothing behind it shows there.
+  bool HidesBehind(const TRect& Area) const;
 
  private:
   void Adopt(std::unique_ptr<TCustomDIBControl> Control);

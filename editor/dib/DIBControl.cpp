@@ -35,9 +35,10 @@ const TDIBSurface& TCustomDIBControl::Surface() {
   if (FNeedsPaint || FSurface.Width() != Width() || FSurface.Height() != Height()) {
     if (FSurface.Width() != Width() || FSurface.Height() != Height()) FSurface.Resize(Width(), Height());
     if (FParent != nullptr) {
-      FParent->FillBackground(FSurface, FBounds);
+      FSurfaceOpaque = FParent->FillBackground(FSurface, FBounds);
     } else {
       FSurface.Fill(FSurface.Bounds(), 0u);
+      FSurfaceOpaque = false;
     }
     Paint(FSurface);
     FNeedsPaint = false;

@@ -71,6 +71,9 @@ class TCustomDIBControl {
   bool NeedsPaint() const { return FNeedsPaint; }
   // The control's surface, painted first if it was invalidated.
   const TDIBSurface& Surface();
+  // Whether every pixel of the painted surface is opaque: it started as an opaque background,
+  // and painting only lays pixels over it or fills with opaque colours.
+  bool SurfaceOpaque() const { return FSurfaceOpaque; }
 
   // Mouse events in control coordinates, delivered by the form. The base versions raise
   // OnMouseDown and OnMouseUp; moves have no event of their own.
@@ -84,7 +87,9 @@ class TCustomDIBControl {
 
  protected:
   TCustomDIBControl();
-  // Paints onto Surface, which already shows the container's picture beneath the control.
+  // Paints onto Surface, which already shows the container's picture beneath the control. Over
+  // an opaque picture a control lays its pixels over what is there (Blend, BlendMask) or fills
+  // with opaque colours, so that the surface stays opaque.
   virtual void Paint(TDIBSurface& Surface) = 0;
 
  private:
@@ -96,5 +101,6 @@ class TCustomDIBControl {
   bool FVisible = true;
   bool FEnabled = true;
   bool FNeedsPaint = true;
+  bool FSurfaceOpaque = false;
   TDIBSurface FSurface;
 };

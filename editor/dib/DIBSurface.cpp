@@ -78,6 +78,10 @@ void TDIBSurface::Blend(const TDIBImage& Source, int SourceX, int SourceY, int W
                         std::uint8_t Opacity) {
   TTransfer t{SourceX, SourceY, DestX, DestY, Width, Height};
   if (Opacity == 0 || Source.Pixels == nullptr || !ClipTransfer(t, Source.Width, Source.Height, Bounds())) return;
+  if (Opacity == 255 && Source.Opaque) {
+    Copy(Source, t.SourceX, t.SourceY, t.Width, t.Height, t.DestX, t.DestY);
+    return;
+  }
   for (int row = 0; row < t.Height; ++row) {
     const std::uint32_t* from = Source.Pixels + static_cast<std::size_t>(t.SourceY + row) * Source.Width + t.SourceX;
     std::uint32_t* to = Row(t.DestY + row) + t.DestX;

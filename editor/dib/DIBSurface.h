@@ -11,6 +11,7 @@ struct TDIBImage {
   int Width = 0;
   int Height = 0;
   const std::uint32_t* Pixels = nullptr;
+  bool Opaque = false;  // every pixel's alpha is 255: laying it over anything at full opacity copies it
 
   std::uint32_t Pixel(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
 };

@@ -20,11 +20,12 @@ struct TListEntry {
   bool Masked;
 };
 
-// The picture list of the panel: display name, size, frames side by side, alpha mask.
+// The picture list of the panel: display name, size, frames (one above the other in the knobs'
+// tall strips, side by side in the others), alpha mask.
 const TListEntry kList[] = {
     {0, "Forplade", 514, 414, 1, false},
-    {1, "Big Knob", 8484, 84, 101, true},
-    {2, "Small Knob", 6868, 68, 101, true},
+    {1, "Big Knob", 84, 8484, 101, true},
+    {2, "Small Knob", 68, 6868, 101, true},
     {3, "Big Button", 232, 40, 4, true},
     {4, "Small Button", 156, 39, 4, true},
     {5, "MIDI control container", 484, 25, 1, false},
@@ -58,8 +59,14 @@ bool IsLitAmber(uint32_t pixel) {
   return Alpha(pixel) == 255 && Red(pixel) >= 200 && Green(pixel) >= 100 && Green(pixel) <= 215 && Blue(pixel) < 120;
 }
 
-// The pixels of one frame of a horizontal strip.
+// The pixels of one frame of a strip: side by side, or one above the other when the picture is
+// taller than wide (the knobs).
 std::vector<uint32_t> Frame(const TPicture& picture, int frames, int frame) {
+  if (picture.Height > picture.Width && frames > 1) {
+    const int height = picture.Height / frames;
+    const auto first = picture.Pixels.begin() + static_cast<std::ptrdiff_t>(frame) * height * picture.Width;
+    return std::vector<uint32_t>(first, first + static_cast<std::ptrdiff_t>(height) * picture.Width);
+  }
   const int width = picture.Width / frames;
   std::vector<uint32_t> pixels;
   for (int y = 0; y < picture.Height; ++y) {
@@ -90,7 +97,7 @@ TEST_F(PanelPicturesTest, ListHasEveryPictureWithItsNameSizeAndMask) {
     EXPECT_EQ(picture.Height, entry.Height);
     EXPECT_EQ(picture.Masked, entry.Masked);
     ASSERT_EQ(picture.Pixels.size(), static_cast<std::size_t>(entry.Width) * static_cast<std::size_t>(entry.Height));
-    EXPECT_EQ(picture.Width % entry.Frames, 0);
+    EXPECT_EQ((picture.Height > picture.Width ? picture.Height : picture.Width) % entry.Frames, 0);
   }
 }
 
@@ -147,7 +154,7 @@ double LitArcExtent(const std::vector<uint32_t>& pixels, int size) {
 TEST_F(PanelPicturesTest, KnobArcGrowsFrameByFrame) {
   for (const int index : {1, 2}) {
     const TPicture& strip = Picture(index);
-    const int size = strip.Height;
+    const int size = strip.Width;
     SCOPED_TRACE(strip.Name);
     EXPECT_EQ(LitArcExtent(Frame(strip, 101, 0), size), -1);
     double previousExtent = -1;

@@ -61,9 +61,10 @@ TEST(PanelTableZoomTest, EveryPictureFitsItsControlFrameByFrameAtEveryStep) {
       const TPicture& picture = pictures->at(static_cast<std::size_t>(row.Picture));
       const TBox at = row.Bounds.At(step);
       const int frames = FramesOf(row);
-      EXPECT_EQ(picture.Width % frames, 0) << picture.Name;
-      EXPECT_EQ(picture.Width / frames, at.Width) << picture.Name;
-      EXPECT_EQ(picture.Height, at.Height) << picture.Name;
+      const bool column = row.Kind == TKind::Knob && row.Knob.Column;
+      EXPECT_EQ((column ? picture.Height : picture.Width) % frames, 0) << picture.Name;
+      EXPECT_EQ(column ? picture.Width : picture.Width / frames, at.Width) << picture.Name;
+      EXPECT_EQ(column ? picture.Height / frames : picture.Height, at.Height) << picture.Name;
       if (row.Arrows >= 0) {
         const TPicture& arrows = pictures->at(static_cast<std::size_t>(row.Arrows));
         EXPECT_EQ(arrows.Width % 3, 0) << "three arrow states";

@@ -101,10 +101,12 @@ class PanelPreviewTest : public ::testing::Test {
       }
     return mismatches;
   }
-  // The same for frame Frame of a strip of frames Width wide.
+  // The same for frame Frame of a strip of frames Width wide (Height tall, one above the other, in
+  // the knobs' column strips).
   int FrameMismatches(const std::vector<std::uint32_t>& Panel, int Left, int Top, int Width, int Height, int Index,
                       int Frame) const {
-    return Mismatches(Panel, Left, Top, Width, Height, Index, Frame * Width, 0);
+    const bool column = Index == kPictureBigKnob || Index == kPictureSmallKnob;
+    return Mismatches(Panel, Left, Top, Width, Height, Index, column ? 0 : Frame * Width, column ? Frame * Height : 0);
   }
 
   testsupport::TTempFolder Folder;

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-TCanvas::TCanvas(int FrameWidth, int Height, int Step, int Frames)
-    : FWidth(FrameWidth * Frames),
-      FHeight(Height),
+TCanvas::TCanvas(int FrameWidth, int Height, int Step, int Frames, TStack Stack)
+    : FWidth(FrameWidth * (Stack == Row ? Frames : 1)),
+      FHeight(Height * (Stack == Column ? Frames : 1)),
       FStep(Step),
-      FPixelWidth(panel::Scaled(FrameWidth, Step) * Frames),
-      FPixelHeight(panel::Scaled(Height, Step)),
+      FPixelWidth(panel::Scaled(FrameWidth, Step) * (Stack == Row ? Frames : 1)),
+      FPixelHeight(panel::Scaled(Height, Step) * (Stack == Column ? Frames : 1)),
       FSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FPixelWidth, FPixelHeight)),
       FContext(cairo_create(FSurface)) {
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo surface");
@@ -47,6 +47,18 @@ void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::functi
     cairo_rectangle(cr, frame * frameWidth, 0, frameWidth, canvas.Height());
     cairo_clip(cr);
     cairo_translate(cr, frame * frameWidth, 0);
+    draw(cr, frame);
+    cairo_restore(cr);
+  }
+}
+
+void ForEachFrameDown(TCanvas& canvas, int frameHeight, int frames, const std::function<void(cairo_t*, int)>& draw) {
+  cairo_t* cr = canvas.Context();
+  for (int frame = 0; frame < frames; ++frame) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, frame * frameHeight, canvas.Width(), frameHeight);
+    cairo_clip(cr);
+    cairo_translate(cr, 0, frame * frameHeight);
     draw(cr, frame);
     cairo_restore(cr);
   }

@@ -34,12 +34,14 @@ constexpr TRgb kMeterHalf = {0.24, 0.78, 0.72};
 constexpr TRgb kMeterShut = {0.32, 0.56, 0.98};
 }  // namespace palette
 
-// An ARGB32 surface with its drawing context, for a picture of Frames frames side by side, each
-// FrameWidth x Height logical pixels, drawn at a zoom step. Each frame is Scaled(FrameWidth) x
-// Scaled(Height) pixels; the context is scaled so that drawing happens in logical pixels.
+// An ARGB32 surface with its drawing context, for a picture of Frames frames side by side (or one
+// above the other for a Column), each FrameWidth x Height logical pixels, drawn at a zoom step.
+// Each frame is Scaled(FrameWidth) x Scaled(Height) pixels; the context is scaled so that drawing
+// happens in logical pixels.
 class TCanvas {
  public:
-  TCanvas(int FrameWidth, int Height, int Step, int Frames = 1);
+  enum TStack { Row, Column };
+  TCanvas(int FrameWidth, int Height, int Step, int Frames = 1, TStack Stack = Row);
   ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -62,9 +64,10 @@ class TCanvas {
   cairo_t* FContext;
 };
 
-// Draws the frames of a horizontal strip: draw(context, frame) runs once per frame with the
-// origin moved to the frame's left edge and drawing clipped to the frame.
+// Draws the frames of a strip: draw(context, frame) runs once per frame with the origin moved to
+// the frame's corner and drawing clipped to the frame.
 void ForEachFrame(TCanvas& canvas, int frameWidth, int frames, const std::function<void(cairo_t*, int)>& draw);
+void ForEachFrameDown(TCanvas& canvas, int frameHeight, int frames, const std::function<void(cairo_t*, int)>& draw);
 // Paints the pixels of Underlay that a control at Place (logical, in Underlay's coordinates)
 // covers, so that an opaque picture starts from exactly what lies beneath it at the same step.
 // Drawn at the current origin (a frame's left edge).

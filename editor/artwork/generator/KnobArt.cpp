@@ -170,9 +170,9 @@ double TKnobGeometry::Angle(double value) { return kPi * 0.75 + kPi * 1.5 * valu
 double SelectorAngle(int position) { return -kPi / 2 + (position - 1) * kPi * 50.0 / 180.0; }
 
 TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames, int step) {
-  TCanvas canvas(size, size, step, frames);
+  TCanvas canvas(size, size, step, frames, TCanvas::Column);
   const TKnobGeometry geometry{static_cast<double>(size)};
-  ForEachFrame(canvas, size, frames, [&](cairo_t* cr, int frame) {
+  ForEachFrameDown(canvas, size, frames, [&](cairo_t* cr, int frame) {
     DrawKnobFrame(cr, geometry, static_cast<double>(frame) / (frames - 1));
   });
   return StripPicture(name, canvas);

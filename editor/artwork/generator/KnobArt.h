@@ -18,6 +18,7 @@ struct TKnobGeometry {
   static double Angle(double value);
 };
 
+// The frames lie one above the other.
 TGeneratedPicture MakeKnobStrip(const char* name, int size, int frames, int step);
 TGeneratedPicture MakeSideChainSelector(int step);
 

@@ -19,14 +19,17 @@ cairo_surface_t* ViewOf(const TGeneratedPicture& picture) {
       picture.Width, picture.Height, picture.Width * 4);
 }
 
-// Draws frame `frame` (of `frames` side by side) of a picture at (x, y).
-void PlaceFrame(cairo_t* cr, const TGeneratedPicture& picture, int frames, int frame, double x, double y) {
-  const int w = picture.Width / frames;
+// Draws frame `frame` (of `frames` side by side, or one above the other for a column) of a
+// picture at (x, y).
+void PlaceFrame(cairo_t* cr, const TGeneratedPicture& picture, int frames, int frame, double x, double y,
+                bool column = false) {
+  const int w = column ? picture.Width : picture.Width / frames;
+  const int h = column ? picture.Height / frames : picture.Height;
   cairo_surface_t* view = ViewOf(picture);
   cairo_save(cr);
-  cairo_rectangle(cr, x, y, w, picture.Height);
+  cairo_rectangle(cr, x, y, w, h);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, view, x - frame * w, y);
+  cairo_set_source_surface(cr, view, column ? x : x - frame * w, column ? y - frame * h : y);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(view);
@@ -113,7 +116,7 @@ void ComposePanel(TCanvas& canvas, const std::vector<TGeneratedPicture>& picture
   PlaceFrame(cr, pictures[0], 1, 0, 0, 0);
   for (std::size_t i = 0; i < kKnobs.size(); ++i) {
     const TKnobPlace& knob = kKnobs[i];
-    PlaceFrame(cr, pictures[knob.Big ? 1 : 2], 101, state.KnobFrames[i], knob.Box.Left, knob.Box.Top);
+    PlaceFrame(cr, pictures[knob.Big ? 1 : 2], 101, state.KnobFrames[i], knob.Box.Left, knob.Box.Top, true);
     PlaceText(canvas, fonts[0], knob.ValueField, state.Values[i], palette::kCream);
   }
   PlaceFrame(cr, pictures[17], 3, 1, kSideChainSelector.Left, kSideChainSelector.Top);
