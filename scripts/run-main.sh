@@ -42,13 +42,15 @@ done
 step="drawing the editor panel"
 printf '\n=== The editor panel\n'
 "$build/bin/zul5-panel-preview" "$build/panel.png"
+"$build/bin/zul5-panel-preview" --zoom 200 "$build/panel-200.png"
 "$build/bin/zul5-panel-preview" --midi-strip "$build/panel-midi-strip.png"
 # The boxes the panel draws for messages and questions.
 "$build/bin/zul5-panel-preview" --message 'The selected file is write protected!' "$build/panel-message.png"
 "$build/bin/zul5-panel-preview" --midi-strip --question \
   'Your Custom Midi Learn Assignments will be lost and the\nfactory defaults reinstated.\n\nDo you wish to continue?' \
   "$build/panel-question.png"
-echo "$build/panel.png, $build/panel-midi-strip.png, $build/panel-message.png, $build/panel-question.png"
+echo "$build/panel.png, $build/panel-200.png, $build/panel-midi-strip.png, $build/panel-message.png," \
+  "$build/panel-question.png"
 
 step="rendering the example"
 printf '\n=== Rendering the example\n'

@@ -24,12 +24,13 @@ constexpr const char* kUsage =
     "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
     "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME]\n"
     "                          [--message TEXT | --question TEXT] [--zoom PERCENT] [--zoom-menu]\n"
-    "                          [--hint CONTROL] OUT.png\n"
+    "                          [--hint CONTROL] [--crop LEFT,TOP,WIDTH,HEIGHT] OUT.png\n"
     "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
     "  CONTROL a component of the panel (for example LoadButton); --edit opens the typed-value\n"
     "  entry over the value field of parameter NAME; --message and --question put up the panel's\n"
     "  box with TEXT (\\n for a line break); --zoom draws the panel at 100, 125, 150, 175 or 200 %;\n"
-    "  --zoom-menu opens the logo's zoom menu; --hint shows the tool tip of CONTROL.\n";
+    "  --zoom-menu opens the logo's zoom menu; --hint shows the tool tip of CONTROL; --crop writes\n"
+    "  only that part of the panel, given in pixels at 100 %.\n";
 
 struct TOptions {
   int Program = -1;
@@ -40,6 +41,7 @@ struct TOptions {
   int Edit = -1;
   std::optional<TDialogRequest> Box;
   int Zoom = 100;
+  std::optional<panel::TBox> Crop;
   bool ZoomMenu = false;
   std::string Hint;
   std::string Output;
@@ -119,6 +121,12 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
     } else if (arg == "--zoom" && hasValue) {
       Options.Zoom = std::atoi(argv[++i]);
       if (panel::ZoomStepIndex(Options.Zoom) < 0) return false;
+    } else if (arg == "--crop" && hasValue) {
+      panel::TBox box;
+      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &box.Left, &box.Top, &box.Width, &box.Height) != 4 || box.Empty() ||
+          box.Left < 0 || box.Top < 0 || box.Right() > panel::kWidth || box.Bottom() > panel::kHeight)
+        return false;
+      Options.Crop = box;
     } else if (arg == "--zoom-menu") {
       Options.ZoomMenu = true;
     } else if (arg == "--hint" && hasValue) {
@@ -192,7 +200,13 @@ int main(int argc, char** argv) {
   if (options.Box) box = panel.StartBox(*options.Box);
   panel.FormPaint();
   panel.Form().Repaint();
-  if (!WritePng(options.Output, panel.Form().Canvas())) {
+  TDIBSurface picture;
+  if (options.Crop) {
+    const panel::TBox crop = options.Crop->At(panel.Step());
+    picture.Resize(crop.Width, crop.Height);
+    picture.Copy(panel.Form().Canvas().Image(), crop.Left, crop.Top, crop.Width, crop.Height, 0, 0);
+  }
+  if (!WritePng(options.Output, options.Crop ? picture : panel.Form().Canvas())) {
     std::fprintf(stderr, "zul5-panel-preview: cannot write %s\n", options.Output.c_str());
     return 1;
   }
