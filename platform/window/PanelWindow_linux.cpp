@@ -187,7 +187,6 @@ class TX11PanelWindow final : public TPanelWindow {
   void GiveFocusBack();
   void TrackHover(int X, int Y, unsigned State);
   void UpdateHint();
-  void HideHint();
   void Upload();
   void DestroyResources();
 
@@ -199,7 +198,6 @@ class TX11PanelWindow final : public TPanelWindow {
   bool FWindowAlive = false;
   GC FContext = nullptr;
   TX11PanelImage FImage;
-  std::string FHintText;  // the tool tip the panel shows; empty for none
   std::vector<TWindowRect> FExposed;
 
   // Hover for the tool tip.
@@ -503,8 +501,7 @@ void TX11PanelWindow::HandleEvent(const XEvent& Event) {
       break;
     case EnterNotify: TrackHover(Event.xcrossing.x, Event.xcrossing.y, Event.xcrossing.state); break;
     case LeaveNotify:
-      FHover.Stop();
-      HideHint();
+      FHover.Stop(FClient);
       break;
     case DestroyNotify:
       // The host destroyed its window and ours with it.
@@ -525,8 +522,7 @@ void TX11PanelWindow::HandleButton(const XButtonEvent& Event, bool Pressed) {
   TWindowButton button;
   unsigned bit = 0;
   if (!ButtonFromNumber(Event.button, button, bit)) return;
-  FHover.Stop();
-  HideHint();
+  FHover.Stop(FClient);
   const unsigned shift = ShiftFromState(Event.state);
   if (Pressed) {
     FClient.MouseDown(button, shift | bit | (IsDoubleClick(Event) ? wmDouble : 0u), Event.x, Event.y);
@@ -554,20 +550,11 @@ bool TX11PanelWindow::IsDoubleClick(const XButtonEvent& Event) {
 
 void TX11PanelWindow::TrackHover(int X, int Y, unsigned State) {
   if ((State & (Button1Mask | Button2Mask | Button3Mask)) != 0) return;
-  if (!FHintText.empty() && FClient.HintAt(X, Y) != FHintText) HideHint();
-  FHover.Moved(X, Y);
+  FHover.Moved(FClient, X, Y);
 }
 
 void TX11PanelWindow::UpdateHint() {
-  if (!FHintText.empty() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
-  FHintText = FClient.HintAt(FHover.X(), FHover.Y());
-  if (!FHintText.empty()) FClient.ShowHint(FHover.X(), FHover.Y(), FHintText);
-}
-
-void TX11PanelWindow::HideHint() {
-  if (FHintText.empty()) return;
-  FHintText.clear();
-  FClient.HideHint();  // the panel draws what lay beneath at the next upload
+  if (FWindowAlive) FHover.ShowWhenDue(FClient, FOptions.HintDelayMilliseconds);
 }
 
 void TX11PanelWindow::Upload() {

@@ -102,7 +102,6 @@ class TWinPanelWindow final : public TPanelWindow {
   void EndDrag();
   void TrackHover(int X, int Y);
   void UpdateHint();
-  void HideHint();
   void Upload();
 
   TPanelWindowClient& FClient;
@@ -111,7 +110,6 @@ class TWinPanelWindow final : public TPanelWindow {
   HWND FWindow = nullptr;
   TWinClassUse FClass;
   TWinPanelBitmap FBitmap;
-  std::string FHintText;  // the tool tip the panel shows; empty for none
   bool FWindowAlive = false;
   bool FServing = false;
   bool FClosing = false;
@@ -274,8 +272,7 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
       break;
     case WM_MOUSELEAVE:
       FLeaveTracked = false;
-      FHover.Stop();
-      HideHint();
+      FHover.Stop(FClient);
       return 0;
     case WM_CAPTURECHANGED:
       // Another window took the mouse (a dialog, the host, the system): the drag ends here.
@@ -303,8 +300,7 @@ LRESULT TWinPanelWindow::HandleLocked(HWND Window, UINT Message, WPARAM WParam, 
 // panel expects a press to include its button and a release to leave it out.
 void TWinPanelWindow::HandleButton(const TButtonMessage& Entry, bool Pressed, unsigned Extra, WPARAM KeyState, int X,
                                    int Y) {
-  FHover.Stop();
-  HideHint();
+  FHover.Stop(FClient);
   FPointerX = X;
   FPointerY = Y;
   const unsigned shift = ShiftFromKeyState(KeyState);
@@ -366,20 +362,11 @@ void TWinPanelWindow::TrackHover(int X, int Y) {
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FWindow, 0};
     FLeaveTracked = TrackMouseEvent(&track) != FALSE;
   }
-  if (!FHintText.empty() && FClient.HintAt(X, Y) != FHintText) HideHint();
-  FHover.Moved(X, Y);
+  FHover.Moved(FClient, X, Y);
 }
 
 void TWinPanelWindow::UpdateHint() {
-  if (!FHintText.empty() || !FWindowAlive || !FHover.Due(FOptions.HintDelayMilliseconds)) return;
-  FHintText = FClient.HintAt(FHover.X(), FHover.Y());
-  if (!FHintText.empty()) FClient.ShowHint(FHover.X(), FHover.Y(), FHintText);
-}
-
-void TWinPanelWindow::HideHint() {
-  if (FHintText.empty()) return;
-  FHintText.clear();
-  FClient.HideHint();  // the panel draws what lay beneath at the next upload
+  if (FWindowAlive) FHover.ShowWhenDue(FClient, FOptions.HintDelayMilliseconds);
 }
 
 // ---------------------------------------------------------------------------------------------
