@@ -11,8 +11,8 @@
 // the AVX2 one.
 extern "C" __m128d _ZGVbN2v_exp(__m128d);
 extern "C" __m128d _ZGVbN2v_log(__m128d);
-extern "C" __m256d _ZGVdN4v_exp(__m256d);
-extern "C" __m256d _ZGVdN4v_log(__m256d);
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_exp(__m256d);
+extern "C" __attribute__((target("avx2"))) __m256d _ZGVdN4v_log(__m256d);
 #endif
 
 namespace gate_kernels {
@@ -25,40 +25,32 @@ constexpr double kLevelMargin = 1.0 / 17592186044416.0;  // 2^-44
 constexpr double kLevelFloor = 2e-14;
 constexpr double kGainMargin = 1.0 / 17179869184.0;  // 2^-34
 
-// The AVX2 steps are inlined into a function built for AVX2 (RunAvx2Steps); the note that a
-// 256-bit vector passes differently without AVX concerns no call that remains.
+// 256-bit vectors pass only between functions built for AVX2 (and libmvec's, declared so); the
+// note that they would pass differently without AVX concerns no call here.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// The certificate's steps over arrays of doubles, two or four lanes at a time.
+// The certificate's transcendental steps over arrays of doubles, two or four lanes at a time,
+// each over all levels, so that its calls do not wait for each other. Vectors never cross a
+// function boundary outside code built for their width.
 struct TSse2Lanes {
   static constexpr int kLanes = 2;
-  using TVector = __m128d;
-  static TVector Load(const double* p) { return _mm_load_pd(p); }
-  static void Store(double* p, TVector v) { _mm_store_pd(p, v); }
-  static TVector Exp(TVector v) { return _ZGVbN2v_exp(v); }
-  static TVector Log(TVector v) { return _ZGVbN2v_log(v); }
+  static void LogsOf(const double* In, double* Out, int Count) {
+    for (int p = 0; p < Count; p += kLanes) _mm_store_pd(Out + p, _ZGVbN2v_log(_mm_load_pd(In + p)));
+  }
+  static void ExpsOf(const double* In, double* Out, int Count) {
+    for (int p = 0; p < Count; p += kLanes) _mm_store_pd(Out + p, _ZGVbN2v_exp(_mm_load_pd(In + p)));
+  }
 };
 
 struct TAvx2Lanes {
   static constexpr int kLanes = 4;
-  using TVector = __m256d;
-  __attribute__((target("avx2"))) static TVector Load(const double* p) { return _mm256_load_pd(p); }
-  __attribute__((target("avx2"))) static void Store(double* p, TVector v) { _mm256_store_pd(p, v); }
-  __attribute__((target("avx2"))) static TVector Exp(TVector v) { return _ZGVdN4v_exp(v); }
-  __attribute__((target("avx2"))) static TVector Log(TVector v) { return _ZGVdN4v_log(v); }
+  __attribute__((target("avx2"))) static void LogsOf(const double* In, double* Out, int Count) {
+    for (int p = 0; p < Count; p += kLanes) _mm256_store_pd(Out + p, _ZGVdN4v_log(_mm256_load_pd(In + p)));
+  }
+  __attribute__((target("avx2"))) static void ExpsOf(const double* In, double* Out, int Count) {
+    for (int p = 0; p < Count; p += kLanes) _mm256_store_pd(Out + p, _ZGVdN4v_exp(_mm256_load_pd(In + p)));
+  }
 };
-
-// The transcendental steps, each over all levels, so that its calls do not wait for each
-// other; the arithmetic between them is plain double, level by level.
-template <typename TLanes>
-__attribute__((always_inline)) inline void LogsOf(const double* In, double* Out, int Count) {
-  for (int p = 0; p < Count; p += TLanes::kLanes) TLanes::Store(Out + p, TLanes::Log(TLanes::Load(In + p)));
-}
-
-template <typename TLanes>
-__attribute__((always_inline)) inline void ExpsOf(const double* In, double* Out, int Count) {
-  for (int p = 0; p < Count; p += TLanes::kLanes) TLanes::Store(Out + p, TLanes::Exp(TLanes::Load(In + p)));
-}
 
 // The arrays of one batch, padded to whole vectors.
 struct TBatchArrays {
@@ -78,8 +70,8 @@ __attribute__((always_inline)) inline void RunSteps(int Count, const float* x, c
     a.Level[j] = x[from] >= 1e-20f && x[from] <= 1.0f ? static_cast<double>(x[from]) : 1.0;
     a.Threshold[j] = Threshold[from] >= 1e-4 && Threshold[from] <= 1.0 ? Threshold[from] : 1.0;
   }
-  LogsOf<TLanes>(a.Level, a.LnX, padded);
-  LogsOf<TLanes>(a.Threshold, a.LnT, padded);
+  TLanes::LogsOf(a.Level, a.LnX, padded);
+  TLanes::LogsOf(a.Threshold, a.LnT, padded);
   for (int j = 0; j < Count; ++j) {
     const double term = (1.0 - Ratio[j]) * a.LnT[j];
     const double product = Ratio[j] * a.LnX[j];
@@ -87,18 +79,18 @@ __attribute__((always_inline)) inline void RunSteps(int Count, const float* x, c
     const double margin = (std::fabs(term) + std::fabs(product) + std::fabs(unrounded)) * kLevelMargin + kLevelFloor;
     const auto low = static_cast<float>(unrounded - margin);
     a.Same[j] = low == static_cast<float>(unrounded + margin);
-    a.Rounded[j] = low;
+    a.Rounded[j] = static_cast<double>(low);
     a.Scaled[j] = a.Rounded[j] * Exponent[j];
     a.Sum[j] = a.LnX[j] * Exponent[j];
   }
   for (int j = Count; j < padded; ++j) a.Scaled[j] = a.Sum[j] = 0.0;
-  ExpsOf<TLanes>(a.Scaled, a.Scaled, padded);
-  ExpsOf<TLanes>(a.Sum, a.Sum, padded);
+  TLanes::ExpsOf(a.Scaled, a.Scaled, padded);
+  TLanes::ExpsOf(a.Sum, a.Sum, padded);
   for (int j = 0; j < padded; ++j) a.Sum[j] += a.Scaled[j];
-  LogsOf<TLanes>(a.Sum, a.Sum, padded);
+  TLanes::LogsOf(a.Sum, a.Sum, padded);
   for (int j = 0; j < Count; ++j) a.Gain[j] = a.Rounded[j] - a.Sum[j] / Exponent[j];
   for (int j = Count; j < padded; ++j) a.Gain[j] = 0.0;
-  ExpsOf<TLanes>(a.Gain, a.Gain, padded);
+  TLanes::ExpsOf(a.Gain, a.Gain, padded);
 }
 
 __attribute__((target("avx2"))) void RunAvx2Steps(int Count, const float* x, const double* Threshold,
@@ -113,14 +105,14 @@ void RunSse2Steps(int Count, const float* x, const double* Threshold, const doub
 
 // e^In for Count values (a whole number of vectors), four at a time where the processor can.
 __attribute__((target("avx2"))) void ExpsAvx2(const double* In, double* Out, int Count) {
-  ExpsOf<TAvx2Lanes>(In, Out, Count);
+  TAvx2Lanes::ExpsOf(In, Out, Count);
 }
 
 void Exps(const double* In, double* Out, int Count) {
   if (dsp_cpu::HasAvx2Fma()) {
     ExpsAvx2(In, Out, Count);
   } else {
-    ExpsOf<TSse2Lanes>(In, Out, Count);
+    TSse2Lanes::ExpsOf(In, Out, Count);
   }
 }
 
