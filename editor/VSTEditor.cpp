@@ -140,8 +140,10 @@ void TVSTEditor::idle() {
     Serve();
   FHostCalls->Deliver();
   // A dialog in the middle of its command keeps the panel it belongs to.
-  if (FChosenZoom.load(std::memory_order_relaxed) != 0 && !FCommands.DialogUp())
+  if (FChosenZoom.load(std::memory_order_relaxed) != 0 && !FCommands.DialogUp()) {
     ApplyZoom(FChosenZoom.exchange(0, std::memory_order_relaxed));
+    FHostCalls->Deliver();  // the ends of gestures the old panel had open
+  }
 }
 
 namespace {

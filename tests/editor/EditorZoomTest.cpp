@@ -24,6 +24,7 @@ struct THostState {
   bool AcceptResize = true;
   std::vector<std::pair<int, int>> SizeRequests;
   std::vector<std::pair<int, int>> RectsDuringResize;  // effEditGetRect asked from inside the request
+  std::vector<std::string> Edits;                      // begin and end edit as "B1", "E1"
   TCustomVSTMidiPlugin* Plugin = nullptr;
 };
 THostState gHost;
@@ -41,6 +42,8 @@ vst::IntPtr ResizingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst
       gHost.SizeRequests.emplace_back(index, static_cast<int>(value));
       if (gHost.Plugin != nullptr) gHost.RectsDuringResize.push_back(RectOf(*gHost.Plugin));
       return gHost.AcceptResize ? 1 : 0;
+    case vst::audioMasterBeginEdit: gHost.Edits.push_back("B" + std::to_string(index)); return 0;
+    case vst::audioMasterEndEdit: gHost.Edits.push_back("E" + std::to_string(index)); return 0;
     default: return 0;
   }
 }
@@ -136,6 +139,17 @@ TEST_F(EditorZoomTest, AChosenStepResizesThePanelAndIsRemembered) {
   Close();
   auto again = std::make_unique<TCustomVSTMidiPlugin>(&ResizingHost);
   EXPECT_EQ(RectOf(*again), (std::pair{900, 725}));
+}
+
+// A gesture open on the old panel (a wheel burst) gets its end when the panel is rebuilt.
+TEST_F(EditorZoomTest, AGestureOpenDuringAZoomChangeIsEnded) {
+  Open();
+  Mouse.Wheel(*Panel->ThresholdKnob, 1);
+  Idle();
+  EXPECT_EQ(gHost.Edits, (std::vector<std::string>{"B1"}));
+  ChooseZoom(125);
+  EXPECT_EQ(Panel->Step(), 125);
+  EXPECT_EQ(gHost.Edits, (std::vector<std::string>{"B1", "E1"}));
 }
 
 // A host that keeps the window's size: the panel stays as it is and says to reopen the editor,
