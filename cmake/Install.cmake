@@ -5,6 +5,7 @@
 #   P/share/ZUL-5/Data/factory.qvm                         factory MIDI bindings (InstallFolder)
 #   P/share/ZUL-5/Presets/*.qvp, *.qvb                     factory programs and bank (PresetDir)
 #   P/share/doc/ZUL-5/manual.html                          the user manual (Manual)
+#   P/lib/lv2/ZUL-5.lv2/                                   the LV2 bundle (Linux)
 # and, on Linux, the settings file that names those three places:
 #   /etc/xdg/Quelvorn Audio/ZUL-5.conf        for the prefix /usr (the system-wide XDG folder)
 #   P/etc/xdg/Quelvorn Audio/ZUL-5.conf       for any other prefix; the plug-ins find it when
@@ -27,6 +28,12 @@ foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
     list(APPEND _zul5_install_sources "$<TARGET_FILE:${_zul5_plugin}>")
   endif()
 endforeach()
+if(TARGET zul5_lv2_bundle)
+  foreach(_zul5_file manifest.ttl zul5_stereo.ttl zul5_stereo_sc.ttl zul5_mono_sc.ttl ZUL5_Stereo_lv2.so
+      ZUL5_Stereo_SC_lv2.so ZUL5_Mono_SC_lv2.so)
+    list(APPEND _zul5_install_sources "${ZUL5_LV2_BUNDLE}/${_zul5_file}")
+  endforeach()
+endif()
 if(TARGET zul5_factory_data)
   list(APPEND _zul5_install_sources "${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm"
     "${ZUL5_FACTORY_DATA_DIR}/Presets/ZUL-5 Factory Bank.qvb")
@@ -58,6 +65,10 @@ foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
       ARCHIVE DESTINATION lib COMPONENT Development EXCLUDE_FROM_ALL)
   endif()
 endforeach()
+
+if(TARGET zul5_lv2_bundle)
+  install(DIRECTORY ${ZUL5_LV2_BUNDLE} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html ${PROJECT_SOURCE_DIR}/docs/panel.png
   DESTINATION ${ZUL5_INSTALL_DOC_DIR})

@@ -1,0 +1,54 @@
+// The ports of the LV2 plug-ins and their URIs: one layout shared by the plug-ins and the tool
+// that writes their Turtle, so that an index means the same port on both sides. In order: the
+// main audio inputs, the side-chain inputs, the audio outputs, one control input per shown
+// parameter (the reserved ones are left out), the gain meters as control outputs, and the MIDI
+// input as an atom sequence.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/ParameterTable.h"
+
+namespace lv2_layout {
+
+// The parameters with a control port, in port order.
+constexpr std::array<int, 17> kControlParameters = {
+    kParamEffect,     kParamThreshold, kParamAttack,      kParamHold,     kParamDecay,  kParamDucking,
+    kParamRange,      kParamKnee,      kParamRatio,       kParamStereoLink, kParamSideChain, kParamListen,
+    kParamLowCut,     kParamHighCut,   kParamMidiChannel, kParamLowKey,   kParamHighKey};
+
+struct TLayout {
+  int MainInputs, SideInputs, Outputs, Meters;
+  constexpr int FirstSideInput() const { return MainInputs; }
+  constexpr int FirstOutput() const { return MainInputs + SideInputs; }
+  constexpr int FirstControl() const { return FirstOutput() + Outputs; }
+  constexpr int FirstMeter() const { return FirstControl() + static_cast<int>(kControlParameters.size()); }
+  constexpr int MidiInput() const { return FirstMeter() + Meters; }
+  constexpr int PortCount() const { return MidiInput() + 1; }
+};
+
+struct TVariant {
+  const char* Uri;
+  const char* Name;    // doap:name
+  const char* Binary;  // the shared library in the bundle
+  const char* Turtle;  // its description in the bundle
+  TLayout Layout;
+};
+
+constexpr TVariant kStereo{"https://quelvorn.audio/plugins/zul-5/stereo", "ZUL-5 Stereo", "ZUL5_Stereo_lv2.so",
+                           "zul5_stereo.ttl", {2, 0, 2, 2}};
+constexpr TVariant kStereoSC{"https://quelvorn.audio/plugins/zul-5/stereo-sc", "ZUL-5 Stereo SC",
+                             "ZUL5_Stereo_SC_lv2.so", "zul5_stereo_sc.ttl", {2, 2, 2, 2}};
+constexpr TVariant kMonoSC{"https://quelvorn.audio/plugins/zul-5/mono-sc", "ZUL-5 Mono SC", "ZUL5_Mono_SC_lv2.so",
+                           "zul5_mono_sc.ttl", {1, 1, 1, 1}};
+constexpr std::array<TVariant, 3> kVariants = {kStereo, kStereoSC, kMonoSC};
+
+// Our own extension (extension_data of this URI): seeds the key noise, taken over at the start
+// of the next run, so that renders repeat bit for bit, as the VST build's vendor call does.
+constexpr const char* kKeyNoiseSeedUri = "https://quelvorn.audio/plugins/zul-5/ext#keyNoiseSeed";
+struct TKeyNoiseSeedInterface {
+  void (*Seed)(void* Instance, std::uint64_t Seed);
+};
+
+}  // namespace lv2_layout

@@ -1,0 +1,190 @@
+// The LV2 entry of one build: the same plug-in object as the VST 2.x library, driven through its
+// own calls. A control port's new value (in the unit the host shows) becomes the normalised
+// value a VST host would set and takes the same ramp; MIDI events of the atom input go to
+// processEvents with their frame offsets, so that MIDI keying is as sample-accurate as in the
+// VST build; the gain meters are written to their control outputs after each run.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "model/ParameterText.h"
+#include "shell/BuildVariant.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "shell/lv2/Lv2Layout.h"
+
+namespace {
+
+constexpr lv2_layout::TVariant kVariant =
+    variant::kMono ? lv2_layout::kMonoSC : (variant::kHasSideChain ? lv2_layout::kStereoSC : lv2_layout::kStereo);
+constexpr lv2_layout::TLayout kLayout = kVariant.Layout;
+static_assert(kLayout.MainInputs + kLayout.SideInputs == variant::kNumInputs);
+static_assert(kLayout.Outputs == variant::kNumOutputs);
+constexpr int kControls = static_cast<int>(lv2_layout::kControlParameters.size());
+// Frames handed to the plug-in at a time; longer runs are cut into pieces of this length.
+constexpr vst::Int32 kChunkFrames = 4096;
+// MIDI events taken per run; more in one run are dropped.
+constexpr int kMaxEvents = 512;
+
+vst::IntPtr SilentHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
+  return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+struct TInstance {
+  std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
+  std::vector<void*> Ports = std::vector<void*>(static_cast<std::size_t>(kLayout.PortCount()), nullptr);
+  float Shown[kControls];  // the control values last taken, in display units
+  LV2_URID MidiEvent = 0;
+  std::vector<float> Silence = std::vector<float>(kChunkFrames, 0.0f);
+  std::vector<float> Discard = std::vector<float>(static_cast<std::size_t>(kChunkFrames) * variant::kNumOutputs, 0.0f);
+  std::vector<vst::VstMidiEvent> Events = std::vector<vst::VstMidiEvent>(kMaxEvents);
+  // VstEvents with room for kMaxEvents pointers.
+  std::vector<unsigned char> EventList =
+      std::vector<unsigned char>(sizeof(vst::VstEvents) + kMaxEvents * sizeof(vst::VstEvent*));
+};
+
+const float* AudioIn(TInstance& I, int Port) {
+  const auto* buffer = static_cast<const float*>(I.Ports[static_cast<std::size_t>(Port)]);
+  return buffer != nullptr ? buffer : I.Silence.data();
+}
+
+float* AudioOut(TInstance& I, int Port, int Output) {
+  auto* buffer = static_cast<float*>(I.Ports[static_cast<std::size_t>(Port)]);
+  return buffer != nullptr ? buffer : I.Discard.data() + static_cast<std::size_t>(Output) * kChunkFrames;
+}
+
+LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV2_Feature* const* Features) {
+  // A rate the plug-in cannot run at is refused. A host that cannot map URIs gets no MIDI.
+  if (!(Rate >= 8000.0 && Rate <= 768000.0)) return nullptr;
+  LV2_URID_Map* map = nullptr;
+  for (int i = 0; Features != nullptr && Features[i] != nullptr; ++i)
+    if (std::strcmp(Features[i]->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>(Features[i]->data);
+  auto* instance = new (std::nothrow) TInstance;
+  if (instance == nullptr) return nullptr;
+  try {
+    instance->Plugin = std::make_unique<TCustomVSTMidiPlugin>(&SilentHost);
+  } catch (...) {
+    delete instance;
+    return nullptr;
+  }
+  if (map != nullptr) instance->MidiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+  TCustomVSTMidiPlugin& plugin = *instance->Plugin;
+  // The ports start where the first program stands: a host that leaves them at their defaults
+  // sets nothing.
+  for (int c = 0; c < kControls; ++c) {
+    const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
+    const TParameterInfo& info = ParameterInfo[parameter];
+    instance->Shown[c] = MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, plugin.getParameter(parameter));
+  }
+  plugin.dispatcher(vst::effOpen, 0, 0, nullptr, 0.0f);
+  plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(Rate));
+  plugin.dispatcher(vst::effSetBlockSize, 0, kChunkFrames, nullptr, 0.0f);
+  return instance;
+}
+
+void ConnectPort(LV2_Handle Handle, uint32_t Port, void* Data) {
+  auto& instance = *static_cast<TInstance*>(Handle);
+  if (Port < instance.Ports.size()) instance.Ports[Port] = Data;
+}
+
+void Activate(LV2_Handle Handle) { static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f); }
+
+void Deactivate(LV2_Handle Handle) {
+  static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effMainsChanged, 0, 0, nullptr, 0.0f);
+}
+
+// New control values reach the plug-in as a host's setParameter would; a value that is not a
+// number is ignored, one outside the range is taken as the nearer end.
+void TakeControls(TInstance& I) {
+  for (int c = 0; c < kControls; ++c) {
+    const auto* port = static_cast<const float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstControl() + c)]);
+    if (port == nullptr) continue;
+    const float value = *port;
+    if (!std::isfinite(value) || value == I.Shown[c]) continue;
+    I.Shown[c] = value;
+    const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
+    I.Plugin->setParameter(parameter, NormalisedFromDisplay(parameter, value));
+  }
+}
+
+// The MIDI events of the run with frames in [From, To), relative to From.
+void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, vst::Int32 From, vst::Int32 To) {
+  if (Sequence == nullptr || I.MidiEvent == 0) return;
+  auto* list = reinterpret_cast<vst::VstEvents*>(I.EventList.data());
+  int count = 0;
+  LV2_ATOM_SEQUENCE_FOREACH(Sequence, event) {
+    if (count == kMaxEvents) break;
+    if (event->body.type != I.MidiEvent || event->body.size == 0 || event->body.size > 3) continue;
+    const int64_t frame = event->time.frames;
+    if (frame < From || frame >= To) continue;
+    vst::VstMidiEvent& midi = I.Events[static_cast<std::size_t>(count)];
+    midi = {};
+    midi.type = vst::kVstMidiType;
+    midi.byteSize = sizeof(vst::VstMidiEvent);
+    midi.deltaFrames = static_cast<vst::Int32>(frame - From);
+    std::memcpy(midi.midiData, LV2_ATOM_BODY_CONST(&event->body), event->body.size);
+    list->events[count] = reinterpret_cast<vst::VstEvent*>(&midi);
+    ++count;
+  }
+  if (count == 0) return;
+  list->numEvents = count;
+  list->reserved = 0;
+  I.Plugin->processEvents(list);
+}
+
+void Run(LV2_Handle Handle, uint32_t SampleCount) {
+  auto& I = *static_cast<TInstance*>(Handle);
+  TakeControls(I);
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(I.Ports[static_cast<std::size_t>(kLayout.MidiInput())]);
+  const auto total = static_cast<vst::Int32>(std::min<uint32_t>(SampleCount, 0x7fffffff));
+  for (vst::Int32 done = 0; done < total; done += kChunkFrames) {
+    const vst::Int32 frames = std::min(kChunkFrames, total - done);
+    DeliverEvents(I, sequence, done, done + frames);
+    float* inputs[variant::kNumInputs];
+    float* outputs[variant::kNumOutputs];
+    for (int i = 0; i < variant::kNumInputs; ++i) {
+      const float* in = AudioIn(I, i);
+      inputs[i] = const_cast<float*>(in == I.Silence.data() ? in : in + done);
+    }
+    for (int o = 0; o < variant::kNumOutputs; ++o) {
+      float* out = AudioOut(I, kLayout.FirstOutput() + o, o);
+      outputs[o] = I.Ports[static_cast<std::size_t>(kLayout.FirstOutput() + o)] != nullptr ? out + done : out;
+    }
+    I.Plugin->processReplacing(inputs, outputs, frames);
+  }
+  float left = 1.0f, right = 1.0f;
+  I.Plugin->GetGainMeters(left, right);
+  const float meters[2] = {left, right};
+  for (int m = 0; m < kLayout.Meters; ++m)
+    if (auto* port = static_cast<float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstMeter() + m)])) *port = meters[m];
+}
+
+void Cleanup(LV2_Handle Handle) { delete static_cast<TInstance*>(Handle); }
+
+void SeedKeyNoise(void* Handle, std::uint64_t Seed) {
+  static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effVendorSpecific, TCustomVSTMidiPlugin::kVendorSeedKeyNoise,
+                                                      static_cast<vst::IntPtr>(Seed), nullptr, 0.0f);
+}
+
+const lv2_layout::TKeyNoiseSeedInterface kSeedInterface = {SeedKeyNoise};
+
+const void* ExtensionData(const char* Uri) {
+  return Uri != nullptr && std::strcmp(Uri, lv2_layout::kKeyNoiseSeedUri) == 0 ? &kSeedInterface : nullptr;
+}
+
+const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup,
+                                    ExtensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t Index) {
+  return Index == 0 ? &kDescriptor : nullptr;
+}

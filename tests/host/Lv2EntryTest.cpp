@@ -1,0 +1,260 @@
+// The LV2 plug-ins through their entry point, as an LV2 host drives them (our own minimal host:
+// URID map, ports, runs): the same output as the VST 2.x library of the build for the same input,
+// control moves and MIDI keying, bit for bit; and the odd hosts: rates no gate runs at, runs
+// before activation, ports left unconnected, values that are not numbers, runs longer than a
+// chunk.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/ParameterTable.h"
+#include "model/ParameterText.h"
+#include "shell/lv2/Lv2Layout.h"
+#include "support/PluginHost.h"
+
+namespace {
+
+using lv2_layout::TVariant;
+
+struct TUridMap {
+  std::map<std::string, LV2_URID> Ids;
+  static LV2_URID Map(LV2_URID_Map_Handle Handle, const char* Uri) {
+    auto& ids = static_cast<TUridMap*>(Handle)->Ids;
+    const auto found = ids.find(Uri);
+    if (found != ids.end()) return found->second;
+    const auto id = static_cast<LV2_URID>(ids.size() + 1);
+    ids.emplace(Uri, id);
+    return id;
+  }
+};
+
+// One LV2 instance of a bundle binary with every port connected to buffers of its own.
+class TLv2Instance {
+ public:
+  TLv2Instance(const TVariant& Variant, double Rate, bool WithMap = true) : FVariant(Variant) {
+    const std::string path = std::string(ZUL5_LV2_BUNDLE) + "/" + Variant.Binary;
+    FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (FLibrary == nullptr) return;
+    const auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(FLibrary, "lv2_descriptor"));
+    if (entry == nullptr) return;
+    Descriptor = entry(0);
+    FMapFeature = {LV2_URID__map, &FMap};
+    const LV2_Feature* features[] = {&FMapFeature, nullptr};
+    const LV2_Feature* none[] = {nullptr};
+    Handle = Descriptor->instantiate(Descriptor, Rate, std::string(ZUL5_LV2_BUNDLE).c_str(), WithMap ? features : none);
+    const int ports = Variant.Layout.PortCount();
+    Controls.assign(static_cast<std::size_t>(ports), 0.0f);
+    FMidi.resize(4096);
+  }
+  ~TLv2Instance() {
+    if (Handle != nullptr) Descriptor->cleanup(Handle);
+    if (FLibrary != nullptr) dlclose(FLibrary);
+  }
+  TLv2Instance(const TLv2Instance&) = delete;
+  TLv2Instance& operator=(const TLv2Instance&) = delete;
+
+  // Connects audio ports to the given planes, controls to Controls (at the ports' defaults as the
+  // plug-in starts: those of the first program), meters to Controls too and MIDI to a sequence.
+  void ConnectAll(std::vector<std::vector<float>>& Inputs, std::vector<std::vector<float>>& Outputs) {
+    const auto& layout = FVariant.Layout;
+    for (int i = 0; i < layout.MainInputs + layout.SideInputs; ++i)
+      Descriptor->connect_port(Handle, static_cast<uint32_t>(i), Inputs[static_cast<std::size_t>(i)].data());
+    for (int o = 0; o < layout.Outputs; ++o)
+      Descriptor->connect_port(Handle, static_cast<uint32_t>(layout.FirstOutput() + o),
+                               Outputs[static_cast<std::size_t>(o)].data());
+    for (int c = layout.FirstControl(); c < layout.MidiInput(); ++c)
+      Descriptor->connect_port(Handle, static_cast<uint32_t>(c), &Controls[static_cast<std::size_t>(c)]);
+    ClearMidi();
+    Descriptor->connect_port(Handle, static_cast<uint32_t>(layout.MidiInput()), FMidi.data());
+  }
+  // The control of parameter Index, in its display unit.
+  float& Control(int Index) {
+    for (std::size_t c = 0; c < lv2_layout::kControlParameters.size(); ++c)
+      if (lv2_layout::kControlParameters[c] == Index)
+        return Controls[static_cast<std::size_t>(FVariant.Layout.FirstControl()) + c];
+    static float none;
+    return none;
+  }
+  void ClearMidi() {
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(FMidi.data());
+    sequence->atom.type = FMap.map(&FMapTable, LV2_ATOM__Sequence);
+    sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+    sequence->body.unit = 0;
+    sequence->body.pad = 0;
+  }
+  void AddMidi(int64_t Frame, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2) {
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(FMidi.data());
+    auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<char*>(LV2_ATOM_CONTENTS(LV2_Atom_Sequence, sequence)) +
+                                                    sequence->atom.size - sizeof(LV2_Atom_Sequence_Body));
+    event->time.frames = Frame;
+    event->body.type = FMap.map(&FMapTable, LV2_MIDI__MidiEvent);
+    event->body.size = 3;
+    auto* bytes = static_cast<std::uint8_t*>(LV2_ATOM_BODY(&event->body));
+    bytes[0] = Status;
+    bytes[1] = Data1;
+    bytes[2] = Data2;
+    sequence->atom.size += static_cast<uint32_t>(sizeof(LV2_Atom_Event) + lv2_atom_pad_size(3));
+  }
+  void Run(uint32_t Frames) { Descriptor->run(Handle, Frames); }
+
+  const LV2_Descriptor* Descriptor = nullptr;
+  LV2_Handle Handle = nullptr;
+  std::vector<float> Controls;
+
+ private:
+  TVariant FVariant;
+  void* FLibrary = nullptr;
+  TUridMap FMapTable;
+  LV2_URID_Map FMap{&FMapTable, &TUridMap::Map};
+  LV2_Feature FMapFeature{};
+  std::vector<std::uint64_t> FMidi;  // 8-byte aligned atom buffer
+};
+
+// The display value of a normalised one.
+float Display(int Index, float Normalised) {
+  const TParameterInfo& info = ParameterInfo[Index];
+  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
+}
+
+std::vector<std::vector<float>> Signal(int Channels, int Frames, int Seed) {
+  std::vector<std::vector<float>> planes(static_cast<std::size_t>(Channels), std::vector<float>(static_cast<std::size_t>(Frames)));
+  std::uint32_t state = 0x9E3779B9u * static_cast<std::uint32_t>(Seed + 1);
+  for (int c = 0; c < Channels; ++c)
+    for (int i = 0; i < Frames; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const float noise = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+      // Bursts over a quiet floor, so that the gate opens and closes.
+      const bool burst = (i / 6000) % 2 == 1;
+      planes[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] = noise * (burst ? 0.8f : 0.002f);
+    }
+  return planes;
+}
+
+class Lv2EntryTest : public ::testing::TestWithParam<TVariant> {};
+
+const char* VstName(const TVariant& Variant) {
+  if (std::strcmp(Variant.Uri, lv2_layout::kStereo.Uri) == 0) return "ZUL5_Stereo";
+  if (std::strcmp(Variant.Uri, lv2_layout::kStereoSC.Uri) == 0) return "ZUL5_Stereo_SC";
+  return "ZUL5_Mono_SC";
+}
+
+// The same input, the same control moves between blocks and the same MIDI keying give the same
+// output as the VST 2.x library, bit for bit.
+TEST_P(Lv2EntryTest, RendersAsTheVstBuildDoes) {
+  const TVariant variant = GetParam();
+  const auto& layout = variant.Layout;
+  constexpr int kBlock = 256, kBlocks = 160;
+  const int inputs = layout.MainInputs + layout.SideInputs;
+  const auto source = Signal(inputs, kBlock * kBlocks, 3);
+
+  testhost::TPluginLibrary library(testhost::PluginPath(VstName(variant)));
+  ASSERT_TRUE(library.Loaded());
+  testhost::TPluginInstance vst(library);
+  vst.Start(48000.0f, kBlock);
+  TLv2Instance lv2(variant, 48000.0);
+  ASSERT_NE(lv2.Handle, nullptr);
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(inputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> outVst(static_cast<std::size_t>(layout.Outputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> outLv2 = outVst;
+  lv2.ConnectAll(in, outLv2);
+  for (const int parameter : lv2_layout::kControlParameters) lv2.Control(parameter) = Display(parameter, vst.GetParameter(parameter));
+  // Both keys get the same noise.
+  const auto* seed = static_cast<const lv2_layout::TKeyNoiseSeedInterface*>(
+      lv2.Descriptor->extension_data(lv2_layout::kKeyNoiseSeedUri));
+  ASSERT_NE(seed, nullptr);
+  seed->Seed(lv2.Handle, 7);
+  vst.Dispatch(vst::effVendorSpecific, vst::FourCC('Q', 'v', 'S', 'd'), 7);
+  lv2.Descriptor->activate(lv2.Handle);
+  int differing = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    // Threshold and LoCut glide, Ratio jumps, and from the middle on MIDI keys the gate.
+    if (block % 4 == 0) {
+      const float threshold = -60.0f + 0.25f * static_cast<float>(block);
+      lv2.Control(kParamThreshold) = threshold;
+      vst.SetParameter(kParamThreshold, NormalisedFromDisplay(kParamThreshold, threshold));
+      const float locut = 40.0f + static_cast<float>(block);
+      lv2.Control(kParamLowCut) = locut;
+      vst.SetParameter(kParamLowCut, NormalisedFromDisplay(kParamLowCut, locut));
+    }
+    if (block == 40) {
+      lv2.Control(kParamRatio) = 7.0f;
+      vst.SetParameter(kParamRatio, NormalisedFromDisplay(kParamRatio, 7.0));
+    }
+    if (block == 80) {
+      lv2.Control(kParamSideChain) = 2.0f;
+      vst.SetParameter(kParamSideChain, NormalisedFromDisplay(kParamSideChain, 2.0));
+    }
+    lv2.ClearMidi();
+    if (block >= 80 && block % 10 == 0) {
+      const int frame = 17 + block % 7;
+      const std::uint8_t status = (block / 10) % 2 == 0 ? 0x90 : 0x80;
+      lv2.AddMidi(frame, status, 60, 100);
+      vst.SendMidi({{frame, status, 60, 100}});
+    }
+    for (int c = 0; c < inputs; ++c)
+      std::copy_n(source[static_cast<std::size_t>(c)].begin() + block * kBlock, kBlock, in[static_cast<std::size_t>(c)].begin());
+    auto vstIn = in;
+    vst.ProcessReplacing(vstIn, outVst, kBlock);
+    lv2.Run(kBlock);
+    for (int o = 0; o < layout.Outputs; ++o)
+      for (int i = 0; i < kBlock; ++i)
+        differing += std::memcmp(&outVst[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)],
+                                 &outLv2[static_cast<std::size_t>(o)][static_cast<std::size_t>(i)], sizeof(float)) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  for (int m = 0; m < layout.Meters; ++m) {
+    const float meter = lv2.Controls[static_cast<std::size_t>(layout.FirstMeter() + m)];
+    EXPECT_TRUE(meter >= 0.0f && meter <= 1.0f) << meter;
+  }
+  lv2.Descriptor->deactivate(lv2.Handle);
+}
+
+// Hosts that misbehave get a refusal or sound output, never a crash.
+TEST_P(Lv2EntryTest, OddHostsGetARefusalOrSoundOutput) {
+  const TVariant variant = GetParam();
+  for (const double rate : {0.0, -44100.0, std::nan(""), 1e12}) {
+    TLv2Instance refused(variant, rate);
+    EXPECT_EQ(refused.Handle, nullptr) << rate;
+  }
+  // Without a URID map: no MIDI, everything else as usual.
+  TLv2Instance noMap(variant, 44100.0, false);
+  ASSERT_NE(noMap.Handle, nullptr);
+  // No port connected, run before activation, a run far longer than a chunk.
+  noMap.Run(64);
+  noMap.Descriptor->activate(noMap.Handle);
+  noMap.Run(10000);
+  // Connected, with controls that are not numbers or lie outside their ranges.
+  const auto& layout = variant.Layout;
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(layout.MainInputs + layout.SideInputs),
+                                     std::vector<float>(9000, 0.5f));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(layout.Outputs), std::vector<float>(9000));
+  TLv2Instance odd(variant, 96000.0);
+  ASSERT_NE(odd.Handle, nullptr);
+  odd.ConnectAll(in, out);
+  for (const int parameter : lv2_layout::kControlParameters) odd.Control(parameter) = std::nanf("");
+  odd.Control(kParamThreshold) = 1e30f;
+  odd.Control(kParamAttack) = -5.0f;
+  odd.Control(kParamHighCut) = std::numeric_limits<float>::infinity();
+  odd.Descriptor->activate(odd.Handle);
+  odd.Run(9000);
+  for (const auto& plane : out)
+    for (const float sample : plane) ASSERT_TRUE(std::isfinite(sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Lv2EntryTest, ::testing::ValuesIn(lv2_layout::kVariants),
+                         [](const ::testing::TestParamInfo<TVariant>& Info) {
+                           std::string name = VstName(Info.param);
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,175 @@
+// zul5-lv2-turtle BUNDLE_FOLDER: writes the Turtle of the LV2 bundle (manifest.ttl and one
+// description per plug-in) from the parameter table, the first factory program and the port
+// layout the plug-ins use, so that names, ranges, units and defaults have one source.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/FactoryPrograms.h"
+#include "model/ParameterTable.h"
+#include "model/ParameterText.h"
+#include "shell/lv2/Lv2Layout.h"
+
+namespace {
+
+using lv2_layout::TLayout;
+using lv2_layout::TVariant;
+
+constexpr const char* kPrefixes =
+    "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// A port symbol from a parameter's name: lower case, spaces as underscores.
+std::string Symbol(const char* Name) {
+  std::string symbol;
+  for (const char* c = Name; *c != '\0'; ++c)
+    symbol += std::isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c))) : '_';
+  return symbol;
+}
+
+const char* UnitOf(const char* Label) {
+  const std::string label = Label;
+  if (label == "dB") return "units:db";
+  if (label == "ms") return "units:ms";
+  if (label == "s") return "units:s";
+  if (label == "Hz") return "units:hz";
+  if (label == "kHz") return "units:khz";
+  return nullptr;
+}
+
+std::string Number(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", Value);
+  std::string s = text;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+// The value a new instance starts with, in the port's unit: the first factory program's.
+double DefaultOf(int Parameter) {
+  TProgramRecord record{};
+  FillFactoryProgram(record, 0);
+  const TParameterInfo& info = ParameterInfo[Parameter];
+  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, UsableValue(Parameter, record.Values[Parameter]));
+}
+
+void AudioPort(std::ostream& Out, int Index, bool Input, const char* Symbol, const char* Name, bool SideChain) {
+  Out << "  [\n    a lv2:AudioPort, " << (Input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n    lv2:index " << Index
+      << " ;\n    lv2:symbol \"" << Symbol << "\" ;\n    lv2:name \"" << Name << "\"";
+  if (SideChain) Out << " ;\n    lv2:portProperty lv2:isSideChain";
+  Out << "\n  ]";
+}
+
+void ScalePoints(std::ostream& Out, int Parameter) {
+  if (Parameter == kParamSideChain) {
+    Out << " ;\n    lv2:scalePoint [ rdfs:label \"Int\" ; rdf:value 0 ] , [ rdfs:label \"Ext\" ; rdf:value 1 ] , "
+           "[ rdfs:label \"MIDI\" ; rdf:value 2 ]";
+  } else if (Parameter == kParamMidiChannel) {
+    Out << " ;\n    lv2:scalePoint [ rdfs:label \"All\" ; rdf:value 0 ]";
+    for (int channel = 1; channel <= 16; ++channel)
+      Out << " , [ rdfs:label \"" << channel << "\" ; rdf:value " << channel << " ]";
+  }
+}
+
+void ControlPort(std::ostream& Out, int Index, int Parameter) {
+  const TParameterInfo& info = ParameterInfo[Parameter];
+  const bool enumerated = Parameter == kParamSideChain || Parameter == kParamMidiChannel;
+  const bool integer = enumerated || Parameter == kParamLowKey || Parameter == kParamHighKey;
+  Out << "  [\n    a lv2:InputPort, lv2:ControlPort ;\n    lv2:index " << Index << " ;\n    lv2:symbol \""
+      << Symbol(ParameterNames[Parameter]) << "\" ;\n    lv2:name \"" << ParameterNames[Parameter] << "\" ;\n"
+      << "    lv2:default " << Number(integer || IsSwitchParameter(Parameter) ? std::round(DefaultOf(Parameter)) : DefaultOf(Parameter))
+      << " ;\n    lv2:minimum " << Number(info.DisplayMin) << " ;\n    lv2:maximum " << Number(info.DisplayMax);
+  if (IsSwitchParameter(Parameter)) Out << " ;\n    lv2:portProperty lv2:toggled";
+  if (integer) Out << " ;\n    lv2:portProperty lv2:integer";
+  if (enumerated) Out << " ;\n    lv2:portProperty lv2:enumeration";
+  if (const char* unit = UnitOf(ParameterLabels[Parameter])) Out << " ;\n    units:unit " << unit;
+  ScalePoints(Out, Parameter);
+  Out << "\n  ]";
+}
+
+std::string PluginTurtle(const TVariant& Variant) {
+  const TLayout& layout = Variant.Layout;
+  std::ostringstream out;
+  out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+  out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin ;\n  doap:name \"" << Variant.Name << "\" ;\n"
+
+      << "  lv2:requiredFeature lv2:inPlaceBroken ;\n  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
+      << "  lv2:port\n";
+  const bool mono = layout.MainInputs == 1;
+  const char* sides[2] = {mono ? "" : " L", " R"};
+  bool first = true;
+  auto next = [&] {
+    if (!first) out << " ,\n";
+    first = false;
+  };
+  int index = 0;
+  for (int i = 0; i < layout.MainInputs; ++i, ++index) {
+    next();
+    AudioPort(out, index, true, mono ? "in" : (i == 0 ? "in_l" : "in_r"), (std::string("In") + sides[i]).c_str(), false);
+  }
+  for (int i = 0; i < layout.SideInputs; ++i, ++index) {
+    next();
+    AudioPort(out, index, true, mono ? "sidechain" : (i == 0 ? "sidechain_l" : "sidechain_r"),
+              (std::string("Side-chain") + sides[i]).c_str(), true);
+  }
+  for (int i = 0; i < layout.Outputs; ++i, ++index) {
+    next();
+    AudioPort(out, index, false, mono ? "out" : (i == 0 ? "out_l" : "out_r"), (std::string("Out") + sides[i]).c_str(),
+              false);
+  }
+  for (const int parameter : lv2_layout::kControlParameters) {
+    next();
+    ControlPort(out, index++, parameter);
+  }
+  for (int m = 0; m < layout.Meters; ++m) {
+    next();
+    out << "  [\n    a lv2:OutputPort, lv2:ControlPort ;\n    lv2:index " << index++ << " ;\n    lv2:symbol \""
+        << (mono ? "gain" : (m == 0 ? "gain_l" : "gain_r")) << "\" ;\n    lv2:name \"Gain" << sides[m]
+        << "\" ;\n    lv2:default 1.0 ;\n    lv2:minimum 0.0 ;\n    lv2:maximum 1.0\n  ]";
+  }
+  next();
+  out << "  [\n    a lv2:InputPort, atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+      << "    atom:supports midi:MidiEvent ;\n    lv2:designation lv2:control ;\n"
+      << "    lv2:portProperty lv2:connectionOptional ;\n    lv2:index " << index
+      << " ;\n    lv2:symbol \"midi_in\" ;\n    lv2:name \"MIDI In\"\n  ] .\n";
+  return out.str();
+}
+
+bool Write(const std::string& Path, const std::string& Text) {
+  std::ofstream file(Path, std::ios::binary | std::ios::trunc);
+  file << Text;
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: zul5-lv2-turtle BUNDLE_FOLDER\n", stderr);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  std::ostringstream manifest;
+  manifest << kPrefixes;
+  for (const TVariant& variant : lv2_layout::kVariants) {
+    manifest << "<" << variant.Uri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << variant.Binary << "> ;\n"
+             << "  rdfs:seeAlso <" << variant.Turtle << "> .\n\n";
+    if (!Write(folder + "/" + variant.Turtle, PluginTurtle(variant))) {
+      std::fprintf(stderr, "zul5-lv2-turtle: cannot write %s/%s\n", folder.c_str(), variant.Turtle);
+      return 1;
+    }
+  }
+  if (!Write(folder + "/manifest.ttl", manifest.str())) {
+    std::fprintf(stderr, "zul5-lv2-turtle: cannot write %s/manifest.ttl\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
