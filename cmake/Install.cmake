@@ -29,7 +29,7 @@ foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
   endif()
 endforeach()
 if(TARGET zul5_lv2_bundle)
-  foreach(_zul5_file manifest.ttl zul5_stereo.ttl zul5_stereo_sc.ttl zul5_mono_sc.ttl ZUL5_Stereo_lv2.so
+  foreach(_zul5_file manifest.ttl zul5_stereo.ttl zul5_stereo_sc.ttl zul5_mono_sc.ttl presets.ttl ZUL5_Stereo_lv2.so
       ZUL5_Stereo_SC_lv2.so ZUL5_Mono_SC_lv2.so)
     list(APPEND _zul5_install_sources "${ZUL5_LV2_BUNDLE}/${_zul5_file}")
   endforeach()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the LV2 bundle with Debian's LV2 tools: its Turtle validates against the LV2
-# specifications (lv2_validate), lv2info lists every plug-in with its ports as intended, and
+# specifications (lv2_validate), lv2info lists every plug-in with its ports and presets, and
 # lv2apply renders a file through ZUL-5 Stereo to within 1e-6 of zul5-render through the VST 2.x
 # library, at the program's values and with controls set.
 # Usage: check-lv2.sh BUILD_FOLDER
@@ -29,6 +29,12 @@ for name in stereo stereo-sc mono-sc; do
   done
 done
 grep -q 'isSideChain' "$work/info-stereo-sc.txt" || fail "the side-chain inputs are not marked"
+# The factory programs as presets: the eleven named ones and one "Default".
+for name in stereo stereo-sc mono-sc; do
+  presets=$(sed -n '/Presets:/,/Port 0:/p' "$work/info-$name.txt" | grep -c -E '^	 +[A-Za-z]' || true)
+  [[ "$presets" == 12 ]] || fail "$name lists $presets presets, not 12"
+  grep -q 'Noise Gate' "$work/info-$name.txt" || fail "$name has no preset Noise Gate"
+done
 
 "$build/bin/zul5-make-example" --seconds 3 --format float "$work/in.wav" >/dev/null
 render() { "$build/bin/zul5-render" --quiet --plugin "$build/plugins/ZUL5_Stereo.so" --format float "$@"; }

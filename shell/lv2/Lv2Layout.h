@@ -44,6 +44,9 @@ constexpr TVariant kMonoSC{"https://quelvorn.audio/plugins/zul-5/mono-sc", "ZUL-
                            "zul5_mono_sc.ttl", {1, 1, 1, 1}};
 constexpr std::array<TVariant, 3> kVariants = {kStereo, kStereoSC, kMonoSC};
 
+// The key under which the state holds the VST build's program chunk.
+constexpr const char* kStateProgramUri = "https://quelvorn.audio/plugins/zul-5/state#program";
+
 // Our own extension (extension_data of this URI): seeds the key noise, taken over at the start
 // of the next run, so that renders repeat bit for bit, as the VST build's vendor call does.
 constexpr const char* kKeyNoiseSeedUri = "https://quelvorn.audio/plugins/zul-5/ext#keyNoiseSeed";

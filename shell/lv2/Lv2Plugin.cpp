@@ -2,11 +2,13 @@
 // own calls. A control port's new value (in the unit the host shows) becomes the normalised
 // value a VST host would set and takes the same ramp; MIDI events of the atom input go to
 // processEvents with their frame offsets, so that MIDI keying is as sample-accurate as in the
-// VST build; the gain meters are written to their control outputs after each run.
+// VST build; the gain meters are written to their control outputs after each run. The state a
+// host saves is the VST build's program chunk.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -43,6 +45,7 @@ struct TInstance {
   std::vector<void*> Ports = std::vector<void*>(static_cast<std::size_t>(kLayout.PortCount()), nullptr);
   float Shown[kControls];  // the control values last taken, in display units
   LV2_URID MidiEvent = 0;
+  LV2_URID AtomChunk = 0, ProgramKey = 0;  // the state's type and key
   std::vector<float> Silence = std::vector<float>(kChunkFrames, 0.0f);
   std::vector<float> Discard = std::vector<float>(static_cast<std::size_t>(kChunkFrames) * variant::kNumOutputs, 0.0f);
   std::vector<vst::VstMidiEvent> Events = std::vector<vst::VstMidiEvent>(kMaxEvents);
@@ -75,7 +78,11 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
     delete instance;
     return nullptr;
   }
-  if (map != nullptr) instance->MidiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+  if (map != nullptr) {
+    instance->MidiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    instance->AtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
+    instance->ProgramKey = map->map(map->handle, lv2_layout::kStateProgramUri);
+  }
   TCustomVSTMidiPlugin& plugin = *instance->Plugin;
   // The ports start where the first program stands: a host that leaves them at their defaults
   // sets nothing.
@@ -176,8 +183,38 @@ void SeedKeyNoise(void* Handle, std::uint64_t Seed) {
 
 const lv2_layout::TKeyNoiseSeedInterface kSeedInterface = {SeedKeyNoise};
 
+// The program chunk, as a VST host keeps it with a project.
+LV2_State_Status SaveState(LV2_Handle Handle, LV2_State_Store_Function Store, LV2_State_Handle State, uint32_t,
+                           const LV2_Feature* const*) {
+  auto& I = *static_cast<TInstance*>(Handle);
+  if (I.ProgramKey == 0) return LV2_STATE_ERR_NO_FEATURE;
+  void* chunk = nullptr;
+  const auto size = I.Plugin->dispatcher(vst::effGetChunk, 1, 0, &chunk, 0.0f);
+  if (chunk == nullptr || size <= 0) return LV2_STATE_ERR_UNKNOWN;
+  return Store(State, I.ProgramKey, chunk, static_cast<std::size_t>(size), I.AtomChunk,
+               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+// A chunk the plug-in does not take (damaged, foreign) leaves the program as it was.
+LV2_State_Status RestoreState(LV2_Handle Handle, LV2_State_Retrieve_Function Retrieve, LV2_State_Handle State,
+                              uint32_t, const LV2_Feature* const*) {
+  auto& I = *static_cast<TInstance*>(Handle);
+  if (I.ProgramKey == 0) return LV2_STATE_ERR_NO_FEATURE;
+  std::size_t size = 0;
+  uint32_t type = 0, flags = 0;
+  const void* chunk = Retrieve(State, I.ProgramKey, &size, &type, &flags);
+  if (chunk == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+  if (type != I.AtomChunk || size == 0 || size > 0x7fffffff) return LV2_STATE_ERR_BAD_TYPE;
+  const auto taken = I.Plugin->dispatcher(vst::effSetChunk, 1, static_cast<vst::IntPtr>(size), const_cast<void*>(chunk), 0.0f);
+  return taken != 0 ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}
+
+const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
+
 const void* ExtensionData(const char* Uri) {
-  return Uri != nullptr && std::strcmp(Uri, lv2_layout::kKeyNoiseSeedUri) == 0 ? &kSeedInterface : nullptr;
+  if (Uri == nullptr) return nullptr;
+  if (std::strcmp(Uri, LV2_STATE__interface) == 0) return &kStateInterface;
+  return std::strcmp(Uri, lv2_layout::kKeyNoiseSeedUri) == 0 ? &kSeedInterface : nullptr;
 }
 
 const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Activate, Run, Deactivate, Cleanup,

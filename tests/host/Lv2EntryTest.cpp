@@ -9,6 +9,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -106,6 +107,7 @@ class TLv2Instance {
     sequence->atom.size += static_cast<uint32_t>(sizeof(LV2_Atom_Event) + lv2_atom_pad_size(3));
   }
   void Run(uint32_t Frames) { Descriptor->run(Handle, Frames); }
+  LV2_URID Map(const char* Uri) { return FMap.map(&FMapTable, Uri); }
 
   const LV2_Descriptor* Descriptor = nullptr;
   LV2_Handle Handle = nullptr;
@@ -217,6 +219,79 @@ TEST_P(Lv2EntryTest, RendersAsTheVstBuildDoes) {
     EXPECT_TRUE(meter >= 0.0f && meter <= 1.0f) << meter;
   }
   lv2.Descriptor->deactivate(lv2.Handle);
+}
+
+// A host's saved state, as a store of keyed values.
+struct TStateStore {
+  std::map<uint32_t, std::pair<uint32_t, std::vector<char>>> Values;
+  static LV2_State_Status Store(LV2_State_Handle Handle, uint32_t Key, const void* Value, size_t Size, uint32_t Type,
+                                uint32_t) {
+    const auto* bytes = static_cast<const char*>(Value);
+    static_cast<TStateStore*>(Handle)->Values[Key] = {Type, std::vector<char>(bytes, bytes + Size)};
+    return LV2_STATE_SUCCESS;
+  }
+  static const void* Retrieve(LV2_State_Handle Handle, uint32_t Key, size_t* Size, uint32_t* Type, uint32_t* Flags) {
+    auto& values = static_cast<TStateStore*>(Handle)->Values;
+    const auto found = values.find(Key);
+    if (found == values.end()) return nullptr;
+    *Size = found->second.second.size();
+    *Type = found->second.first;
+    *Flags = LV2_STATE_IS_POD;
+    return found->second.second.data();
+  }
+};
+
+// The state is the VST build's program chunk: saved from one instance after control moves, it
+// brings another instance to the same program, bit for bit; a damaged chunk changes nothing.
+TEST_P(Lv2EntryTest, StateIsTheProgramChunk) {
+  const TVariant variant = GetParam();
+  const auto& layout = variant.Layout;
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(layout.MainInputs + layout.SideInputs),
+                                     std::vector<float>(512, 0.1f));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(layout.Outputs), std::vector<float>(512));
+  TLv2Instance first(variant, 44100.0);
+  ASSERT_NE(first.Handle, nullptr);
+  first.ConnectAll(in, out);
+  for (const int parameter : lv2_layout::kControlParameters) first.Control(parameter) = std::nanf("");
+  first.Control(kParamRatio) = 6.5f;
+  first.Control(kParamDucking) = 1.0f;
+  first.Control(kParamHighCut) = 3.0f;
+  first.Descriptor->activate(first.Handle);
+  for (int i = 0; i < 40; ++i) first.Run(512);
+  const auto* state = static_cast<const LV2_State_Interface*>(first.Descriptor->extension_data(LV2_STATE__interface));
+  ASSERT_NE(state, nullptr);
+  TStateStore saved;
+  ASSERT_EQ(state->save(first.Handle, &TStateStore::Store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  ASSERT_EQ(saved.Values.size(), 1u);
+
+  // The same chunk as the VST library's for the same program.
+  testhost::TPluginLibrary library(testhost::PluginPath(VstName(variant)));
+  testhost::TPluginInstance vst(library);
+  vst.SetParameter(kParamRatio, NormalisedFromDisplay(kParamRatio, 6.5));
+  vst.SetParameter(kParamDucking, 1.0f);
+  vst.SetParameter(kParamHighCut, NormalisedFromDisplay(kParamHighCut, 3.0));
+  void* chunk = nullptr;
+  const auto size = vst.Dispatch(vst::effGetChunk, 1, 0, &chunk);
+  const std::vector<char>& bytes = saved.Values.begin()->second.second;
+  ASSERT_EQ(static_cast<vst::IntPtr>(bytes.size()), size);
+  EXPECT_EQ(std::memcmp(bytes.data(), chunk, bytes.size()), 0);
+
+  TLv2Instance second(variant, 44100.0);
+  ASSERT_EQ(state->restore(second.Handle, &TStateStore::Retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+  TStateStore again;
+  state->save(second.Handle, &TStateStore::Store, &again, 0, nullptr);
+  EXPECT_EQ(again.Values, saved.Values);
+
+  TStateStore damaged = saved;
+  auto& damagedBytes = damaged.Values.begin()->second.second;
+  damagedBytes.resize(damagedBytes.size() / 2);
+  TLv2Instance third(variant, 44100.0);
+  TStateStore before;
+  state->save(third.Handle, &TStateStore::Store, &before, 0, nullptr);
+  EXPECT_NE(state->restore(third.Handle, &TStateStore::Retrieve, &damaged, 0, nullptr), LV2_STATE_SUCCESS);
+  TStateStore after;
+  state->save(third.Handle, &TStateStore::Store, &after, 0, nullptr);
+  EXPECT_EQ(after.Values, before.Values);
 }
 
 // Hosts that misbehave get a refusal or sound output, never a crash.

@@ -1,12 +1,16 @@
-// zul5-lv2-turtle BUNDLE_FOLDER: writes the Turtle of the LV2 bundle (manifest.ttl and one
-// description per plug-in) from the parameter table, the first factory program and the port
-// layout the plug-ins use, so that names, ranges, units and defaults have one source.
+// zul5-lv2-turtle BUNDLE_FOLDER: writes the Turtle of the LV2 bundle (manifest.ttl, one
+// description per plug-in, and the factory programs as presets) from the parameter table, the
+// factory programs and the port layout the plug-ins use, so that names, ranges, units, defaults
+// and presets have one source.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <algorithm>
+#include <iterator>
 
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
@@ -23,7 +27,9 @@ constexpr const char* kPrefixes =
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -53,12 +59,57 @@ std::string Number(double Value) {
   return s;
 }
 
-// The value a new instance starts with, in the port's unit: the first factory program's.
-double DefaultOf(int Parameter) {
+// Parameter's value in factory program Program, in the port's unit.
+double ProgramValue(int Program, int Parameter) {
   TProgramRecord record{};
-  FillFactoryProgram(record, 0);
+  FillFactoryProgram(record, Program);
   const TParameterInfo& info = ParameterInfo[Parameter];
-  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, UsableValue(Parameter, record.Values[Parameter]));
+  const double value =
+      MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, UsableValue(Parameter, record.Values[Parameter]));
+  const bool whole = IsSwitchParameter(Parameter) || Parameter == kParamSideChain || Parameter == kParamMidiChannel ||
+                     Parameter == kParamLowKey || Parameter == kParamHighKey;
+  return whole ? std::round(value) : value;
+}
+
+// The value a new instance starts with: the first factory program's.
+double DefaultOf(int Parameter) { return ProgramValue(0, Parameter); }
+
+// The factory programs worth listing: each one whose values differ from every program before
+// it (the copies of "Default" are listed once).
+std::vector<int> DistinctPrograms() {
+  std::vector<int> programs;
+  for (int p = 0; p < kNumPrograms; ++p) {
+    bool seen = false;
+    for (const int q : programs)
+      seen = seen || std::equal(std::begin(FactoryPrograms[p]), std::end(FactoryPrograms[p]), std::begin(FactoryPrograms[q]));
+    if (!seen) programs.push_back(p);
+  }
+  return programs;
+}
+
+std::string PresetUri(const TVariant& Variant, int Program) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "/preset/%02d", Program + 1);
+  return std::string(Variant.Uri) + suffix;
+}
+
+std::string PresetsTurtle() {
+  std::ostringstream out;
+  out << kPrefixes;
+  for (const TVariant& variant : lv2_layout::kVariants) {
+    for (const int program : DistinctPrograms()) {
+      out << "<" << PresetUri(variant, program) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << variant.Uri
+          << "> ;\n  rdfs:label \"" << FactoryProgramNames[program] << "\" ;\n  lv2:port";
+      bool first = true;
+      for (const int parameter : lv2_layout::kControlParameters) {
+        out << (first ? "\n" : " ,\n") << "    [ lv2:symbol \"" << Symbol(ParameterNames[parameter])
+            << "\" ; pset:value " << Number(ProgramValue(program, parameter)) << " ]";
+        first = false;
+      }
+      out << " .\n\n";
+    }
+  }
+  return out.str();
 }
 
 void AudioPort(std::ostream& Out, int Index, bool Input, const char* Symbol, const char* Name, bool SideChain) {
@@ -85,7 +136,7 @@ void ControlPort(std::ostream& Out, int Index, int Parameter) {
   const bool integer = enumerated || Parameter == kParamLowKey || Parameter == kParamHighKey;
   Out << "  [\n    a lv2:InputPort, lv2:ControlPort ;\n    lv2:index " << Index << " ;\n    lv2:symbol \""
       << Symbol(ParameterNames[Parameter]) << "\" ;\n    lv2:name \"" << ParameterNames[Parameter] << "\" ;\n"
-      << "    lv2:default " << Number(integer || IsSwitchParameter(Parameter) ? std::round(DefaultOf(Parameter)) : DefaultOf(Parameter))
+      << "    lv2:default " << Number(DefaultOf(Parameter))
       << " ;\n    lv2:minimum " << Number(info.DisplayMin) << " ;\n    lv2:maximum " << Number(info.DisplayMax);
   if (IsSwitchParameter(Parameter)) Out << " ;\n    lv2:portProperty lv2:toggled";
   if (integer) Out << " ;\n    lv2:portProperty lv2:integer";
@@ -102,6 +153,7 @@ std::string PluginTurtle(const TVariant& Variant) {
   out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin ;\n  doap:name \"" << Variant.Name << "\" ;\n"
 
       << "  lv2:requiredFeature lv2:inPlaceBroken ;\n  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
+      << "  lv2:extensionData state:interface ;\n"
       << "  lv2:port\n";
   const bool mono = layout.MainInputs == 1;
   const char* sides[2] = {mono ? "" : " L", " R"};
@@ -162,10 +214,17 @@ int main(int argc, char** argv) {
   for (const TVariant& variant : lv2_layout::kVariants) {
     manifest << "<" << variant.Uri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << variant.Binary << "> ;\n"
              << "  rdfs:seeAlso <" << variant.Turtle << "> .\n\n";
+    for (const int program : DistinctPrograms())
+      manifest << "<" << PresetUri(variant, program) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << variant.Uri
+               << "> ;\n  rdfs:seeAlso <presets.ttl> .\n\n";
     if (!Write(folder + "/" + variant.Turtle, PluginTurtle(variant))) {
       std::fprintf(stderr, "zul5-lv2-turtle: cannot write %s/%s\n", folder.c_str(), variant.Turtle);
       return 1;
     }
+  }
+  if (!Write(folder + "/presets.ttl", PresetsTurtle())) {
+    std::fprintf(stderr, "zul5-lv2-turtle: cannot write %s/presets.ttl\n", folder.c_str());
+    return 1;
   }
   if (!Write(folder + "/manifest.ttl", manifest.str())) {
     std::fprintf(stderr, "zul5-lv2-turtle: cannot write %s/manifest.ttl\n", folder.c_str());
