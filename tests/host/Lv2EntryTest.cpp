@@ -221,6 +221,42 @@ TEST_P(Lv2EntryTest, RendersAsTheVstBuildDoes) {
   lv2.Descriptor->deactivate(lv2.Handle);
 }
 
+// Hosts may hand the same buffers for the main inputs and the outputs: the output is the same.
+TEST_P(Lv2EntryTest, ProcessesInPlace) {
+  const TVariant variant = GetParam();
+  const auto& layout = variant.Layout;
+  constexpr int kBlock = 300, kBlocks = 60;
+  const int inputs = layout.MainInputs + layout.SideInputs;
+  const auto source = Signal(inputs, kBlock * kBlocks, 5);
+  TLv2Instance apart(variant, 44100.0), inPlace(variant, 44100.0);
+  ASSERT_NE(apart.Handle, nullptr);
+  ASSERT_NE(inPlace.Handle, nullptr);
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(inputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(layout.Outputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> shared(static_cast<std::size_t>(inputs), std::vector<float>(kBlock));
+  apart.ConnectAll(in, out);
+  inPlace.ConnectAll(shared, shared);  // outputs on the main inputs' buffers
+  for (TLv2Instance* instance : {&apart, &inPlace}) {
+    static_cast<const lv2_layout::TKeyNoiseSeedInterface*>(instance->Descriptor->extension_data(lv2_layout::kKeyNoiseSeedUri))
+        ->Seed(instance->Handle, 3);
+    instance->Control(kParamThreshold) = -40.0f;
+    instance->Descriptor->activate(instance->Handle);
+  }
+  int differing = 0;
+  for (int block = 0; block < kBlocks; ++block) {
+    for (int c = 0; c < inputs; ++c) {
+      std::copy_n(source[static_cast<std::size_t>(c)].begin() + block * kBlock, kBlock, in[static_cast<std::size_t>(c)].begin());
+      std::copy_n(source[static_cast<std::size_t>(c)].begin() + block * kBlock, kBlock, shared[static_cast<std::size_t>(c)].begin());
+    }
+    apart.Run(kBlock);
+    inPlace.Run(kBlock);
+    for (int o = 0; o < layout.Outputs; ++o)
+      differing += std::memcmp(out[static_cast<std::size_t>(o)].data(), shared[static_cast<std::size_t>(o)].data(),
+                               sizeof(float) * kBlock) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 // A host's saved state, as a store of keyed values.
 struct TStateStore {
   std::map<uint32_t, std::pair<uint32_t, std::vector<char>>> Values;

@@ -152,7 +152,7 @@ std::string PluginTurtle(const TVariant& Variant) {
   out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
   out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin ;\n  doap:name \"" << Variant.Name << "\" ;\n"
 
-      << "  lv2:requiredFeature lv2:inPlaceBroken ;\n  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
       << "  lv2:extensionData state:interface ;\n"
       << "  lv2:port\n";
   const bool mono = layout.MainInputs == 1;
