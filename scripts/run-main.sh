@@ -29,9 +29,9 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 step="configuring $build"
 cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
-step="building the plug-ins, the renderer, the factory data and the panel preview"
-cmake --build "$build" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-make-example \
-  zul5_factory_data zul5-panel-preview
+step="building the plug-ins (VST 2.x and the LV2 bundle), the renderer, the factory data and the panel preview"
+cmake --build "$build" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5_lv2_bundle zul5-render \
+  zul5-make-example zul5_factory_data zul5-panel-preview
 
 for plugin in ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo; do
   step="listing $plugin"
