@@ -25,6 +25,7 @@ using lv2_layout::TVariant;
 constexpr const char* kPrefixes =
     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -150,7 +151,8 @@ std::string PluginTurtle(const TVariant& Variant) {
   const TLayout& layout = Variant.Layout;
   std::ostringstream out;
   out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
-  out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin ;\n  doap:name \"" << Variant.Name << "\" ;\n"
+  out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin, doap:Project ;\n  doap:name \"" << Variant.Name
+      << "\" ;\n  doap:maintainer [ a foaf:Person ; foaf:name \"Quelvorn Audio\" ] ;\n"
 
       << "  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
       << "  lv2:extensionData state:interface ;\n"
