@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "SuperAudioEffect.h"
+#include "dsp/SideChainSection.h"
+#include "dsp/SuperAudioEffect.h"
 
 class TSideChainFilters : public TSuperAudioEffect {
  public:
@@ -19,11 +20,7 @@ class TSideChainFilters : public TSuperAudioEffect {
   void ProcessMono(float* Buffer, std::int32_t SampleFrames);
 
   // Read access for tests.
-  struct TSection {
-    double W1[2];  // per channel, the latest intermediate value
-    double W2[2];
-    double B1, B2, A0;
-  };
+  using TSection = side_chain_filters::TSection;
   float LowCut() const { return FLowCut; }
   float HighCut() const { return FHighCut; }
   const TSection& HighCutSection() const { return FHigh; }

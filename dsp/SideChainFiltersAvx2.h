@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "dsp/SideChainFilters.h"
+#include "dsp/SideChainSection.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZUL5_FILTERS_AVX2 1
@@ -117,8 +117,8 @@ ZUL5_TARGET_AVX2 inline void ProcessChunk(float* Buffer1, float* Buffer2, std::i
 }
 
 // Both channels through both sections; SampleFrames >= kMinFrames.
-ZUL5_TARGET_AVX2 inline void Process(TSideChainFilters::TSection& High, TSideChainFilters::TSection& Low,
-                                     float* Buffer1, float* Buffer2, std::int32_t SampleFrames) {
+ZUL5_TARGET_AVX2 inline void Process(TSection& High, TSection& Low, float* Buffer1, float* Buffer2,
+                                     std::int32_t SampleFrames) {
   const TCoefs c = {_mm256_set_pd(Low.B1, Low.B1, High.B1, High.B1),
                     _mm256_set_pd(Low.B2, Low.B2, High.B2, High.B2),
                     _mm256_set_pd(Low.A0, Low.A0, High.A0, High.A0),

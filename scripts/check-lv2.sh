@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the LV2 bundle with Debian's LV2 tools: its Turtle validates against the LV2
-# specifications (lv2_validate), lv2info lists every plug-in with its ports and presets, and
+# Checks the LV2 bundle with Debian's LV2 tools: its Turtle validates against the LV2 schemas
+# (lv2_validate), lv2info lists every plug-in with its ports and presets, and
 # lv2apply renders a file through ZUL-5 Stereo to within 1e-6 of zul5-render through the VST 2.x
 # library, at the program's values and with controls set.
 # Usage: check-lv2.sh BUILD_FOLDER
