@@ -33,7 +33,8 @@ int TVSTEditor::Zoom() {
   if (FZoom != 0) return FZoom;
   std::string stored;
   const int preferred = ReadUserSetting(kZoomSetting, stored) ? std::atoi(stored.c_str()) : 0;
-  FZoom = panel::ZoomStepIndex(preferred) >= 0 ? preferred : panel::NearestZoomStep(DesktopScalePercent(FSystemWindow));
+  const int scale = FHostScale != 0 ? FHostScale : DesktopScalePercent(FSystemWindow);
+  FZoom = panel::ZoomStepIndex(preferred) >= 0 ? preferred : panel::NearestZoomStep(scale);
   return FZoom;
 }
 

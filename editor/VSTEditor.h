@@ -49,12 +49,13 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   bool isOpen() override { return FOpen.load(std::memory_order_relaxed); }
   // Any thread may raise the level; idle clears it before it copies the current values.
   void RequestRefresh(int Level) override;
+  void SetHostScale(int Percent) override { FHostScale = Percent > 0 ? Percent : 0; }
   int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
   // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
   // test hands in pictures of its own.
   std::function<TPanelArt(int Step)> ArtSource = AcquirePanelArt;
-  // The zoom step in percent a panel opens at: the user's preference, else the desktop's scale
-  // rounded to the nearest step. Read once, when first needed.
+  // The zoom step in percent a panel opens at: the user's preference, else the host's scale (see
+  // SetHostScale) or the desktop's, rounded to the nearest step. Read once, when first needed.
   int Zoom();
   // The zoom step the next open uses, for this editor only (the user's preference is left alone);
   // a value that is no step is ignored.
@@ -113,6 +114,7 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   TDialogCommandRunner FCommands;
   std::chrono::steady_clock::time_point FLastIdle{};
   int FZoom = 0;       // the zoom step a panel opens at; 0 until first read
+  int FHostScale = 0;  // the scale the host asked for in percent; 0 for none
   int FShownZoom = 0;  // the open panel's zoom step, or the one the host is being asked for
   // A step chosen in the panel, taken up by the next idle call (the panel's click may arrive on
   // the window's own thread, and the host hears of a new size only on its own).

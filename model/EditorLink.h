@@ -52,6 +52,9 @@ class TPluginEditor : public vst::AEffEditor {
   using vst::AEffEditor::AEffEditor;
   // Raises the pending refresh level (1 parameter, 2 program applied, 3 data replaced).
   virtual void RequestRefresh(int Level) = 0;
+  // The scale the host asks of its plug-in windows, in percent: the zoom step a panel opens at
+  // when the user has chosen none, in place of the desktop's scale.
+  virtual void SetHostScale(int Percent) = 0;
 };
 
 // Made by the editor library for the plug-in Effect, which is also Plugin; neither is owned.

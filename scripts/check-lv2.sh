@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the LV2 bundle with Debian's LV2 tools: its Turtle validates against the LV2 schemas
-# (lv2_validate), lv2info lists every plug-in with its ports and presets, and
+# (lv2_validate), lv2info lists every plug-in with its ports, editor and presets, and
 # lv2apply renders a file through ZUL-5 Stereo to within 1e-6 of zul5-render through the VST 2.x
 # library, at the program's values and with controls set.
 # Usage: check-lv2.sh BUILD_FOLDER
@@ -27,6 +27,9 @@ for name in stereo stereo-sc mono-sc; do
     midi_ch low_key high_key midi_in; do
     grep -q "Symbol: *$symbol\$" "$work/info-$name.txt" || fail "$uri has no port $symbol"
   done
+  # The editor: an X11 UI in the plug-in's own binary.
+  grep -q "	$uri#ui\$" "$work/info-$name.txt" && grep -q 'Class: *http://lv2plug.in/ns/extensions/ui#X11UI' \
+    "$work/info-$name.txt" || fail "$uri has no X11 editor"
 done
 grep -q 'isSideChain' "$work/info-stereo-sc.txt" || fail "the side-chain inputs are not marked"
 # The factory programs as presets: the eleven named ones and one "Default".

@@ -2,10 +2,11 @@
 // that writes their Turtle, so that an index means the same port on both sides. In order: the
 // main audio inputs, the side-chain inputs, the audio outputs, one control input per shown
 // parameter (the reserved ones are left out), the gain meters as control outputs, and the MIDI
-// input as an atom sequence.
+// input as an atom sequence. The editor is an X11 UI in the same binary.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/ParameterTable.h"
@@ -17,6 +18,19 @@ constexpr std::array<int, 17> kControlParameters = {
     kParamEffect,     kParamThreshold, kParamAttack,      kParamHold,     kParamDecay,  kParamDucking,
     kParamRange,      kParamKnee,      kParamRatio,       kParamStereoLink, kParamSideChain, kParamListen,
     kParamLowCut,     kParamHighCut,   kParamMidiChannel, kParamLowKey,   kParamHighKey};
+
+// The control (0-based, in port order) of a parameter; -1 for one without a port.
+constexpr int ControlOf(int Parameter) {
+  for (std::size_t c = 0; c < kControlParameters.size(); ++c)
+    if (kControlParameters[c] == Parameter) return static_cast<int>(c);
+  return -1;
+}
+
+// What a control port shows for a parameter's normalised value: its value in display units.
+inline float DisplayOf(int Parameter, float Normalised) {
+  const TParameterInfo& info = ParameterInfo[Parameter];
+  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
+}
 
 struct TLayout {
   int MainInputs, SideInputs, Outputs, Meters;
@@ -34,14 +48,18 @@ struct TVariant {
   const char* Binary;  // the shared library in the bundle
   const char* Turtle;  // its description in the bundle
   TLayout Layout;
+  const char* UiUri;  // the editor (an X11 UI in the same binary)
 };
 
 constexpr TVariant kStereo{"https://quelvorn.audio/plugins/zul-5/stereo", "ZUL-5 Stereo", "ZUL5_Stereo_lv2.so",
-                           "zul5_stereo.ttl", {2, 0, 2, 2}};
+                           "zul5_stereo.ttl", {2, 0, 2, 2},
+                           "https://quelvorn.audio/plugins/zul-5/stereo#ui"};
 constexpr TVariant kStereoSC{"https://quelvorn.audio/plugins/zul-5/stereo-sc", "ZUL-5 Stereo SC",
-                             "ZUL5_Stereo_SC_lv2.so", "zul5_stereo_sc.ttl", {2, 2, 2, 2}};
+                             "ZUL5_Stereo_SC_lv2.so", "zul5_stereo_sc.ttl", {2, 2, 2, 2},
+                             "https://quelvorn.audio/plugins/zul-5/stereo-sc#ui"};
 constexpr TVariant kMonoSC{"https://quelvorn.audio/plugins/zul-5/mono-sc", "ZUL-5 Mono SC", "ZUL5_Mono_SC_lv2.so",
-                           "zul5_mono_sc.ttl", {1, 1, 1, 1}};
+                           "zul5_mono_sc.ttl", {1, 1, 1, 1},
+                           "https://quelvorn.audio/plugins/zul-5/mono-sc#ui"};
 constexpr std::array<TVariant, 3> kVariants = {kStereo, kStereoSC, kMonoSC};
 
 // The key under which the state holds the VST build's program chunk.

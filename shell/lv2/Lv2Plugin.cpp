@@ -21,6 +21,7 @@
 #include "model/ParameterText.h"
 #include "shell/BuildVariant.h"
 #include "shell/CustomVSTMidiPlugin.h"
+#include "shell/lv2/Lv2Instance.h"
 #include "shell/lv2/Lv2Layout.h"
 
 namespace {
@@ -88,8 +89,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
   // sets nothing.
   for (int c = 0; c < kControls; ++c) {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    const TParameterInfo& info = ParameterInfo[parameter];
-    instance->Shown[c] = MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, plugin.getParameter(parameter));
+    instance->Shown[c] = lv2_layout::DisplayOf(parameter, plugin.getParameter(parameter));
   }
   plugin.dispatcher(vst::effOpen, 0, 0, nullptr, 0.0f);
   plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(Rate));
@@ -221,6 +221,10 @@ const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Acti
                                     ExtensionData};
 
 }  // namespace
+
+TMidiHandler* Lv2InstanceLearnHandler(void* Handle) {
+  return Handle != nullptr ? static_cast<TInstance*>(Handle)->Plugin->LearnHandler() : nullptr;
+}
 
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t Index) {
   return Index == 0 ? &kDescriptor : nullptr;

@@ -28,9 +28,11 @@ constexpr const char* kPrefixes =
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -64,9 +66,7 @@ std::string Number(double Value) {
 double ProgramValue(int Program, int Parameter) {
   TProgramRecord record{};
   FillFactoryProgram(record, Program);
-  const TParameterInfo& info = ParameterInfo[Parameter];
-  const double value =
-      MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, UsableValue(Parameter, record.Values[Parameter]));
+  const double value = lv2_layout::DisplayOf(Parameter, UsableValue(Parameter, record.Values[Parameter]));
   const bool whole = IsSwitchParameter(Parameter) || Parameter == kParamSideChain || Parameter == kParamMidiChannel ||
                      Parameter == kParamLowKey || Parameter == kParamHighKey;
   return whole ? std::round(value) : value;
@@ -147,6 +147,27 @@ void ControlPort(std::ostream& Out, int Index, int Parameter) {
   Out << "\n  ]";
 }
 
+// The meter ports' symbols, also the ones the editor hears of.
+const char* MeterSymbol(const TLayout& Layout, int Meter) {
+  if (Layout.Meters == 1) return "gain";
+  return Meter == 0 ? "gain_l" : "gain_r";
+}
+
+// The editor: the panel as an X11 UI in the plug-in's own binary, which the host must idle and
+// embed; it hears of the meters as well as of the controls.
+void UiTurtle(std::ostream& Out, const TVariant& Variant) {
+  Out << "\n<" << Variant.UiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << Variant.Binary << "> ;\n"
+      << "  lv2:requiredFeature ui:idleInterface, ui:parent ;\n"
+      << "  lv2:optionalFeature ui:resize, ui:touch, urid:map, opts:options,\n"
+      << "    <http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "  opts:supportedOption ui:scaleFactor ;\n"
+      << "  lv2:extensionData ui:idleInterface ;\n  ui:portNotification";
+  for (int m = 0; m < Variant.Layout.Meters; ++m)
+    Out << (m == 0 ? "\n" : " ,\n") << "    [ ui:plugin <" << Variant.Uri << "> ; lv2:symbol \""
+        << MeterSymbol(Variant.Layout, m) << "\" ; ui:protocol ui:floatProtocol ]";
+  Out << " .\n";
+}
+
 std::string PluginTurtle(const TVariant& Variant) {
   const TLayout& layout = Variant.Layout;
   std::ostringstream out;
@@ -156,6 +177,7 @@ std::string PluginTurtle(const TVariant& Variant) {
 
       << "  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
       << "  lv2:extensionData state:interface ;\n"
+      << "  ui:ui <" << Variant.UiUri << "> ;\n"
       << "  lv2:port\n";
   const bool mono = layout.MainInputs == 1;
   const char* sides[2] = {mono ? "" : " L", " R"};
@@ -186,7 +208,7 @@ std::string PluginTurtle(const TVariant& Variant) {
   for (int m = 0; m < layout.Meters; ++m) {
     next();
     out << "  [\n    a lv2:OutputPort, lv2:ControlPort ;\n    lv2:index " << index++ << " ;\n    lv2:symbol \""
-        << (mono ? "gain" : (m == 0 ? "gain_l" : "gain_r")) << "\" ;\n    lv2:name \"Gain" << sides[m]
+        << MeterSymbol(layout, m) << "\" ;\n    lv2:name \"Gain" << sides[m]
         << "\" ;\n    lv2:default 1.0 ;\n    lv2:minimum 0.0 ;\n    lv2:maximum 1.0\n  ]";
   }
   next();
@@ -194,6 +216,7 @@ std::string PluginTurtle(const TVariant& Variant) {
       << "    atom:supports midi:MidiEvent ;\n    lv2:designation lv2:control ;\n"
       << "    lv2:portProperty lv2:connectionOptional ;\n    lv2:index " << index
       << " ;\n    lv2:symbol \"midi_in\" ;\n    lv2:name \"MIDI In\"\n  ] .\n";
+  UiTurtle(out, Variant);
   return out.str();
 }
 
@@ -215,6 +238,8 @@ int main(int argc, char** argv) {
   manifest << kPrefixes;
   for (const TVariant& variant : lv2_layout::kVariants) {
     manifest << "<" << variant.Uri << ">\n  a lv2:Plugin ;\n  lv2:binary <" << variant.Binary << "> ;\n"
+             << "  rdfs:seeAlso <" << variant.Turtle << "> .\n\n";
+    manifest << "<" << variant.UiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << variant.Binary << "> ;\n"
              << "  rdfs:seeAlso <" << variant.Turtle << "> .\n\n";
     for (const int program : DistinctPrograms())
       manifest << "<" << PresetUri(variant, program) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << variant.Uri

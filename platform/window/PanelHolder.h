@@ -1,0 +1,26 @@
+// A plain child window that holds the panel's window inside a host's window, for hosts that keep
+// the handle of the window they were given: the panel's own window is made anew when its zoom
+// step changes, the holder stays, and only its size follows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TPanelHolder {
+ public:
+  // A holder of Width x Height inside the host's window Parent; null when there is no display or
+  // the parent is gone.
+  static std::unique_ptr<TPanelHolder> Open(void* Parent, int Width, int Height);
+  virtual ~TPanelHolder() = default;
+  TPanelHolder(const TPanelHolder&) = delete;
+  TPanelHolder& operator=(const TPanelHolder&) = delete;
+
+  // The window the panel opens into, and that the host is handed.
+  virtual void* Handle() const = 0;
+  // Gives the holder a new size, also as the size it asks of the window manager; false when the
+  // server refused.
+  virtual bool Resize(int Width, int Height) = 0;
+
+ protected:
+  TPanelHolder() = default;
+};

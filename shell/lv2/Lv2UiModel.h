@@ -1,0 +1,86 @@
+// What the editor of an LV2 UI works on: a plug-in object of its own that no audio passes
+// through, which holds the programs, the files and the values the panel shows. The host's port
+// values come in through PortEvent; what the user changes goes out to the host as control-port
+// writes, with the grab and release of a control as touch. The meters are the meter ports'
+// values. MIDI learn needs the plug-in the MIDI reaches: the handler of the plug-in instance
+// itself when the host grants access to it, else none.
+//
+// Threads: the panel may call the editor side (TEditorPluginInterface) from the window's own
+// thread; writes and touches are only queued there. Everything that reaches the host runs in
+// FlushToHost, which the UI calls from the host's idle call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/EditorLink.h"
+#include "shell/lv2/Lv2Layout.h"
+
+class TCustomVSTMidiPlugin;
+
+// The host's side of the UI; Touch and Resize may be empty.
+struct TLv2UiHost {
+  std::function<void(std::uint32_t Port, float Value)> Write;
+  std::function<void(std::uint32_t Port, bool Grabbed)> Touch;
+  std::function<bool(int Width, int Height)> Resize;
+};
+
+class TLv2UiModel final : public TEditorPluginInterface {
+ public:
+  TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMidiHandler* InstanceLearnHandler);
+  ~TLv2UiModel() override;
+
+  // The plug-in object the editor is made for (its host-side calls, such as a size request, end
+  // in Host.Resize).
+  TCustomVSTMidiPlugin& Plugin() { return *FPlugin; }
+  // A port's new value from the host (control inputs and meters); true when the panel must show
+  // a changed parameter.
+  bool PortEvent(std::uint32_t Port, float Value);
+  // On the host's thread: the queued writes and touches, then the ports of every value a
+  // command (reset, file load) changed.
+  void FlushToHost();
+
+  // The editor's side.
+  void StoreParameter(std::int32_t Index, float Value) override;
+  void NotifyHost(THostNotice Notice, std::int32_t Index, float Value) override;
+  void GetCurrentProgram(TProgramRecord& Record) const override;
+  void GetGainMeters(float& Left, float& Right) override;
+  void ResetCurrentProgram() override;
+  bool LoadProgramFile(const std::string& FileName) override;
+  bool SaveProgramFile(const std::string& FileName) override;
+  bool ReadBankFile(const std::string& FileName) override;
+  bool SaveBankFile(const std::string& FileName) override;
+  TMidiHandler* LearnHandler() override { return FLearnHandler; }
+  std::string AboutTitle() const override;
+  bool SingleChannel() const override;
+
+ private:
+  struct TPortCall {
+    enum { Write, Grab, Release } Kind;
+    std::uint32_t Port;
+    float Value;
+  };
+  static constexpr int kControls = static_cast<int>(lv2_layout::kControlParameters.size());
+
+  void Queue(const TPortCall& Call);
+  // Writes the port of every control whose value moved since the host last heard of it.
+  void WriteChangedPorts();
+  std::uint32_t PortOf(int Control) const { return static_cast<std::uint32_t>(FLayout.FirstControl() + Control); }
+
+  lv2_layout::TLayout FLayout;
+  TLv2UiHost FHost;
+  TMidiHandler* FLearnHandler;
+  std::unique_ptr<TCustomVSTMidiPlugin> FPlugin;
+  std::mutex FQueueLock;  // guards FQueued; never held while calling the host
+  std::vector<TPortCall> FQueued;
+  std::atomic<bool> FChangedByCommand{false};
+  // Per control, on the host's thread: the normalised value the host's port stands for, and the
+  // display value last written to it or heard from it (an echo of a write changes nothing).
+  float FHostNormalised[kControls];
+  float FHostDisplay[kControls];
+  std::atomic<float> FMeters[2];
+};

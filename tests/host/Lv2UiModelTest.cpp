@@ -1,0 +1,173 @@
+// What the LV2 editor works on: the host's port values come in, the user's changes go out as
+// port writes framed by touch, commands that change many values write exactly the ports that
+// moved, echoes of our own writes change nothing, and the meters are the meter ports' values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "model/ParameterTable.h"
+#include "presets/PresetTestSupport.h"
+#include "shell/CustomVSTMidiPlugin.h"
+#include "shell/lv2/Lv2Layout.h"
+#include "shell/lv2/Lv2UiModel.h"
+
+namespace {
+
+constexpr lv2_layout::TLayout kLayout = lv2_layout::kStereo.Layout;
+
+struct TCall {
+  char Kind;  // 'w' write, 'g' grab, 'r' release
+  std::uint32_t Port;
+  float Value;
+  bool operator==(const TCall& Other) const {
+    return Kind == Other.Kind && Port == Other.Port && Value == Other.Value;
+  }
+};
+
+std::uint32_t PortOf(int Parameter) {
+  return static_cast<std::uint32_t>(kLayout.FirstControl() + lv2_layout::ControlOf(Parameter));
+}
+
+class Lv2UiModelTest : public ::testing::Test {
+ protected:
+  Lv2UiModelTest() : Settings(Folder.Path()) {
+    TLv2UiHost host;
+    host.Write = [this](std::uint32_t Port, float Value) { Calls.push_back({'w', Port, Value}); };
+    host.Touch = [this](std::uint32_t Port, bool Grabbed) { Calls.push_back({Grabbed ? 'g' : 'r', Port, 0.0f}); };
+    host.Resize = [this](int Width, int Height) {
+      Sizes.emplace_back(Width, Height);
+      return true;
+    };
+    Model = std::make_unique<TLv2UiModel>(kLayout, std::move(host), nullptr);
+  }
+
+  float Shown(int Parameter) {
+    TProgramRecord record;
+    Model->GetCurrentProgram(record);
+    return record.Values[Parameter];
+  }
+
+  testsupport::TTempFolder Folder;
+  testsupport::TIsolatedSettings Settings;
+  std::vector<TCall> Calls;
+  std::vector<std::pair<int, int>> Sizes;
+  std::unique_ptr<TLv2UiModel> Model;
+};
+
+TEST_F(Lv2UiModelTest, AGestureReachesTheHostInOrderAndOnlyWhenFlushed) {
+  Model->StoreParameter(kParamThreshold, 0.5f);
+  Model->NotifyHost(THostNotice::BeginEdit, kParamThreshold, 0.0f);
+  Model->NotifyHost(THostNotice::Automate, kParamThreshold, 0.5f);
+  Model->NotifyHost(THostNotice::Automate, kParamThreshold, 0.625f);
+  Model->NotifyHost(THostNotice::EndEdit, kParamThreshold, 0.0f);
+  // The reserved parameters have no port.
+  Model->NotifyHost(THostNotice::Automate, 17, 0.25f);
+  EXPECT_TRUE(Calls.empty()) << "nothing reaches the host outside its idle call";
+  Model->FlushToHost();
+  const std::uint32_t port = PortOf(kParamThreshold);
+  const std::vector<TCall> expected = {{'g', port, 0.0f},
+                                       {'w', port, lv2_layout::DisplayOf(kParamThreshold, 0.5f)},
+                                       {'w', port, lv2_layout::DisplayOf(kParamThreshold, 0.625f)},
+                                       {'r', port, 0.0f}};
+  EXPECT_EQ(Calls, expected);
+  EXPECT_EQ(Shown(kParamThreshold), 0.5f) << "the panel's value is stored at once";
+}
+
+TEST_F(Lv2UiModelTest, PortEventsSetThePanelsValuesAndEchoesChangeNothing) {
+  const std::uint32_t port = PortOf(kParamRatio);
+  EXPECT_TRUE(Model->PortEvent(port, 7.0f));
+  EXPECT_FLOAT_EQ(lv2_layout::DisplayOf(kParamRatio, Shown(kParamRatio)), 7.0f);
+  // The host hands back what we wrote: the panel keeps its own value, which the round trip
+  // through display units might have moved.
+  Model->NotifyHost(THostNotice::Automate, kParamRatio, 0.3f);
+  Model->FlushToHost();
+  ASSERT_EQ(Calls.size(), 1u);
+  Model->StoreParameter(kParamRatio, 0.3f);
+  EXPECT_FALSE(Model->PortEvent(port, Calls[0].Value));
+  EXPECT_EQ(Shown(kParamRatio), 0.3f);
+  for (const float odd : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(Model->PortEvent(port, odd));
+    EXPECT_EQ(Shown(kParamRatio), 0.3f);
+  }
+  EXPECT_TRUE(Model->PortEvent(port, 1e9f)) << "out of range is taken as the nearer end";
+  EXPECT_EQ(Shown(kParamRatio), 1.0f);
+  EXPECT_FALSE(Model->PortEvent(static_cast<std::uint32_t>(kLayout.PortCount()), 1.0f));
+  EXPECT_FALSE(Model->PortEvent(0, 1.0f)) << "an audio port";
+}
+
+TEST_F(Lv2UiModelTest, MetersAreTheMeterPortsValues) {
+  float left = 0.0f, right = 0.0f;
+  Model->GetGainMeters(left, right);
+  EXPECT_EQ(left, 1.0f);
+  EXPECT_EQ(right, 1.0f);
+  EXPECT_FALSE(Model->PortEvent(static_cast<std::uint32_t>(kLayout.FirstMeter()), 0.25f));
+  EXPECT_FALSE(Model->PortEvent(static_cast<std::uint32_t>(kLayout.FirstMeter() + 1), 0.5f));
+  EXPECT_FALSE(Model->PortEvent(static_cast<std::uint32_t>(kLayout.FirstMeter() + 1), std::nanf("")));
+  Model->GetGainMeters(left, right);
+  EXPECT_EQ(left, 0.25f);
+  EXPECT_EQ(right, 0.5f);
+
+  TLv2UiModel mono(lv2_layout::kMonoSC.Layout, {[](std::uint32_t, float) {}, {}, {}}, nullptr);
+  EXPECT_FALSE(mono.PortEvent(static_cast<std::uint32_t>(lv2_layout::kMonoSC.Layout.FirstMeter()), 0.125f));
+  mono.GetGainMeters(left, right);
+  EXPECT_EQ(left, 0.125f);
+  EXPECT_EQ(right, 0.125f) << "one meter shows on both";
+}
+
+// Loading a program file writes every port whose value moved, and only those; a file that
+// cannot be read writes nothing. Reset does the same with the factory values.
+TEST_F(Lv2UiModelTest, ProgramCommandsWriteThePortsThatMoved) {
+  const std::string file = Folder.File("loud.qvp");
+  ASSERT_TRUE(Model->PortEvent(PortOf(kParamThreshold), -20.0f));
+  ASSERT_TRUE(Model->PortEvent(PortOf(kParamListen), 1.0f));
+  const float saved = Shown(kParamThreshold);
+  ASSERT_TRUE(Model->SaveProgramFile(file));
+  ASSERT_TRUE(Model->PortEvent(PortOf(kParamThreshold), -30.0f));
+  ASSERT_TRUE(Model->PortEvent(PortOf(kParamListen), 0.0f));
+  Calls.clear();
+
+  testsupport::WriteBytes(Folder.File("broken.qvp"), testsupport::TBytes(7, 0x55));
+  EXPECT_FALSE(Model->LoadProgramFile(Folder.File("broken.qvp")));
+  Model->FlushToHost();
+  EXPECT_TRUE(Calls.empty());
+
+  ASSERT_TRUE(Model->LoadProgramFile(file));
+  EXPECT_TRUE(Calls.empty()) << "written at the next idle call";
+  Model->FlushToHost();
+  const std::vector<TCall> expected = {{'w', PortOf(kParamThreshold), lv2_layout::DisplayOf(kParamThreshold, saved)},
+                                       {'w', PortOf(kParamListen), 1.0f}};
+  EXPECT_EQ(Calls, expected);
+  Calls.clear();
+  Model->FlushToHost();
+  EXPECT_TRUE(Calls.empty()) << "written once";
+
+  Model->ResetCurrentProgram();
+  Model->FlushToHost();
+  ASSERT_FALSE(Calls.empty());
+  EXPECT_EQ(Calls[0].Port, PortOf(kParamThreshold));
+  for (const TCall& call : Calls) {
+    const int parameter = lv2_layout::kControlParameters[call.Port - static_cast<std::uint32_t>(kLayout.FirstControl())];
+    EXPECT_EQ(call.Value, lv2_layout::DisplayOf(parameter, Shown(parameter)));
+  }
+}
+
+TEST_F(Lv2UiModelTest, ABankFileWritesTheFirstProgramsValues) {
+  const std::string file = Folder.File("bank.qvb");
+  Model->StoreParameter(kParamRange, 0.125f);
+  ASSERT_TRUE(Model->SaveBankFile(file));
+  ASSERT_TRUE(Model->PortEvent(PortOf(kParamRange), -10.0f));
+  Calls.clear();
+  ASSERT_TRUE(Model->ReadBankFile(file));
+  Model->FlushToHost();
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0], (TCall{'w', PortOf(kParamRange), lv2_layout::DisplayOf(kParamRange, 0.125f)}));
+}
+
+TEST_F(Lv2UiModelTest, TheEditorsSizeRequestReachesTheHost) {
+  EXPECT_TRUE(Model->Plugin().sizeWindow(771, 621));
+  EXPECT_EQ(Sizes, (std::vector<std::pair<int, int>>{{771, 621}}));
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The LV2 editor through its entry point under a real X server, in a minimal UI host of our own
+// that drives a real instance of the plug-in as hosts do: the host's control values are the
+// plug-in's control ports, the UI's writes land there, the meter ports go back to the UI. The
+// editor opens in the host's window at the host's scale (unless the user chose a zoom step),
+// says its size through ui:resize, and a knob drag reaches the plug-in inside a touch.
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "editor/PanelTable.h"
+#include "model/FactoryPrograms.h"
+#include "model/ParameterTable.h"
+#include "presets/PresetTestSupport.h"
+#include "support/Lv2TestInstance.h"
+#include "window/X11TestHost.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using lv2_layout::TVariant;
+
+struct TCall {
+  char Kind;  // 'w' write, 'g' grab, 'r' release
+  std::uint32_t Port;
+  float Value;
+};
+
+// The host: a plug-in instance with every port connected, its window, and the UI's features.
+class TLv2UiHost {
+ public:
+  TLv2UiHost(testsupport::TX11TestHost& HostWindow, const TVariant& Variant)
+      : Dsp(Variant, 48000.0), FWindow(HostWindow), FVariant(Variant) {
+    const auto& layout = Variant.Layout;
+    In.assign(static_cast<std::size_t>(layout.MainInputs + layout.SideInputs), std::vector<float>(kBlock));
+    Out.assign(static_cast<std::size_t>(layout.Outputs), std::vector<float>(kBlock));
+    Dsp.ConnectAll(In, Out);
+    // The ports start at the defaults of the plug-in's description: the first program's values.
+    TProgramRecord first{};
+    FillFactoryProgram(first, 0);
+    for (const int parameter : lv2_layout::kControlParameters)
+      Dsp.Control(parameter) = lv2_layout::DisplayOf(parameter, first.Values[parameter]);
+    Dsp.Descriptor->activate(Dsp.Handle);
+  }
+  ~TLv2UiHost() { Close(); }
+
+  // Opens the UI in the host's window; Scale 0 passes no scale factor.
+  bool Open(float Scale) {
+    const auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(Dsp.Symbol("lv2ui_descriptor"));
+    if (entry == nullptr || (FUi = entry(0)) == nullptr) return false;
+    FScale = Scale;
+    const LV2_URID floatType = Dsp.Map(LV2_ATOM__Float);
+    FOptions = {{LV2_OPTIONS_INSTANCE, 0, Dsp.Map(LV2_UI__scaleFactor), sizeof(float), floatType, &FScale},
+                {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    FFeatureList = {{LV2_UI__parent, FWindow.ParentHandle()},
+                    {LV2_UI__resize, &FResize},
+                    {LV2_UI__touch, &FTouch},
+                    {LV2_URID__map, Dsp.UridMap()},
+                    {LV2_INSTANCE_ACCESS_URI, Dsp.Handle}};
+    if (Scale > 0.0f) FFeatureList.push_back({LV2_OPTIONS__options, FOptions.data()});
+    std::vector<const LV2_Feature*> features;
+    for (const LV2_Feature& feature : FFeatureList) features.push_back(&feature);
+    features.push_back(nullptr);
+    FHandle = FUi->instantiate(FUi, FVariant.Uri, ZUL5_LV2_BUNDLE "/", &TLv2UiHost::Write, this, &Widget, features.data());
+    if (FHandle == nullptr) return false;
+    FIdle = static_cast<const LV2UI_Idle_Interface*>(FUi->extension_data(LV2_UI__idleInterface));
+    // As hosts do: the UI hears every control's value first.
+    for (int c = FVariant.Layout.FirstControl(); c < FVariant.Layout.FirstMeter(); ++c)
+      FUi->port_event(FHandle, static_cast<uint32_t>(c), sizeof(float), 0, &Dsp.Controls[static_cast<std::size_t>(c)]);
+    return FIdle != nullptr;
+  }
+  void Close() {
+    if (FHandle != nullptr) FUi->cleanup(FHandle);
+    FHandle = nullptr;
+  }
+  // The host's idle calls for a while.
+  void IdleFor(std::chrono::milliseconds Time) {
+    const auto end = std::chrono::steady_clock::now() + Time;
+    do {
+      EXPECT_EQ(FIdle->idle(FHandle), 0);
+      std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < end);
+  }
+  // Runs the plug-in on a steady tone of Level for Seconds and hands the meters to the UI.
+  void RunTone(float Level, double Seconds) {
+    for (int block = 0; block < static_cast<int>(Seconds * 48000.0) / kBlock; ++block) {
+      for (auto& plane : In)
+        for (int i = 0; i < kBlock; ++i)
+          plane[static_cast<std::size_t>(i)] = Level * static_cast<float>(std::sin(0.0654 * (block * kBlock + i)));
+      Dsp.Run(kBlock);
+    }
+    for (int m = 0; m < FVariant.Layout.Meters; ++m) {
+      const auto port = static_cast<uint32_t>(FVariant.Layout.FirstMeter() + m);
+      FUi->port_event(FHandle, port, sizeof(float), 0, &Dsp.Controls[port]);
+    }
+  }
+  float Meter() { return Dsp.Controls[static_cast<std::size_t>(FVariant.Layout.FirstMeter())]; }
+  Window UiWindow() const { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(Widget)); }
+
+  testsupport::TLv2Instance Dsp;
+  std::vector<TCall> Calls;
+  std::vector<std::pair<int, int>> Sizes;
+  LV2UI_Widget Widget = nullptr;
+
+ private:
+  static constexpr int kBlock = 512;
+
+  static void Write(LV2UI_Controller Controller, uint32_t Port, uint32_t Size, uint32_t Protocol, const void* Buffer) {
+    auto& host = *static_cast<TLv2UiHost*>(Controller);
+    ASSERT_EQ(Size, sizeof(float));
+    ASSERT_EQ(Protocol, 0u);
+    const float value = *static_cast<const float*>(Buffer);
+    host.Calls.push_back({'w', Port, value});
+    host.Dsp.Controls.at(Port) = value;
+  }
+  static void Touch(LV2UI_Feature_Handle Handle, uint32_t Port, bool Grabbed) {
+    static_cast<TLv2UiHost*>(Handle)->Calls.push_back({Grabbed ? 'g' : 'r', Port, 0.0f});
+  }
+  static int Resize(LV2UI_Feature_Handle Handle, int Width, int Height) {
+    auto& host = *static_cast<TLv2UiHost*>(Handle);
+    host.Sizes.emplace_back(Width, Height);
+    host.FWindow.Resize(Width, Height);
+    return 0;
+  }
+
+  testsupport::TX11TestHost& FWindow;
+  TVariant FVariant;
+  std::vector<std::vector<float>> In, Out;
+  const LV2UI_Descriptor* FUi = nullptr;
+  LV2UI_Handle FHandle = nullptr;
+  const LV2UI_Idle_Interface* FIdle = nullptr;
+  float FScale = 0.0f;
+  std::vector<LV2_Options_Option> FOptions;
+  std::vector<LV2_Feature> FFeatureList;
+  LV2UI_Resize FResize{this, &TLv2UiHost::Resize};
+  LV2UI_Touch FTouch{this, &TLv2UiHost::Touch};
+};
+
+class Lv2UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(XHost.Ready()) << "needs an X server with XTest (run through scripts/with-xvfb.sh)"; }
+
+  testsupport::TTempFolder Folder;
+  testsupport::TScopedEnvironment UserSettings{"ZUL5_USER_SETTINGS_FILE", Folder.File("user.conf")};
+  testsupport::TX11TestHost XHost;
+};
+
+TEST_F(Lv2UiTest, OpensInTheHostsWindowAtTheHostsScaleUnlessTheUserChoseAStep) {
+  struct TCase {
+    float Scale;
+    const char* Preference;  // the user's zoom setting, null for none
+    std::pair<int, int> Size;
+  };
+  const TCase cases[] = {{0.0f, nullptr, {514, 414}},
+                         {1.5f, nullptr, {771, 621}},
+                         {2.0f, nullptr, {1028, 828}},
+                         {1.3f, nullptr, {643, 518}},
+                         {2.0f, "Zoom=125\n", {643, 518}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.Scale << (c.Preference != nullptr ? ", user's step 125" : ""));
+    std::filesystem::remove(Folder.File("user.conf"));
+    if (c.Preference != nullptr) std::ofstream(Folder.File("user.conf")) << c.Preference;
+    TLv2UiHost host(XHost, lv2_layout::kStereo);
+    ASSERT_TRUE(host.Open(c.Scale));
+    host.IdleFor(50ms);
+    EXPECT_EQ(host.Sizes, (std::vector<std::pair<int, int>>{c.Size})) << "told through ui:resize";
+    EXPECT_EQ(XHost.SizeOf(host.UiWindow()), c.Size);
+    EXPECT_EQ(XHost.Children(XHost.HostWindow()), std::vector<Window>{host.UiWindow()});
+    ASSERT_EQ(XHost.Children(host.UiWindow()).size(), 1u) << "the panel's window";
+    EXPECT_EQ(XHost.SizeOf(XHost.Children(host.UiWindow())[0]), c.Size);
+    host.Close();
+    EXPECT_TRUE(XHost.Children(XHost.HostWindow()).empty()) << "cleanup leaves nothing behind";
+  }
+}
+
+// A drag on the Threshold knob: the host hears grab, the new values and release, the plug-in's
+// port takes them, and the gate closes on a tone it let through before; the meter port that says
+// so reaches the panel's meters.
+TEST_F(Lv2UiTest, AKnobDragReachesThePluginAndTheMetersComeBack) {
+  for (const TVariant& variant : lv2_layout::kVariants) {
+    SCOPED_TRACE(variant.Name);
+    std::filesystem::remove(Folder.File("user.conf"));
+    TLv2UiHost host(XHost, variant);
+    ASSERT_TRUE(host.Open(0.0f));
+    host.IdleFor(50ms);
+    host.RunTone(0.1f, 0.25);
+    EXPECT_GT(host.Meter(), 0.9f) << "a tone at -20 dB passes the first program's threshold";
+    host.IdleFor(50ms);
+    const Window panel = XHost.Children(host.UiWindow()).at(0);
+    const panel::TBox meter = panel::PanelBounds(panel::Row(panel::TRow::GainMeterLeft));
+    const auto open = XHost.Capture(panel, 514, 414);
+
+    const panel::TBox knob = panel::PanelBounds(panel::Row(panel::TRow::ThresholdKnob));
+    const int x = knob.Left + knob.Width / 2, y = knob.Top + knob.Height / 2;
+    XHost.MoveTo(panel, x, y);
+    XHost.Button(true);
+    host.IdleFor(20ms);
+    for (int step = 1; step <= 20; ++step) {
+      XHost.MoveTo(panel, x, y - 5 * step);
+      host.IdleFor(10ms);
+    }
+    XHost.Button(false);
+    host.IdleFor(50ms);
+
+    const auto port = static_cast<std::uint32_t>(variant.Layout.FirstControl() + lv2_layout::ControlOf(kParamThreshold));
+    ASSERT_GE(host.Calls.size(), 4u);
+    EXPECT_EQ(host.Calls.front().Kind, 'g');
+    EXPECT_EQ(host.Calls.back().Kind, 'r');
+    float last = -1000.0f;
+    for (std::size_t i = 0; i < host.Calls.size(); ++i) {
+      EXPECT_EQ(host.Calls[i].Port, port);
+      if (i == 0 || i + 1 == host.Calls.size()) continue;
+      EXPECT_EQ(host.Calls[i].Kind, 'w');
+      EXPECT_GT(host.Calls[i].Value, last) << "upwards, in dB";
+      last = host.Calls[i].Value;
+    }
+    EXPECT_GT(last, -15.0f);
+    EXPECT_EQ(host.Dsp.Controls[port], last);
+
+    host.RunTone(0.1f, 2.0);
+    EXPECT_LT(host.Meter(), 0.2f) << "the gate closed on the tone (threshold " << last << " dB)";
+    host.IdleFor(100ms);
+    const auto shut = XHost.Capture(panel, 514, 414);
+    int changed = 0;
+    for (int row = meter.Top; row < meter.Top + meter.Height; ++row)
+      for (int column = meter.Left; column < meter.Left + meter.Width; ++column)
+        changed += open[static_cast<std::size_t>(row * 514 + column)] != shut[static_cast<std::size_t>(row * 514 + column)];
+    EXPECT_GT(changed, meter.Width * 4) << "the meter fell";
+  }
+}
+
+TEST_F(Lv2UiTest, RefusesHostsItCannotWorkWith) {
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  const auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(host.Dsp.Symbol("lv2ui_descriptor"));
+  ASSERT_NE(entry, nullptr);
+  const LV2UI_Descriptor* ui = entry(0);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(entry(1), nullptr);
+  EXPECT_STREQ(ui->URI, lv2_layout::kStereo.UiUri);
+  auto write = [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+  LV2UI_Widget widget = nullptr;
+  const LV2_Feature parent{LV2_UI__parent, XHost.ParentHandle()};
+  const LV2_Feature gone{LV2_UI__parent,
+                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(XHost.DestroyedWindow()))};
+  const LV2_Feature* withParent[] = {&parent, nullptr};
+  const LV2_Feature* withGoneParent[] = {&gone, nullptr};
+  const LV2_Feature* none[] = {nullptr};
+  EXPECT_EQ(ui->instantiate(ui, lv2_layout::kStereo.Uri, ZUL5_LV2_BUNDLE "/", write, nullptr, &widget, none), nullptr)
+      << "no parent window";
+  EXPECT_EQ(ui->instantiate(ui, lv2_layout::kMonoSC.Uri, ZUL5_LV2_BUNDLE "/", write, nullptr, &widget, withParent),
+            nullptr)
+      << "another plug-in's URI";
+  EXPECT_EQ(ui->instantiate(ui, lv2_layout::kStereo.Uri, ZUL5_LV2_BUNDLE "/", write, nullptr, &widget, withGoneParent),
+            nullptr)
+      << "a parent that is gone";
+  EXPECT_EQ(ui->extension_data("http://example.org/none"), nullptr);
+  // Port events the UI cannot use are ignored.
+  LV2UI_Handle handle = ui->instantiate(ui, lv2_layout::kStereo.Uri, ZUL5_LV2_BUNDLE "/", write, nullptr, &widget,
+                                        withParent);
+  ASSERT_NE(handle, nullptr);
+  const float value = 0.5f;
+  const double wide = 0.5;
+  ui->port_event(handle, 9999, sizeof value, 0, &value);
+  ui->port_event(handle, 5, sizeof wide, 0, &wide);
+  ui->port_event(handle, 5, sizeof value, 7, &value);
+  ui->port_event(handle, 5, sizeof value, 0, nullptr);
+  ui->cleanup(handle);
+}
+
+}  // namespace
