@@ -89,9 +89,13 @@ class TLv2UiHost {
       std::this_thread::sleep_for(5ms);
     } while (std::chrono::steady_clock::now() < end);
   }
-  // Runs the plug-in on a steady tone of Level for Seconds and hands the meters to the UI.
-  void RunTone(float Level, double Seconds) {
+  // Runs the plug-in on a steady tone of Level for Seconds, with a controller move at the start
+  // when Controller is set, and hands the meters to the UI.
+  void RunTone(float Level, double Seconds, int Controller = -1, int Value = 0) {
     for (int block = 0; block < static_cast<int>(Seconds * 48000.0) / kBlock; ++block) {
+      Dsp.ClearMidi();
+      if (block == 0 && Controller >= 0)
+        Dsp.AddMidi(0, 0xB0, static_cast<std::uint8_t>(Controller), static_cast<std::uint8_t>(Value));
       for (auto& plane : In)
         for (int i = 0; i < kBlock; ++i)
           plane[static_cast<std::size_t>(i)] = Level * static_cast<float>(std::sin(0.0654 * (block * kBlock + i)));
@@ -101,6 +105,27 @@ class TLv2UiHost {
       const auto port = static_cast<uint32_t>(FVariant.Layout.FirstMeter() + m);
       FUi->port_event(FHandle, port, sizeof(float), 0, &Dsp.Controls[port]);
     }
+  }
+  // A click in the middle of a control of the panel's window.
+  void Click(Window Panel, const panel::TBox& Box) {
+    FWindow.MoveTo(Panel, Box.Left + Box.Width / 2, Box.Top + Box.Height / 2);
+    FWindow.Button(true);
+    IdleFor(30ms);
+    FWindow.Button(false);
+    IdleFor(60ms);
+  }
+  // A vertical drag from the middle of a control, Pixels upwards in steps of 5.
+  void Drag(Window Panel, const panel::TBox& Box, int Pixels) {
+    const int x = Box.Left + Box.Width / 2, y = Box.Top + Box.Height / 2;
+    FWindow.MoveTo(Panel, x, y);
+    FWindow.Button(true);
+    IdleFor(20ms);
+    for (int moved = 5; moved <= Pixels; moved += 5) {
+      FWindow.MoveTo(Panel, x, y - moved);
+      IdleFor(10ms);
+    }
+    FWindow.Button(false);
+    IdleFor(50ms);
   }
   float Meter() { return Dsp.Controls[static_cast<std::size_t>(FVariant.Layout.FirstMeter())]; }
   Window UiWindow() const { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(Widget)); }
@@ -198,17 +223,7 @@ TEST_F(Lv2UiTest, AKnobDragReachesThePluginAndTheMetersComeBack) {
     const panel::TBox meter = panel::PanelBounds(panel::Row(panel::TRow::GainMeterLeft));
     const auto open = XHost.Capture(panel, 514, 414);
 
-    const panel::TBox knob = panel::PanelBounds(panel::Row(panel::TRow::ThresholdKnob));
-    const int x = knob.Left + knob.Width / 2, y = knob.Top + knob.Height / 2;
-    XHost.MoveTo(panel, x, y);
-    XHost.Button(true);
-    host.IdleFor(20ms);
-    for (int step = 1; step <= 20; ++step) {
-      XHost.MoveTo(panel, x, y - 5 * step);
-      host.IdleFor(10ms);
-    }
-    XHost.Button(false);
-    host.IdleFor(50ms);
+    host.Drag(panel, panel::PanelBounds(panel::Row(panel::TRow::ThresholdKnob)), 100);
 
     const auto port = static_cast<std::uint32_t>(variant.Layout.FirstControl() + lv2_layout::ControlOf(kParamThreshold));
     ASSERT_GE(host.Calls.size(), 4u);
@@ -235,6 +250,32 @@ TEST_F(Lv2UiTest, AKnobDragReachesThePluginAndTheMetersComeBack) {
         changed += open[static_cast<std::size_t>(row * 514 + column)] != shut[static_cast<std::size_t>(row * 514 + column)];
     EXPECT_GT(changed, meter.Width * 4) << "the meter fell";
   }
+}
+
+// With access to the instance, the panel's MIDI learn arms the instance's own handler: a
+// controller the instance receives is learnt for the clicked knob, drives it from then on, and
+// the assignment file the VST build uses is written from the host's idle call.
+TEST_F(Lv2UiTest, MidiLearnThroughThePanelUsesTheInstancesAssignments) {
+  std::filesystem::create_directories(Folder.Path() / "Data");
+  std::ofstream(Folder.File("ZUL-5.conf")) << "InstallFolder=" << Folder.Path().string() << "\n";
+  testsupport::TScopedEnvironment settings("ZUL5_SETTINGS_FILE", Folder.File("ZUL-5.conf"));
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  ASSERT_TRUE(host.Open(0.0f));
+  host.IdleFor(50ms);
+  const Window panel = XHost.Children(host.UiWindow()).at(0);
+  host.Click(panel, panel::PanelBounds(panel::Row(panel::TRow::MidiSetupButton)));
+  host.Click(panel, panel::PanelBounds(panel::Row(panel::TRow::MidiLearnButton)));
+  host.Drag(panel, panel::PanelBounds(panel::Row(panel::TRow::ThresholdKnob)), 5);  // a touch picks the target
+  host.RunTone(0.1f, 0.25);
+  EXPECT_GT(host.Meter(), 0.9f);
+  host.RunTone(0.1f, 2.0, 21, 127);  // learnt, and Threshold to the top
+  EXPECT_LT(host.Meter(), 0.2f) << "the controller drives Threshold";
+  host.IdleFor(100ms);
+  const auto file = testsupport::ReadBytes(Folder.File("Data/custom.qvm"));
+  ASSERT_EQ(file.size(), 543u) << "the assignment file is written";
+  const std::size_t entry = 31 + 4 * 21;
+  EXPECT_EQ(file[entry], kParamThreshold);
+  EXPECT_EQ(file[entry + 1] | file[entry + 2] | file[entry + 3], 0);
 }
 
 TEST_F(Lv2UiTest, RefusesHostsItCannotWorkWith) {
