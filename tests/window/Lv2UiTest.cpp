@@ -206,6 +206,28 @@ TEST_F(Lv2UiTest, OpensInTheHostsWindowAtTheHostsScaleUnlessTheUserChoseAStep) {
   }
 }
 
+// A zoom step chosen in the panel: the host hears the new size, the window it was handed keeps
+// its handle and takes the size, and the panel inside it is drawn anew at the step.
+TEST_F(Lv2UiTest, AZoomStepChosenInThePanelResizesTheWindowTheHostHolds) {
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  ASSERT_TRUE(host.Open(0.0f));
+  host.IdleFor(50ms);
+  const Window holder = host.UiWindow();
+  host.Click(XHost.Children(holder).at(0), panel::PanelBounds(panel::Row(panel::TRow::ZoomButton)));
+  // The menu's third item, 150 %, at 100 %: items of 74 x 18 below a padding of 4.
+  host.Click(XHost.Children(holder).at(0), {panel::kZoomMenuLeft + 4, panel::kZoomMenuTop + 4 + 2 * 18, 74, 18});
+  host.IdleFor(100ms);
+  EXPECT_EQ(host.Sizes, (std::vector<std::pair<int, int>>{{514, 414}, {771, 621}}));
+  EXPECT_EQ(host.UiWindow(), holder);
+  EXPECT_EQ(XHost.SizeOf(holder), (std::pair{771, 621}));
+  const auto panels = XHost.Children(holder);
+  ASSERT_EQ(panels.size(), 1u) << "the old panel window is gone";
+  EXPECT_EQ(XHost.SizeOf(panels[0]), (std::pair{771, 621}));
+  std::ifstream settings(Folder.File("user.conf"));
+  const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Zoom=150"), std::string::npos) << "remembered as the user's step";
+}
+
 // A drag on the Threshold knob: the host hears grab, the new values and release, the plug-in's
 // port takes them, and the gate closes on a tone it let through before; the meter port that says
 // so reaches the panel's meters.
