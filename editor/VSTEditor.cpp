@@ -88,7 +88,7 @@ void TVSTEditor::ApplyZoom(int Step) {
   const bool resized = FEffect != nullptr && FEffect->sizeWindow(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
   if (!resized) {
     FShownZoom = shown;
-    FCommands.Run([] { Dialogs().ShowMessage(kReopenText); });
+    HostKeptSize();
     return;
   }
   // The new panel takes over the old one's A/B slots; the plug-in holds everything else.
@@ -100,6 +100,10 @@ void TVSTEditor::ApplyZoom(int Step) {
   FPanel->RestoreSlots(slots);
   RequestRefresh(3);
   OpenWindow(FSystemWindow);
+}
+
+void TVSTEditor::HostKeptSize() {
+  if (isOpen()) FCommands.Run([] { Dialogs().ShowMessage(kReopenText); });
 }
 
 // Stops the window's event calls and own thread before the panel they feed goes away. Closing

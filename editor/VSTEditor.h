@@ -50,6 +50,7 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   // Any thread may raise the level; idle clears it before it copies the current values.
   void RequestRefresh(int Level) override;
   void SetHostScale(int Percent) override { FHostScale = Percent > 0 ? Percent : 0; }
+  void HostKeptSize() override;
   int UpdateLevel() const { return FUpdateLevel.load(std::memory_order_relaxed); }
   // Where a new panel takes its pictures and fonts from: the plug-in's own artwork unless a
   // test hands in pictures of its own.

@@ -55,6 +55,9 @@ class TPluginEditor : public vst::AEffEditor {
   // The scale the host asks of its plug-in windows, in percent: the zoom step a panel opens at
   // when the user has chosen none, in place of the desktop's scale.
   virtual void SetHostScale(int Percent) = 0;
+  // The host agreed to the size the editor asked for at a new zoom step but its window never
+  // grew: the editor tells the user to reopen it.
+  virtual void HostKeptSize() = 0;
 };
 
 // Made by the editor library for the plug-in Effect, which is also Plugin; neither is owned.

@@ -46,6 +46,19 @@ class TX11PanelHolder final : public TPanelHolder {
     return trap.Sync();
   }
 
+  bool HostWindowHolds(int Width, int Height) const override {
+    TX11ErrorTrap trap(FDisplay);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XWindowAttributes attributes{};
+    const bool asked = XQueryTree(FDisplay, FWindow, &root, &parent, &children, &count) != 0 &&
+                       XGetWindowAttributes(FDisplay, parent, &attributes) != 0;
+    if (children != nullptr) XFree(children);
+    if (!trap.Sync() || !asked) return true;
+    return attributes.width >= Width && attributes.height >= Height;
+  }
+
  private:
   // Hosts that wrap an embedded window read its size from these hints.
   void AskSize(int Width, int Height) {

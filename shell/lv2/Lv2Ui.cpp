@@ -9,6 +9,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,17 +28,38 @@ namespace {
 constexpr lv2_layout::TVariant kVariant =
     variant::kMono ? lv2_layout::kMonoSC : (variant::kHasSideChain ? lv2_layout::kStereoSC : lv2_layout::kStereo);
 
+// How long a host has to follow a new size before the user is told to reopen the editor.
+constexpr std::chrono::milliseconds kHostResizeTime{1500};
+
 struct TUi {
+  using TClock = std::chrono::steady_clock;
+
   std::unique_ptr<TLv2UiModel> Model;
   std::unique_ptr<TPluginEditor> Editor;
   std::unique_ptr<TPanelHolder> Holder;
   const LV2UI_Resize* HostResize = nullptr;
+  // A size asked of the host, checked once its time is up; zero for none.
+  int AskedWidth = 0, AskedHeight = 0;
+  TClock::time_point AskedAt{};
 
   // The editor asks for a new size (a new zoom step): the holder takes it, and the host hears.
   bool Resize(int Width, int Height) {
     const bool resized = Holder != nullptr && Holder->Resize(Width, Height);
-    if (resized && HostResize != nullptr) HostResize->ui_resize(HostResize->handle, Width, Height);
+    if (resized && HostResize != nullptr) {
+      HostResize->ui_resize(HostResize->handle, Width, Height);
+      AskedWidth = Width;
+      AskedHeight = Height;
+      AskedAt = TClock::now();
+    }
     return resized;
+  }
+
+  // Some hosts take the size request and leave their window as it was (the panel is then cut
+  // off): the user hears that the editor must be reopened, as when a VST host refuses.
+  void CheckAskedSize() {
+    if (AskedWidth == 0 || TClock::now() - AskedAt < kHostResizeTime) return;
+    if (!Holder->HostWindowHolds(AskedWidth, AskedHeight)) Editor->HostKeptSize();
+    AskedWidth = AskedHeight = 0;
   }
 };
 
@@ -151,6 +173,7 @@ int Idle(LV2UI_Handle Handle) {
   auto& ui = *static_cast<TUi*>(Handle);
   ui.Editor->idle();
   ui.Model->FlushToHost();
+  ui.CheckAskedSize();
   return 0;
 }
 

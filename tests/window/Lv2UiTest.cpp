@@ -134,6 +134,9 @@ class TLv2UiHost {
   std::vector<TCall> Calls;
   std::vector<std::pair<int, int>> Sizes;
   LV2UI_Widget Widget = nullptr;
+  // Whether the host's window takes the sizes the UI asks for after the first (some hosts agree
+  // and stay as they are).
+  bool FollowsResize = true;
 
  private:
   static constexpr int kBlock = 512;
@@ -152,7 +155,7 @@ class TLv2UiHost {
   static int Resize(LV2UI_Feature_Handle Handle, int Width, int Height) {
     auto& host = *static_cast<TLv2UiHost*>(Handle);
     host.Sizes.emplace_back(Width, Height);
-    host.FWindow.Resize(Width, Height);
+    if (host.Sizes.size() == 1 || host.FollowsResize) host.FWindow.Resize(Width, Height);
     return 0;
   }
 
@@ -207,25 +210,43 @@ TEST_F(Lv2UiTest, OpensInTheHostsWindowAtTheHostsScaleUnlessTheUserChoseAStep) {
 }
 
 // A zoom step chosen in the panel: the host hears the new size, the window it was handed keeps
-// its handle and takes the size, and the panel inside it is drawn anew at the step.
+// its handle and takes the size, and the panel inside it is drawn anew at the step. A host that
+// agrees and keeps its window as it was gets the message that the editor must be reopened.
 TEST_F(Lv2UiTest, AZoomStepChosenInThePanelResizesTheWindowTheHostHolds) {
-  TLv2UiHost host(XHost, lv2_layout::kStereo);
-  ASSERT_TRUE(host.Open(0.0f));
-  host.IdleFor(50ms);
-  const Window holder = host.UiWindow();
-  host.Click(XHost.Children(holder).at(0), panel::PanelBounds(panel::Row(panel::TRow::ZoomButton)));
-  // The menu's third item, 150 %, at 100 %: items of 74 x 18 below a padding of 4.
-  host.Click(XHost.Children(holder).at(0), {panel::kZoomMenuLeft + 4, panel::kZoomMenuTop + 4 + 2 * 18, 74, 18});
-  host.IdleFor(100ms);
-  EXPECT_EQ(host.Sizes, (std::vector<std::pair<int, int>>{{514, 414}, {771, 621}}));
-  EXPECT_EQ(host.UiWindow(), holder);
-  EXPECT_EQ(XHost.SizeOf(holder), (std::pair{771, 621}));
-  const auto panels = XHost.Children(holder);
-  ASSERT_EQ(panels.size(), 1u) << "the old panel window is gone";
-  EXPECT_EQ(XHost.SizeOf(panels[0]), (std::pair{771, 621}));
-  std::ifstream settings(Folder.File("user.conf"));
-  const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Zoom=150"), std::string::npos) << "remembered as the user's step";
+  for (const bool follows : {true, false}) {
+    SCOPED_TRACE(follows ? "the host's window grows" : "the host's window stays");
+    std::filesystem::remove(Folder.File("user.conf"));
+    TLv2UiHost host(XHost, lv2_layout::kStereo);
+    host.FollowsResize = follows;
+    XHost.Resize(514, 414);
+    ASSERT_TRUE(host.Open(0.0f));
+    host.IdleFor(50ms);
+    const Window holder = host.UiWindow();
+    host.Click(XHost.Children(holder).at(0), panel::PanelBounds(panel::Row(panel::TRow::ZoomButton)));
+    // The menu's third item, 150 %, at 100 %: items of 74 x 18 below a padding of 4.
+    host.Click(XHost.Children(holder).at(0), {panel::kZoomMenuLeft + 4, panel::kZoomMenuTop + 4 + 2 * 18, 74, 18});
+    XHost.MoveTo(XHost.HostWindow(), 5000, 5000);  // no tool tip
+    host.IdleFor(100ms);
+    EXPECT_EQ(host.Sizes, (std::vector<std::pair<int, int>>{{514, 414}, {771, 621}}));
+    EXPECT_EQ(host.UiWindow(), holder);
+    EXPECT_EQ(XHost.SizeOf(holder), (std::pair{771, 621}));
+    const auto panels = XHost.Children(holder);
+    ASSERT_EQ(panels.size(), 1u) << "the old panel window is gone";
+    EXPECT_EQ(XHost.SizeOf(panels[0]), (std::pair{771, 621}));
+    std::ifstream settings(Folder.File("user.conf"));
+    const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Zoom=150"), std::string::npos) << "remembered as the user's step";
+
+    const auto shown = XHost.Capture(panels[0], 771, 621);
+    host.IdleFor(1700ms);
+    const auto later = XHost.Capture(panels[0], 771, 621);
+    int changed = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) changed += shown[i] != later[i];
+    if (follows)
+      EXPECT_EQ(changed, 0) << "no message";
+    else
+      EXPECT_GT(changed, 20000) << "a message box over the panel";
+  }
 }
 
 // A drag on the Threshold knob: the host hears grab, the new values and release, the plug-in's
