@@ -338,14 +338,27 @@ void TPluginGUI::ShowGainMeters(float Left, float Right) {
   if (!FSingleChannel) GainMeterRight->SetPosition(Right);
 }
 
-void TPluginGUI::SetSingleChannel() {
+namespace {
+
+// A control that does nothing in this build or host: drawn dimmed, and the mouse passes it by.
+void Dim(TCustomDIBControl& Control) {
   constexpr std::uint8_t kDimmed = 110;
+  Control.SetEnabled(false);
+  Control.SetOpacity(kDimmed);
+}
+
+}  // namespace
+
+void TPluginGUI::SetSingleChannel() {
   FSingleChannel = true;
-  for (TCustomDIBControl* control : {static_cast<TCustomDIBControl*>(StereoLinkButton),
-                                     static_cast<TCustomDIBControl*>(GainMeterRight)}) {
-    control->SetEnabled(false);
-    control->SetOpacity(kDimmed);
-  }
+  Dim(*StereoLinkButton);
+  Dim(*GainMeterRight);
+}
+
+void TPluginGUI::SetLearnUnavailable() {
+  Dim(*MidiLearnButton);
+  Dim(*MidiUnLearnButton);
+  Dim(*MidiLearnResetButton);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -112,6 +112,10 @@ class TPluginGUI {
   // A build with one main channel: Stereo Link and the second meter are drawn dimmed and take
   // no mouse; the first meter shows the channel.
   void SetSingleChannel();
+  // No MIDI handler can learn for this panel (a host that keeps the plug-in instance out of the
+  // editor's reach): Learn, Unlearn and the reset of the assignments are drawn dimmed and take no
+  // mouse.
+  void SetLearnUnavailable();
   // Moves the panel's timers (blinking, arrow repeat, the end of a wheel burst) on.
   void AdvanceTime(int Milliseconds);
   // Ends every gesture still open (the editor closes in the middle of one).

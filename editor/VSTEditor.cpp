@@ -64,6 +64,7 @@ void TVSTEditor::CreatePanel(int Step) {
   FPanel->OwnerWindow = FSystemWindow;
   FPanel->FPlugin = this;
   if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
+  if (FPlugin->LearnHandler() == nullptr) FPanel->SetLearnUnavailable();
   FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
   FCommands.PanelBox = [this](const TDialogRequest& Request) { return FPanel->StartBox(Request); };
 }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "editor/PluginGUI.h"
+#include "editor/VSTEditor.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -168,6 +170,25 @@ TEST_F(Lv2UiModelTest, ABankFileWritesTheFirstProgramsValues) {
 TEST_F(Lv2UiModelTest, TheEditorsSizeRequestReachesTheHost) {
   EXPECT_TRUE(Model->Plugin().sizeWindow(771, 621));
   EXPECT_EQ(Sizes, (std::vector<std::pair<int, int>>{{771, 621}}));
+}
+
+// Without the instance's MIDI handler (a host that grants no access to it) nothing can learn:
+// the panel's learn buttons are dimmed and take no clicks, rather than light up and do nothing.
+TEST_F(Lv2UiModelTest, LearnButtonsWorkOnlyWithTheInstancesHandler) {
+  for (const bool withHandler : {false, true}) {
+    SCOPED_TRACE(withHandler ? "with the instance's handler" : "without");
+    TCustomVSTMidiPlugin instance(nullptr);
+    TLv2UiModel model(kLayout, {[](std::uint32_t, float) {}, {}, {}}, withHandler ? instance.LearnHandler() : nullptr);
+    const auto editor = CreatePluginEditor(&model.Plugin(), &model);
+    ASSERT_TRUE(editor->open(nullptr));
+    const TPluginGUI& panel = *static_cast<TVSTEditor&>(*editor).Panel();
+    for (const TCustomDIBControl* button : {static_cast<const TCustomDIBControl*>(panel.MidiLearnButton),
+                                            static_cast<const TCustomDIBControl*>(panel.MidiUnLearnButton),
+                                            static_cast<const TCustomDIBControl*>(panel.MidiLearnResetButton)})
+      EXPECT_EQ(button->Enabled(), withHandler);
+    EXPECT_TRUE(panel.MidiSetupButton->Enabled()) << "the MIDI channel is still set there";
+    editor->close();
+  }
 }
 
 }  // namespace
