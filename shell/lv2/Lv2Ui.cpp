@@ -42,16 +42,16 @@ struct TUi {
   int AskedWidth = 0, AskedHeight = 0;
   TClock::time_point AskedAt{};
 
-  // The editor asks for a new size (a new zoom step): the holder takes it, and the host hears.
+  // The editor asks for a new size (a new zoom step): the holder takes it, and the host hears
+  // (or, without ui:resize, reads it from the holder's size hints).
   bool Resize(int Width, int Height) {
     const bool resized = Holder != nullptr && Holder->Resize(Width, Height);
-    if (resized && HostResize != nullptr) {
-      HostResize->ui_resize(HostResize->handle, Width, Height);
-      AskedWidth = Width;
-      AskedHeight = Height;
-      AskedAt = TClock::now();
-    }
-    return resized;
+    if (!resized) return false;
+    if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, Width, Height);
+    AskedWidth = Width;
+    AskedHeight = Height;
+    AskedAt = TClock::now();
+    return true;
   }
 
   // Some hosts take the size request and leave their window as it was (the panel is then cut
