@@ -475,6 +475,12 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
   if (Values.Attack != nullptr) SmoothingCoefs(Values.Attack, 1.0f, count, attackCoefs);
   if (Values.Hold != nullptr) SmoothingCoefs(Values.Hold, 0.125f, count, holdCoefs);
   if (Values.Decay != nullptr) SmoothingCoefs(Values.Decay, 1.0f, count, decayCoefs);
+  // Without a setter of the curve, whether it is complete is the same at every frame.
+  const bool curveMoves = Values.Threshold != nullptr || Values.Knee != nullptr || Values.Ratio != nullptr;
+  if (!curveMoves && count > 0 && GlideCurveSettled()) {
+    RecordSettledGlide(Values, count);
+    return;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     if (Values.Threshold != nullptr) {
       FThreshold = Values.Threshold[i];
@@ -499,6 +505,32 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
     GlideFrame(Key1[i], Key2 != nullptr ? Key2 + i : nullptr);
   }
   if (Values.Threshold != nullptr && count > 0) FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
+}
+
+void TDownwardExpanderGate::RecordSettledGlide(const TGlideValues& Values, std::int32_t Count) {
+  const float* attack = Values.Attack;
+  const float* hold = Values.Hold;
+  const float* decay = Values.Decay;
+  const float* range = Values.Range;
+  TGlideSettings settings{FHoldCoef, FAttackCoef, FDecayCoef, FRange};
+  std::int32_t frame = FGlideCount;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    if (attack != nullptr) settings.Attack = FGlideCoefs[0][i];
+    if (hold != nullptr) settings.Hold = FGlideCoefs[1][i];
+    if (decay != nullptr) settings.Decay = FGlideCoefs[2][i];
+    if (range != nullptr) settings.Range = range[i];
+    if (frame >= kGlideFrames) frame = kGlideFrames - 1;  // as GlideCurveSettled keeps an overrun inside
+    FGlideSettings[frame++] = settings;
+  }
+  FGlideCount = frame;
+  const std::int32_t last = Count - 1;
+  if (attack != nullptr) FAttack = attack[last];
+  if (hold != nullptr) FHold = hold[last];
+  if (decay != nullptr) FDecay = decay[last];
+  FHoldCoef = settings.Hold;
+  FAttackCoef = settings.Attack;
+  FDecayCoef = settings.Decay;
+  if (range != nullptr) SetRange(range[last]);
 }
 
 // SmoothingCoef(Value * Scale) for each value (the setters' coefficients), proved a batch at a
