@@ -67,11 +67,12 @@ class TPanelWindowClient {
   // Brings the pixels up to date and appends the rectangles that changed.
   virtual void Paint(std::vector<TWindowRect>& Changed) = 0;
   virtual TWindowPixels Pixels() const = 0;
+  // Tool tips, which a client may leave out (it then shows none).
   // The tool tip of whatever lies at (X, Y); empty for none.
-  virtual std::string HintAt(int X, int Y) const = 0;
+  virtual std::string HintAt(int /*X*/, int /*Y*/) const { return {}; }
   // The pointer rested at (X, Y): the client draws the tool tip Text itself, until HideHint.
-  virtual void ShowHint(int X, int Y, const std::string& Text) = 0;
-  virtual void HideHint() = 0;
+  virtual void ShowHint(int /*X*/, int /*Y*/, const std::string& /*Text*/) {}
+  virtual void HideHint() {}
 };
 
 struct TPanelWindowOptions {
