@@ -1,8 +1,14 @@
-// What the editor of the same binary may reach of a plug-in instance when the host grants it
-// access to the instance.
+// What the plug-in and the editor of one LV2 binary share: which of the three plug-ins it is, and
+// what the editor may reach of a plug-in instance when the host grants it access to the instance.
 #pragma once
 
+#include "shell/BuildVariant.h"
+#include "shell/lv2/Lv2Layout.h"
+
 class TMidiHandler;
+
+inline constexpr lv2_layout::TVariant kThisVariant =
+    variant::kMono ? lv2_layout::kMonoSC : (variant::kHasSideChain ? lv2_layout::kStereoSC : lv2_layout::kStereo);
 
 // The MIDI handler of the LV2 instance Handle (an instance of this binary's plug-in).
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle);

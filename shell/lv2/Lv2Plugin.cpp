@@ -26,8 +26,7 @@
 
 namespace {
 
-constexpr lv2_layout::TVariant kVariant =
-    variant::kMono ? lv2_layout::kMonoSC : (variant::kHasSideChain ? lv2_layout::kStereoSC : lv2_layout::kStereo);
+constexpr lv2_layout::TVariant kVariant = kThisVariant;
 constexpr lv2_layout::TLayout kLayout = kVariant.Layout;
 static_assert(kLayout.MainInputs + kLayout.SideInputs == variant::kNumInputs);
 static_assert(kLayout.Outputs == variant::kNumOutputs);

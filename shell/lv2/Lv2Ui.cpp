@@ -25,8 +25,7 @@
 
 namespace {
 
-constexpr lv2_layout::TVariant kVariant =
-    variant::kMono ? lv2_layout::kMonoSC : (variant::kHasSideChain ? lv2_layout::kStereoSC : lv2_layout::kStereo);
+constexpr lv2_layout::TVariant kVariant = kThisVariant;
 
 // How long a host has to follow a new size before the user is told to reopen the editor.
 constexpr std::chrono::milliseconds kHostResizeTime{1500};

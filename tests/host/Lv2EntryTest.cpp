@@ -29,12 +29,6 @@ namespace {
 using lv2_layout::TVariant;
 using testsupport::TLv2Instance;
 
-// The display value of a normalised one.
-float Display(int Index, float Normalised) {
-  const TParameterInfo& info = ParameterInfo[Index];
-  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
-}
-
 std::vector<std::vector<float>> Signal(int Channels, int Frames, int Seed) {
   std::vector<std::vector<float>> planes(static_cast<std::size_t>(Channels), std::vector<float>(static_cast<std::size_t>(Frames)));
   std::uint32_t state = 0x9E3779B9u * static_cast<std::uint32_t>(Seed + 1);
@@ -76,7 +70,7 @@ TEST_P(Lv2EntryTest, RendersAsTheVstBuildDoes) {
   std::vector<std::vector<float>> outVst(static_cast<std::size_t>(layout.Outputs), std::vector<float>(kBlock));
   std::vector<std::vector<float>> outLv2 = outVst;
   lv2.ConnectAll(in, outLv2);
-  for (const int parameter : lv2_layout::kControlParameters) lv2.Control(parameter) = Display(parameter, vst.GetParameter(parameter));
+  for (const int parameter : lv2_layout::kControlParameters) lv2.Control(parameter) = lv2_layout::DisplayOf(parameter, vst.GetParameter(parameter));
   // Both keys get the same noise.
   const auto* seed = static_cast<const lv2_layout::TKeyNoiseSeedInterface*>(
       lv2.Descriptor->extension_data(lv2_layout::kKeyNoiseSeedUri));

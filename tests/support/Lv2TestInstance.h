@@ -74,11 +74,9 @@ class TLv2Instance {
   }
   // The control of parameter Index, in its display unit.
   float& Control(int Index) {
-    for (std::size_t c = 0; c < lv2_layout::kControlParameters.size(); ++c)
-      if (lv2_layout::kControlParameters[c] == Index)
-        return Controls[static_cast<std::size_t>(FVariant.Layout.FirstControl()) + c];
+    const int control = lv2_layout::ControlOf(Index);
     static float none;
-    return none;
+    return control < 0 ? none : Controls[static_cast<std::size_t>(FVariant.Layout.FirstControl() + control)];
   }
   void ClearMidi() {
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(FMidi.data());
