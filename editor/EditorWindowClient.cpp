@@ -63,7 +63,7 @@ TWindowPixels TEditorWindowClient::Pixels() const {
 }
 
 std::string TEditorWindowClient::HintAt(int X, int Y) const {
-  const TCustomDIBControl* control = FPanel.Form().ControlAt(X, Y);
+  const TCustomDIBControl* control = FPanel.Form().TipControlAt(X, Y);
   return control != nullptr && control->ShowHint ? control->Hint : std::string();
 }
 

@@ -356,9 +356,13 @@ void TPluginGUI::SetSingleChannel() {
 }
 
 void TPluginGUI::SetLearnUnavailable() {
-  Dim(*MidiLearnButton);
-  Dim(*MidiUnLearnButton);
-  Dim(*MidiLearnResetButton);
+  for (TCustomDIBControl* button : {static_cast<TCustomDIBControl*>(MidiLearnButton),
+                                    static_cast<TCustomDIBControl*>(MidiUnLearnButton),
+                                    static_cast<TCustomDIBControl*>(MidiLearnResetButton)}) {
+    Dim(*button);
+    button->Hint = kLearnUnavailableHint;
+    button->ShowHint = true;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

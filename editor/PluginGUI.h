@@ -116,6 +116,8 @@ class TPluginGUI {
   // editor's reach): Learn, Unlearn and the reset of the assignments are drawn dimmed and take no
   // mouse.
   void SetLearnUnavailable();
+  // The tool tip of those buttons then.
+  static constexpr const char* kLearnUnavailableHint = "MIDI learn needs a host that lets the editor reach the plug-in";
   // Moves the panel's timers (blinking, arrow repeat, the end of a wheel burst) on.
   void AdvanceTime(int Milliseconds);
   // Ends every gesture still open (the editor closes in the middle of one).

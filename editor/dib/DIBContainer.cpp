@@ -56,10 +56,11 @@ bool TDIBImageContainer::FillBackground(TDIBSurface& Surface, const TRect& Area)
   return covered && picture->Opaque;
 }
 
-TCustomDIBControl* TDIBImageContainer::ControlAt(int X, int Y) const {
+TCustomDIBControl* TDIBImageContainer::ControlAt(int X, int Y, bool WithDisabled) const {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     TCustomDIBControl& control = **it;
-    if (control.Visible() && control.Enabled() && control.BoundsRect().Contains(X, Y)) return &control;
+    if (control.Visible() && (WithDisabled || control.Enabled()) && control.BoundsRect().Contains(X, Y))
+      return &control;
   }
   return nullptr;
 }
@@ -146,10 +147,10 @@ void TDIBForm::ComposeRect(const TRect& Area) {
   if (FOverlay) FOverlay->ComposeInto(FCanvas, Area);
 }
 
-TDIBForm::THit TDIBForm::HitTest(int X, int Y) const {
+TDIBForm::THit TDIBForm::HitTest(int X, int Y, bool WithDisabled) const {
   if (FOverlay && FOverlay->BoundsRect().Contains(X, Y)) {
     const TRect& bounds = FOverlay->BoundsRect();
-    if (TCustomDIBControl* control = FOverlay->ControlAt(X - bounds.Left, Y - bounds.Top))
+    if (TCustomDIBControl* control = FOverlay->ControlAt(X - bounds.Left, Y - bounds.Top, WithDisabled))
       return {control, X - bounds.Left - control->Left(), Y - bounds.Top - control->Top()};
   }
   for (auto it = FContainers.rbegin(); it != FContainers.rend(); ++it) {
@@ -158,7 +159,7 @@ TDIBForm::THit TDIBForm::HitTest(int X, int Y) const {
     // The frontmost container under the pointer takes the event, with or without a control.
     const int x = X - bounds.Left;
     const int y = Y - bounds.Top;
-    TCustomDIBControl* control = (*it)->ControlAt(x, y);
+    TCustomDIBControl* control = (*it)->ControlAt(x, y, WithDisabled);
     if (control == nullptr) return {};
     return {control, x - control->Left(), y - control->Top()};
   }

@@ -46,8 +46,9 @@ class TDIBImageContainer {
   // Fills Surface with the background beneath Area (container coordinates), transparent where
   // there is no picture. Answers whether all of it is opaque.
   bool FillBackground(TDIBSurface& Surface, const TRect& Area) const;
-  // The topmost visible and enabled control under (X, Y) in container coordinates.
-  TCustomDIBControl* ControlAt(int X, int Y) const;
+  // The topmost visible and enabled control under (X, Y) in container coordinates; with
+  // WithDisabled, a visible control that takes no mouse too.
+  TCustomDIBControl* ControlAt(int X, int Y, bool WithDisabled = false) const;
   // Lays the part Clip (form coordinates) of the container and its controls onto Canvas.
   void ComposeInto(TDIBSurface& Canvas, const TRect& Clip);
   // Whether the container's own picture is opaque over all of Area (form coordinates), so that
@@ -109,6 +110,9 @@ class TDIBForm {
   TCustomDIBControl* CaptureControl() const { return FCapture; }
   // The control a press at (X, Y) would reach, ignoring capture; null for none.
   TCustomDIBControl* ControlAt(int X, int Y) const { return HitTest(X, Y).Control; }
+  // The control whose tool tip shows at (X, Y): as ControlAt, and a dimmed control too, whose tip
+  // may say why it takes no mouse.
+  TCustomDIBControl* TipControlAt(int X, int Y) const { return HitTest(X, Y, true).Control; }
 
   void AdvanceTime(int Milliseconds);
 
@@ -126,7 +130,7 @@ class TDIBForm {
     TCustomDIBControl* Control = nullptr;
     int X = 0, Y = 0;  // control coordinates
   };
-  THit HitTest(int X, int Y) const;
+  THit HitTest(int X, int Y, bool WithDisabled = false) const;
   THit Target(int X, int Y) const;
   void ComposeRect(const TRect& Area);
 

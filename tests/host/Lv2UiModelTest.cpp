@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "editor/EditorWindowClient.h"
+#include "editor/PanelTable.h"
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
 #include "model/ParameterTable.h"
@@ -181,12 +183,26 @@ TEST_F(Lv2UiModelTest, LearnButtonsWorkOnlyWithTheInstancesHandler) {
     TLv2UiModel model(kLayout, {[](std::uint32_t, float) {}, {}, {}}, withHandler ? instance.LearnHandler() : nullptr);
     const auto editor = CreatePluginEditor(&model.Plugin(), &model);
     ASSERT_TRUE(editor->open(nullptr));
-    const TPluginGUI& panel = *static_cast<TVSTEditor&>(*editor).Panel();
+    TPluginGUI& panel = *static_cast<TVSTEditor&>(*editor).Panel();
     for (const TCustomDIBControl* button : {static_cast<const TCustomDIBControl*>(panel.MidiLearnButton),
                                             static_cast<const TCustomDIBControl*>(panel.MidiUnLearnButton),
                                             static_cast<const TCustomDIBControl*>(panel.MidiLearnResetButton)})
       EXPECT_EQ(button->Enabled(), withHandler);
     EXPECT_TRUE(panel.MidiSetupButton->Enabled()) << "the MIDI channel is still set there";
+    // The strip open, the pointer resting on Learn: without a handler its tip says why it is dimmed.
+    const auto centre = [](panel::TRow Row) {
+      const panel::TBox box = panel::PanelBounds(panel::Row(Row));
+      return std::pair{box.Left + box.Width / 2, box.Top + box.Height / 2};
+    };
+    const auto [setupX, setupY] = centre(panel::TRow::MidiSetupButton);
+    panel.Form().MouseDown(TMouseButton::mbLeft, 0, setupX, setupY);
+    panel.Form().MouseUp(TMouseButton::mbLeft, 0, setupX, setupY);
+    const auto [learnX, learnY] = centre(panel::TRow::MidiLearnButton);
+    TEditorWindowClient client(panel, [] {});
+    if (withHandler)
+      EXPECT_NE(client.HintAt(learnX, learnY), TPluginGUI::kLearnUnavailableHint);
+    else
+      EXPECT_EQ(client.HintAt(learnX, learnY), TPluginGUI::kLearnUnavailableHint);
     editor->close();
   }
 }
