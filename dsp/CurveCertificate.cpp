@@ -103,19 +103,6 @@ void RunSse2Steps(int Count, const float* x, const double* Threshold, const doub
   RunSteps<TSse2Lanes>(Count, x, Threshold, Ratio, Exponent, a);
 }
 
-// e^In for Count values (a whole number of vectors), four at a time where the processor can.
-__attribute__((target("avx2"))) void ExpsAvx2(const double* In, double* Out, int Count) {
-  TAvx2Lanes::ExpsOf(In, Out, Count);
-}
-
-void Exps(const double* In, double* Out, int Count) {
-  if (dsp_cpu::HasAvx2Fma()) {
-    ExpsAvx2(In, Out, Count);
-  } else {
-    TSse2Lanes::ExpsOf(In, Out, Count);
-  }
-}
-
 }  // namespace
 
 bool TCurveCertificate::Available() { return true; }
@@ -154,18 +141,25 @@ void TCurveCertificate::Gains(int Count, const float* x, const double* Threshold
   }
 }
 
-void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved) {
-  if (Count <= 0) return;
-  if (!RoundsToNearest()) return ProveNone(Count, Result, Proved);
-  constexpr double kCoefMargin = 1.0 / 281474976710656.0;  // 2^-48
+namespace {
+
+constexpr double kCoefMargin = 1.0 / 281474976710656.0;  // 2^-48
+
+// The steps of Coefs, each over all times in turn, so that the divisions and the vector calls
+// do not wait for each other.
+template <typename TLanes>
+__attribute__((always_inline)) inline void CoefSteps(int Count, const float* Time, float SampleRate, float* Result,
+                                                     bool* Proved) {
   TBatchArrays a;
   const int padded = (Count + 3) / 4 * 4;
-  for (int j = 0; j < padded; ++j) {
-    const double arg = -1.0 / (static_cast<double>(Time[j < Count ? j : Count - 1]) * static_cast<double>(SampleRate));
+  const auto rate = static_cast<double>(SampleRate);
+  for (int j = 0; j < Count; ++j) {
+    const double arg = -1.0 / (static_cast<double>(Time[j]) * rate);
     a.Level[j] = arg;
     a.Scaled[j] = arg <= 0.0 && arg >= -745.0 ? arg : 0.0;  // a harmless stand-in
   }
-  Exps(a.Scaled, a.Gain, padded);
+  for (int j = Count; j < padded; ++j) a.Level[j] = a.Scaled[j] = 0.0;
+  TLanes::ExpsOf(a.Scaled, a.Gain, padded);
   for (int j = 0; j < Count; ++j) {
     const double coef = 1.0 - a.Gain[j];
     const auto low = static_cast<float>(coef - kCoefMargin);
@@ -174,11 +168,29 @@ void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate
   }
 }
 
+__attribute__((target("avx2"))) void CoefStepsAvx2(int Count, const float* Time, float SampleRate, float* Result,
+                                                    bool* Proved) {
+  CoefSteps<TAvx2Lanes>(Count, Time, SampleRate, Result, Proved);
+}
+
+}  // namespace
+
+void TSmoothingCertificate::Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved,
+                                  TLanes Lanes) {
+  if (Count <= 0) return;
+  if (!RoundsToNearest()) return ProveNone(Count, Result, Proved);
+  if (Lanes == TLanes::Fastest && dsp_cpu::HasAvx2Fma()) {
+    CoefStepsAvx2(Count, Time, SampleRate, Result, Proved);
+  } else {
+    CoefSteps<TSse2Lanes>(Count, Time, SampleRate, Result, Proved);
+  }
+}
+
 #else
 
 bool TCurveCertificate::Available() { return false; }
 
-void TSmoothingCertificate::Coefs(int Count, const float*, float, float* Result, bool* Proved) {
+void TSmoothingCertificate::Coefs(int Count, const float*, float, float* Result, bool* Proved, TLanes) {
   for (int j = 0; j < Count; ++j) {
     Result[j] = 0.0f;
     Proved[j] = false;

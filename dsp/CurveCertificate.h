@@ -59,8 +59,10 @@ class TSmoothingCertificate {
  public:
   static constexpr int kBatch = TCurveCertificate::kBatch;
   // Coefficients for Count times (at most kBatch) at SampleRate; Proved[j] is true where
-  // Result[j] is the exact coefficient.
-  static void Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved);
+  // Result[j] is the exact coefficient. Baseline: as for the curve (for tests).
+  using TLanes = TCurveCertificate::TLanes;
+  static void Coefs(int Count, const float* Time, float SampleRate, float* Result, bool* Proved,
+                    TLanes Lanes = TLanes::Fastest);
 };
 
 }  // namespace gate_kernels

@@ -427,7 +427,10 @@ bool TDownwardExpanderGate::GlideCurveSettled() {
 }
 
 void TDownwardExpanderGate::RecordGlideSettings() {
-  FGlideSettings[FGlideCount] = {FHoldCoef, FAttackCoef, FDecayCoef, FRange};
+  FGlideSettings[kGlideHold][FGlideCount] = FHoldCoef;
+  FGlideSettings[kGlideAttack][FGlideCount] = FAttackCoef;
+  FGlideSettings[kGlideDecay][FGlideCount] = FDecayCoef;
+  FGlideSettings[kGlideRange][FGlideCount] = FRange;
   ++FGlideCount;
 }
 
@@ -508,29 +511,35 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
 }
 
 void TDownwardExpanderGate::RecordSettledGlide(const TGlideValues& Values, std::int32_t Count) {
-  const float* attack = Values.Attack;
-  const float* hold = Values.Hold;
-  const float* decay = Values.Decay;
-  const float* range = Values.Range;
-  TGlideSettings settings{FHoldCoef, FAttackCoef, FDecayCoef, FRange};
-  std::int32_t frame = FGlideCount;
-  for (std::int32_t i = 0; i < Count; ++i) {
-    if (attack != nullptr) settings.Attack = FGlideCoefs[0][i];
-    if (hold != nullptr) settings.Hold = FGlideCoefs[1][i];
-    if (decay != nullptr) settings.Decay = FGlideCoefs[2][i];
-    if (range != nullptr) settings.Range = range[i];
-    if (frame >= kGlideFrames) frame = kGlideFrames - 1;  // as GlideCurveSettled keeps an overrun inside
-    FGlideSettings[frame++] = settings;
+  const float* moving[kGlideSettingCount] = {Values.Hold != nullptr ? FGlideCoefs[1] : nullptr,
+                                             Values.Attack != nullptr ? FGlideCoefs[0] : nullptr,
+                                             Values.Decay != nullptr ? FGlideCoefs[2] : nullptr, Values.Range};
+  const float staying[kGlideSettingCount] = {FHoldCoef, FAttackCoef, FDecayCoef, FRange};
+  // Frames beyond the glide's capacity overwrite its last frame, as GlideCurveSettled keeps an
+  // overrun inside (which also leaves room for at least one frame here).
+  const std::int32_t start = FGlideCount;
+  const std::int32_t fit = std::min(Count, kGlideFrames - start);
+  float last[kGlideSettingCount];
+  for (int setting = 0; setting < kGlideSettingCount; ++setting) {
+    float* frames = FGlideSettings[setting] + start;
+    if (const float* values = moving[setting]) {
+      std::copy_n(values, fit, frames);
+      frames[fit - 1] = values[Count - 1];
+      last[setting] = values[Count - 1];
+    } else {
+      std::fill_n(frames, fit, staying[setting]);
+      last[setting] = staying[setting];
+    }
   }
-  FGlideCount = frame;
-  const std::int32_t last = Count - 1;
-  if (attack != nullptr) FAttack = attack[last];
-  if (hold != nullptr) FHold = hold[last];
-  if (decay != nullptr) FDecay = decay[last];
-  FHoldCoef = settings.Hold;
-  FAttackCoef = settings.Attack;
-  FDecayCoef = settings.Decay;
-  if (range != nullptr) SetRange(range[last]);
+  FGlideCount = start + fit;
+  const std::int32_t lastFrame = Count - 1;
+  if (Values.Attack != nullptr) FAttack = Values.Attack[lastFrame];
+  if (Values.Hold != nullptr) FHold = Values.Hold[lastFrame];
+  if (Values.Decay != nullptr) FDecay = Values.Decay[lastFrame];
+  FHoldCoef = last[kGlideHold];
+  FAttackCoef = last[kGlideAttack];
+  FDecayCoef = last[kGlideDecay];
+  if (Values.Range != nullptr) SetRange(last[kGlideRange]);
 }
 
 // SmoothingCoef(Value * Scale) for each value (the setters' coefficients), proved a batch at a
@@ -628,46 +637,100 @@ namespace {
 
 bool InUnitRange(float Input) { return Input >= 1.0f && Input <= 2.0f; }
 
-// Whether every frame's field F has the bits of the first frame's.
-template <typename TSettings, typename TField>
-bool SameThroughout(const TSettings* Settings, std::int32_t Count, TField Field) {
+// Whether every one of Count values (at least one) has the bits of the first; without an early
+// exit, so that the loop runs in vector lanes.
+bool SameThroughout(const float* Values, std::int32_t Count) {
+  std::uint32_t first;
+  std::memcpy(&first, Values, sizeof first);
+  std::uint32_t differs = 0;
   for (std::int32_t i = 1; i < Count; ++i) {
-    if (std::memcmp(&(Settings[i].*Field), &(Settings[0].*Field), sizeof(float)) != 0) return false;
+    std::uint32_t value;
+    std::memcpy(&value, Values + i, sizeof value);
+    differs |= value ^ first;
   }
-  return true;
+  return differs == 0;
 }
 
 }  // namespace
 
+// The leading frames of a glide that a settled channel covers, with the settled value in Work
+// for them. An input equal to the settled value changes no stage and leaves the envelope as it
+// is whatever the frame's coefficients, as long as its attack coefficient is finite, so each
+// such frame is its own envelope value, as in a block of that frame alone.
+template <typename TInputs, typename TQuietFrames>
+std::int32_t TDownwardExpanderGate::SettledGlideFrames(const gate_kernels::THoldCascade& Cascade, float* Work,
+                                                       std::int32_t Count, const TInputs& Inputs,
+                                                       const TQuietFrames& QuietFrames) const {
+  const float* attack = FGlideSettings[kGlideAttack];
+  if (!Cascade.IsSettled(TSmootherSettings(FGlideSettings[kGlideHold][0], attack[0], FGlideSettings[kGlideDecay][0],
+                                           FGlideSettings[kGlideRange][0], false))) {
+    return 0;
+  }
+  bool finite = true;  // without an early exit, so that the loop can run in vector lanes
+  for (std::int32_t i = 0; i < Count; ++i) finite &= std::isfinite(attack[i]);
+  if (!finite) return 0;
+  const float value = Cascade.SettledValue();
+  std::int32_t first = value == 1.0f ? QuietFrames(Count) : 0;
+  std::fill(Work, Work + first, value);
+  while (first < Count) {
+    const std::int32_t probe = std::min(kSettledProbe, Count - first);
+    Inputs(first, probe);
+    const std::int32_t equal = Cascade.SettledFrames(Work + first, probe);
+    first += equal;
+    if (equal < probe) break;
+  }
+  return first;
+}
+
 // Inputs(First, Frames) puts the hold-stage inputs of those frames into the channel's work and
 // answers whether they lie in [1, 2]; the cascade calls it a few frames ahead where its kernel
 // can.
-template <typename TInputs>
-void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs) {
+// QuietFrames(Frames) counts the leading frames whose inputs are known to be 1.0 without
+// computing them. The frames a settled channel covers take no cascade (see RunDetector); the
+// cascade takes over at the first frame whose input differs from the settled value.
+template <typename TInputs, typename TQuietFrames>
+void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs,
+                                            const TQuietFrames& QuietFrames) {
   float* work = FGlideInputs[Channel];
   const std::int32_t count = FGlideCount;
-  const TGlideSettings* frames = FGlideSettings;
-  const auto settingsOf = [frames, Ducking](std::int32_t i) {
-    return TSmootherSettings(frames[i].Hold, frames[i].Attack, frames[i].Decay, frames[i].Range, Ducking);
-  };
+  const float* hold = FGlideSettings[kGlideHold];
+  const float* attack = FGlideSettings[kGlideAttack];
+  const float* decay = FGlideSettings[kGlideDecay];
+  const float* range = FGlideSettings[kGlideRange];
   THoldCascade cascade(FEnvelope[Channel], FHoldStages[Channel], KernelFor(FKernels));
-  const bool sameHold = SameThroughout(frames, count, &TGlideSettings::Hold);
-  const bool sameSmoother = SameThroughout(frames, count, &TGlideSettings::Attack) &&
-                            SameThroughout(frames, count, &TGlideSettings::Decay);
-  if (sameHold && sameSmoother) {
-    if (!cascade.RunProducing(settingsOf(0), work, count, Inputs)) cascade.Run(settingsOf(0), work, count, Inputs(0, count));
-  } else if (sameHold) {
-    cascade.RunFramesSmootherChanging(settingsOf, work, count, Inputs);
-  } else {
-    Inputs(0, count);
-    cascade.RunFrames(settingsOf, work, count);
+  const std::int32_t first = SettledGlideFrames(cascade, work, count, Inputs, QuietFrames);
+  if (first < count) {
+    const std::int32_t restCount = count - first;
+    const auto settingsOf = [hold, attack, decay, range, first, Ducking](std::int32_t i) {
+      const std::int32_t frame = first + i;
+      return TSmootherSettings(hold[frame], attack[frame], decay[frame], range[frame], Ducking);
+    };
+    const auto restInputs = [&Inputs, first](std::int32_t First, std::int32_t Frames) __attribute__((always_inline)) {
+      return Inputs(first + First, Frames);
+    };
+    float* restWork = work + first;
+    const bool sameHold = SameThroughout(hold + first, restCount);
+    const bool sameSmoother = SameThroughout(attack + first, restCount) && SameThroughout(decay + first, restCount);
+    if (sameHold && sameSmoother) {
+      if (!cascade.RunProducing(settingsOf(0), restWork, restCount, restInputs)) {
+        cascade.Run(settingsOf(0), restWork, restCount, restInputs(0, restCount));
+      }
+    } else if (sameHold) {
+      const bool coefsValid = gate_kernels::AreUnitCoefs(hold + first, 1) &&
+                              gate_kernels::AreUnitCoefs(attack + first, restCount) &&
+                              gate_kernels::AreUnitCoefs(decay + first, restCount);
+      cascade.RunFramesSmootherChanging(settingsOf, restWork, restCount, coefsValid, restInputs);
+    } else {
+      restInputs(0, restCount);
+      cascade.RunFrames(settingsOf, restWork, restCount);
+    }
   }
   cascade.Store(FEnvelope[Channel], FHoldStages[Channel]);
-  if (SameThroughout(frames, count, &TGlideSettings::Range)) {
-    gate_kernels::MapGains(work, count, settingsOf(0), Extreme);
+  if (SameThroughout(range, count)) {
+    gate_kernels::MapGains(work, count, TSmootherSettings(hold[0], attack[0], decay[0], range[0], Ducking), Extreme);
     return;
   }
-  const auto rangeOf = [frames](std::int32_t i) { return frames[i].Range; };
+  const auto rangeOf = [range](std::int32_t i) { return range[i]; };
   if (Ducking) {
     gate_kernels::MapGainsFrames<true>(work, count, rangeOf, Extreme);
   } else {
@@ -688,6 +751,18 @@ auto TDownwardExpanderGate::GlideInputs(int Channel, const float* Key1, const fl
   };
 }
 
+// How many leading frames of a glide's channel have keys quiet enough for an input of 1.0. Only
+// where the curve stayed complete: otherwise the frames' inputs came from their own shapes (the
+// table may have been completed for a later one), and they are already resolved.
+auto TDownwardExpanderGate::GlideQuietFrames(const float* Key1, const float* Key2) const {
+  const bool settled = FGlideCurveSettled;
+  const TCurveReader curve = CurveReader();
+  const float* key2 = Key2 != nullptr ? Key2 : Key1;
+  return [settled, curve, Key1, key2](std::int32_t Frames) {
+    return settled ? curve.QuietFrames(Key1, key2, Frames) : 0;
+  };
+}
+
 void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, const float* Key1,
                                               const float* Key2) {
   const std::int32_t count = FGlideCount;
@@ -696,13 +771,14 @@ void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, co
   ResolveGlideInputs(linked ? 1 : 2);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme1 = MeterIdentity(ducking);
-  RunGlideChannel(0, ducking, extreme1, GlideInputs(0, Key1, linked ? Key2 : nullptr));
+  RunGlideChannel(0, ducking, extreme1, GlideInputs(0, Key1, linked ? Key2 : nullptr),
+                  GlideQuietFrames(Key1, linked ? Key2 : nullptr));
   gate_kernels::ApplyGains(Buffer1, FGlideInputs[0], count);
   if (linked) {
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[0], count);
   } else {
     float extreme2 = MeterIdentity(ducking);
-    RunGlideChannel(1, ducking, extreme2, GlideInputs(1, Key2, nullptr));
+    RunGlideChannel(1, ducking, extreme2, GlideInputs(1, Key2, nullptr), GlideQuietFrames(Key2, nullptr));
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[1], count);
     MergeMeter(FGainMeter[1], extreme2, ducking);
   }
@@ -716,7 +792,7 @@ void TDownwardExpanderGate::FinishGlideMono(float* Buffer, const float* Key) {
   ResolveGlideInputs(1);
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme = MeterIdentity(ducking);
-  RunGlideChannel(0, ducking, extreme, GlideInputs(0, Key, nullptr));
+  RunGlideChannel(0, ducking, extreme, GlideInputs(0, Key, nullptr), GlideQuietFrames(Key, nullptr));
   gate_kernels::ApplyGains(Buffer, FGlideInputs[0], count);
   if (MergeMeter(FGainMeter[0], extreme, ducking)) {
     FGainMeter[1].store(extreme, std::memory_order_relaxed);

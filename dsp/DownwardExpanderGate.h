@@ -14,6 +14,7 @@
 
 namespace gate_kernels {
 class TCurveReader;
+class THoldCascade;
 }
 
 class TDownwardExpanderGate : public TSuperAudioEffect {
@@ -129,9 +130,14 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void ResolveGlideInputs(int Channels);
   // Turns a glide's hold-stage inputs of one channel into the gains to apply; folds them into
   // Extreme.
-  template <typename TInputs>
-  void RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs);
+  template <typename TInputs, typename TQuietFrames>
+  void RunGlideChannel(int Channel, bool Ducking, float& Extreme, const TInputs& Inputs,
+                       const TQuietFrames& QuietFrames);
+  template <typename TInputs, typename TQuietFrames>
+  std::int32_t SettledGlideFrames(const gate_kernels::THoldCascade& Cascade, float* Work, std::int32_t Count,
+                                  const TInputs& Inputs, const TQuietFrames& QuietFrames) const;
   auto GlideInputs(int Channel, const float* Key1, const float* Key2);
+  auto GlideQuietFrames(const float* Key1, const float* Key2) const;
 
   float FThreshold;
   float FAttack;
@@ -168,9 +174,9 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   TKernelChoice FKernels;
   // A glide under way: the hold-stage inputs of its frames per channel and each frame's
   // coefficients and range.
-  struct TGlideSettings {
-    float Hold, Attack, Decay, Range;
-  };
+  // A glide's settings frame by frame, one array per setting: the coefficients of hold, attack
+  // and decay, and the range.
+  enum TGlideSetting { kGlideHold, kGlideAttack, kGlideDecay, kGlideRange, kGlideSettingCount };
   struct TGlideShape {
     float Threshold, Ratio, KneeExponent, Loud, Quiet;
     bool Pending;
@@ -180,7 +186,7 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   // the hold-stage inputs are computed from the keys at its end, as in a block.
   bool FGlideCurveSettled = false;
   float FGlideInputs[2][kGlideFrames];
-  TGlideSettings FGlideSettings[kGlideFrames];
+  float FGlideSettings[kGlideSettingCount][kGlideFrames];
   TGlideShape FGlideShapes[kGlideFrames];
   // A glide's coefficients of attack, hold and decay, frame by frame.
   float FGlideCoefs[3][kGlideFrames];

@@ -408,6 +408,20 @@ struct TSmootherSettings {
   bool Ducking;
 };
 
+// Whether Count coefficients all lie in (0, 1], as the cascade's fast path needs them (false
+// for NaN); four at a time.
+inline bool AreUnitCoefs(const float* Coefs, std::int32_t Count) {
+  TQuadI valid = {-1, -1, -1, -1};
+  std::int32_t i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    const TQuad coefs = LoadQuad(Coefs + i);
+    valid &= (coefs > Broadcast(0.0f)) & (coefs <= Broadcast(1.0f));
+  }
+  bool result = (valid[0] & valid[1] & valid[2] & valid[3]) != 0;
+  for (; i < Count; ++i) result = result && Coefs[i] > 0.0f && Coefs[i] <= 1.0f;
+  return result;
+}
+
 // One channel's hold stages and envelope (stored as gain + 1), loaded from the gate for a
 // block and stored back at its end.
 //
@@ -505,11 +519,11 @@ class THoldCascade {
   // path holds throughout, the chosen kernel's wavefront with each frame's smoother (every
   // kernel gives the bits of the plain order), producing the inputs inside its loop where it
   // can.
+  // CoefsValid tells that every frame's coefficients lie in (0, 1] (see AreUnitCoefs).
   template <typename TSettingsOf, typename TProduce>
-  void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, TProduce&& Produce) {
-    bool coefsValid = true;  // without an early exit, so that the loop can run in vector lanes
-    for (std::int32_t i = 0; i < Count; ++i) coefsValid &= AreCoefsValid(SettingsOf(i));
-    const bool fast = coefsValid && AreStatesValid();
+  void RunFramesSmootherChanging(const TSettingsOf& SettingsOf, float* Work, std::int32_t Count, bool CoefsValid,
+                                 TProduce&& Produce) {
+    const bool fast = CoefsValid && AreStatesValid();
     const double hold = SettingsOf(0).Hold;
     const auto attackDecayOf = [&SettingsOf](std::int32_t Frame) __attribute__((always_inline)) {
       const TSmootherSettings settings = SettingsOf(Frame);

@@ -137,32 +137,37 @@ TEST(SmoothingCertificate, GivesTheCoefficientsBitsWhereverItAnswers) {
   using gate_kernels::TSmoothingCertificate;
   std::mt19937 random(5);
   std::uniform_real_distribution<double> logTime(std::log(1e-6), std::log(5.0));
-  long answered = 0;
-  long asked = 0;
-  for (const float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f}) {
-    for (int round = 0; round < 2000; ++round) {
-      const int count = 1 + round % TSmoothingCertificate::kBatch;
-      float times[TSmoothingCertificate::kBatch];
-      float coefs[TSmoothingCertificate::kBatch];
-      bool proved[TSmoothingCertificate::kBatch];
-      for (int j = 0; j < count; ++j) times[j] = static_cast<float>(std::exp(logTime(random)));
-      TSmoothingCertificate::Coefs(count, times, rate, coefs, proved);
-      for (int j = 0; j < count; ++j) {
-        ++asked;
-        if (!proved[j]) continue;
-        ++answered;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(coefs[j]), std::bit_cast<std::uint32_t>(SmoothingCoef(times[j], rate)))
-            << "time " << times[j] << " at " << rate << " Hz";
+  for (const auto lanes : {TSmoothingCertificate::TLanes::Fastest, TSmoothingCertificate::TLanes::Baseline}) {
+    long answered = 0;
+    long asked = 0;
+    for (const float rate : {8000.0f, 44100.0f, 96000.0f, 192000.0f}) {
+      for (int round = 0; round < 2000; ++round) {
+        const int count = 1 + round % TSmoothingCertificate::kBatch;
+        float times[TSmoothingCertificate::kBatch];
+        float coefs[TSmoothingCertificate::kBatch];
+        bool proved[TSmoothingCertificate::kBatch];
+        for (int j = 0; j < count; ++j) times[j] = static_cast<float>(std::exp(logTime(random)));
+        TSmoothingCertificate::Coefs(count, times, rate, coefs, proved, lanes);
+        for (int j = 0; j < count; ++j) {
+          ++asked;
+          if (!proved[j]) continue;
+          ++answered;
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(coefs[j]), std::bit_cast<std::uint32_t>(SmoothingCoef(times[j], rate)))
+              << "time " << times[j] << " at " << rate << " Hz";
+        }
       }
     }
+    EXPECT_GE(static_cast<double>(answered), 0.95 * static_cast<double>(asked));
+    // Times that give no coefficient to speak of are left to the caller, also amid good ones.
+    const float odd[6] = {0.0f, -1.0f, NAN, INFINITY, 0.01f, 1e-30f};
+    float coefs[6];
+    bool proved[6];
+    TSmoothingCertificate::Coefs(6, odd, 44100.0f, coefs, proved, lanes);
+    for (int j = 0; j < 4; ++j) EXPECT_FALSE(proved[j]) << odd[j];
+    EXPECT_TRUE(proved[4]);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(coefs[4]), std::bit_cast<std::uint32_t>(SmoothingCoef(0.01f, 44100.0f)));
+    EXPECT_FALSE(proved[5]);
   }
-  EXPECT_GE(static_cast<double>(answered), 0.95 * static_cast<double>(asked));
-  // Times that give no coefficient to speak of are left to the caller.
-  const float odd[4] = {0.0f, -1.0f, NAN, INFINITY};
-  float coefs[4];
-  bool proved[4];
-  TSmoothingCertificate::Coefs(4, odd, 44100.0f, coefs, proved);
-  for (int j = 0; j < 4; ++j) EXPECT_FALSE(proved[j]) << odd[j];
 }
 
 TEST(CurveCertificate, ProvesNothingUnlessRoundingToNearest) {
