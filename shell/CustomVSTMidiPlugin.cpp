@@ -457,6 +457,36 @@ std::uint32_t NextNoiseState(std::uint32_t s) { return key_noise::XorshiftStep(s
 
 float NoiseOf(std::uint32_t State) { return static_cast<float>(static_cast<std::int32_t>(State) >> 8) * kNoiseScale; }
 
+// The noise of one lane for Count frames, as many steps of its generator, and its state after
+// them. The steps form one chain from frame to frame, so the frames are cut into stretches, each
+// started by a jump from the one before and stepped beside the others.
+std::uint32_t DrawLaneNoise(std::uint32_t State, float* Noise, Int32 Count) {
+  constexpr int kStretches = 8;
+  const Int32 stretch = Count / kStretches;
+  if (stretch < 8) {
+    for (Int32 i = 0; i < Count; ++i) {
+      State = NextNoiseState(State);
+      Noise[i] = NoiseOf(State);
+    }
+    return State;
+  }
+  std::uint32_t states[kStretches];
+  states[0] = State;
+  for (int s = 1; s < kStretches; ++s) states[s] = key_noise::XorshiftJump(states[s - 1], static_cast<std::uint32_t>(stretch));
+  for (Int32 k = 0; k < stretch; ++k) {
+    for (int s = 0; s < kStretches; ++s) {
+      states[s] = NextNoiseState(states[s]);
+      Noise[s * stretch + k] = NoiseOf(states[s]);
+    }
+  }
+  State = states[kStretches - 1];
+  for (Int32 i = kStretches * stretch; i < Count; ++i) {
+    State = NextNoiseState(State);
+    Noise[i] = NoiseOf(State);
+  }
+  return State;
+}
+
 }  // namespace
 
 void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
@@ -487,14 +517,14 @@ void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, cons
   if (FrameNoise) {
     // Only the first lane's values are used; the other lanes jump the same number of steps at
     // the end.
-    std::uint32_t first = FNoiseState[0];
-    for (Int32 i = 0; i < len; ++i) {
-      first = NextNoiseState(first);
-      const float noise = NoiseOf(first);
-      key1[i] = source1[i] + noise;
-      if (key2 != nullptr) key2[i] = source2[i] + noise;
+    constexpr Int32 kChunk = 512;
+    float noise[kChunk];
+    for (Int32 base = 0; base < len; base += kChunk) {
+      const Int32 count = std::min(kChunk, len - base);
+      FNoiseState[0] = DrawLaneNoise(FNoiseState[0], noise, count);
+      AddNoise(source1 + base, noise, key1 + base, count);
+      if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
     }
-    FNoiseState[0] = first;
     if (len > 0) {
       for (int lane = 1; lane < kNoiseLanes; ++lane) {
         FNoiseState[lane] = key_noise::XorshiftJump(FNoiseState[lane], static_cast<std::uint32_t>(len));

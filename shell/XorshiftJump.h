@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace key_noise {
@@ -21,9 +22,13 @@ constexpr std::uint32_t XorshiftStep(std::uint32_t s) {
 // Column c: the image of state bit c.
 using TStepMatrix = std::array<std::uint32_t, 32>;
 
+// Branch-free: a column is masked by its state bit, moved into the lowest place.
 constexpr std::uint32_t Apply(const TStepMatrix& Matrix, std::uint32_t State) {
   std::uint32_t result = 0;
-  for (int c = 0; c < 32; ++c) result ^= Matrix[static_cast<std::size_t>(c)] & (0u - ((State >> c) & 1u));
+  for (std::size_t c = 0; c < 32; ++c) {
+    result ^= Matrix[c] & (0u - (State & 1u));
+    State >>= 1;
+  }
   return result;
 }
 
@@ -41,8 +46,8 @@ inline constexpr std::array<TStepMatrix, 32> kStepPowers = MakeStepPowers();
 
 // The state Steps steps after State.
 constexpr std::uint32_t XorshiftJump(std::uint32_t State, std::uint32_t Steps) {
-  for (std::size_t j = 0; j < 32; ++j) {
-    if (((Steps >> j) & 1u) != 0) State = Apply(kStepPowers[j], State);
+  for (; Steps != 0; Steps &= Steps - 1) {
+    State = Apply(kStepPowers[static_cast<std::size_t>(std::countr_zero(Steps))], State);
   }
   return State;
 }
