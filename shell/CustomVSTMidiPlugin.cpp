@@ -11,7 +11,7 @@
 #include "dsp/SideChainFilters.h"
 #include "midi/CustomMidiHandler.h"
 #include "platform/vst/HostText.h"
-#include "shell/XorshiftJump.h"
+#include "shell/KeyNoise.h"
 
 using vst::Int32;
 
@@ -36,14 +36,6 @@ std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
 
-// splitmix64: spreads one seed over the generators' states (never zero).
-std::uint32_t NextSeed(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  const auto seed = static_cast<std::uint32_t>(z ^ (z >> 31));
-  return seed != 0 ? seed : 0x9E3779B9u;
-}
 
 
 }  // namespace
@@ -65,9 +57,7 @@ TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
 
 TCustomVSTMidiPlugin::~TCustomVSTMidiPlugin() = default;
 
-void TCustomVSTMidiPlugin::SeedNoise(std::uint64_t seed) {
-  for (std::uint32_t& state : FNoiseState) state = NextSeed(seed);
-}
+void TCustomVSTMidiPlugin::SeedNoise(std::uint64_t seed) { FNoise.Seed(seed); }
 
 // ---------------------------------------------------------------------------------------------
 // Host operations
@@ -357,7 +347,7 @@ void TCustomVSTMidiPlugin::RunFrameGlide(const TChannels& channels, Int32 pos, I
     for (Int32 i = 0; i < count; ++i) {
       AdvanceActiveRamps(active, activeCount);
       if (keysPerFrame) {
-        key[i] = source[i] + DrawFrameNoise();
+        key[i] = source[i] + FNoise.DrawFrame();
         FFilters->ProcessMono(key + i, 1);
       }
       FGate->GlideFrameMono(key[i]);
@@ -378,7 +368,7 @@ void TCustomVSTMidiPlugin::RunFrameGlide(const TChannels& channels, Int32 pos, I
     for (Int32 i = 0; i < count; ++i) {
       AdvanceActiveRamps(active, activeCount);
       if (keysPerFrame) {
-        const float noise = DrawFrameNoise();
+        const float noise = FNoise.DrawFrame();
         keyL[i] = sourceL[i] + noise;
         keyR[i] = sourceR[i] + noise;
         FFilters->Process(keyL + i, keyR + i, 1);
@@ -448,61 +438,6 @@ void TCustomVSTMidiPlugin::ProcessGate(const TChannels& channels, Int32 pos, Int
 
 namespace {
 
-// Each lane is a xorshift32 generator. Its top 24 bits, read as a signed number, are a uniform
-// integer v in [-2^23, 2^23), exact in float; the noise is v * 2^-24 * 1e-9, that is
-// (u - 0.5) * 1e-9 for a uniform u in [0, 1), computed in float.
-constexpr float kNoiseScale = static_cast<float>(1e-9 / 16777216.0);
-
-std::uint32_t NextNoiseState(std::uint32_t s) { return key_noise::XorshiftStep(s); }
-
-float NoiseOf(std::uint32_t State) { return static_cast<float>(static_cast<std::int32_t>(State) >> 8) * kNoiseScale; }
-
-// The noise of one lane for Count frames, as many steps of its generator, and its state after
-// them. The steps form one chain from frame to frame, so the frames are cut into stretches, each
-// started by a jump from the one before and stepped beside the others.
-std::uint32_t DrawLaneNoise(std::uint32_t State, float* Noise, Int32 Count) {
-  constexpr int kStretches = 8;
-  const Int32 stretch = Count / kStretches;
-  if (stretch < 8) {
-    for (Int32 i = 0; i < Count; ++i) {
-      State = NextNoiseState(State);
-      Noise[i] = NoiseOf(State);
-    }
-    return State;
-  }
-  std::uint32_t states[kStretches];
-  states[0] = State;
-  for (int s = 1; s < kStretches; ++s) states[s] = key_noise::XorshiftJump(states[s - 1], static_cast<std::uint32_t>(stretch));
-  for (Int32 k = 0; k < stretch; ++k) {
-    for (int s = 0; s < kStretches; ++s) {
-      states[s] = NextNoiseState(states[s]);
-      Noise[s * stretch + k] = NoiseOf(states[s]);
-    }
-  }
-  State = states[kStretches - 1];
-  for (Int32 i = kStretches * stretch; i < Count; ++i) {
-    State = NextNoiseState(State);
-    Noise[i] = NoiseOf(State);
-  }
-  return State;
-}
-
-}  // namespace
-
-void TCustomVSTMidiPlugin::DrawNoise(float* noise) {
-  for (int lane = 0; lane < kNoiseLanes; ++lane) {
-    FNoiseState[lane] = NextNoiseState(FNoiseState[lane]);
-    noise[lane] = NoiseOf(FNoiseState[lane]);
-  }
-}
-
-float TCustomVSTMidiPlugin::DrawFrameNoise() {
-  for (std::uint32_t& state : FNoiseState) state = NextNoiseState(state);
-  return NoiseOf(FNoiseState[0]);
-}
-
-namespace {
-
 // key := source + noise. The key and noise buffers are the plug-in's own, never the host's.
 void AddNoise(const float* __restrict source, const float* __restrict noise, float* __restrict key, Int32 len) {
   for (Int32 i = 0; i < len; ++i) key[i] = source[i] + noise[i];
@@ -515,27 +450,19 @@ void TCustomVSTMidiPlugin::FillNoisyKeys(const float* source1, float* key1, cons
   // One noise value per frame, shared by both keys, drawn a group of frames at a time (or a
   // group per frame, its first lane used, as in sub-blocks of one frame).
   if (FrameNoise) {
-    // Only the first lane's values are used; the other lanes jump the same number of steps at
-    // the end.
-    constexpr Int32 kChunk = 512;
-    float noise[kChunk];
-    for (Int32 base = 0; base < len; base += kChunk) {
-      const Int32 count = std::min(kChunk, len - base);
-      FNoiseState[0] = DrawLaneNoise(FNoiseState[0], noise, count);
+    float noise[TKeyNoise::kMaxFrames];
+    for (Int32 base = 0; base < len; base += TKeyNoise::kMaxFrames) {
+      const Int32 count = std::min(TKeyNoise::kMaxFrames, len - base);
+      FNoise.DrawFrames(noise, count);
       AddNoise(source1 + base, noise, key1 + base, count);
       if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
     }
-    if (len > 0) {
-      for (int lane = 1; lane < kNoiseLanes; ++lane) {
-        FNoiseState[lane] = key_noise::XorshiftJump(FNoiseState[lane], static_cast<std::uint32_t>(len));
-      }
-    }
     return;
   }
-  float noise[kNoiseLanes];
-  for (Int32 base = 0; base < len; base += kNoiseLanes) {
-    DrawNoise(noise);
-    const Int32 count = std::min<Int32>(kNoiseLanes, len - base);
+  float noise[TKeyNoise::kLanes];
+  for (Int32 base = 0; base < len; base += TKeyNoise::kLanes) {
+    FNoise.Draw(noise);
+    const Int32 count = std::min<Int32>(TKeyNoise::kLanes, len - base);
     AddNoise(source1 + base, noise, key1 + base, count);
     if (key2 != nullptr) AddNoise(source2 + base, noise, key2 + base, count);
   }

@@ -11,6 +11,7 @@
 #include "BuildVariant.h"
 #include "VSTMidiPlugin.h"
 #include "dsp/DownwardExpanderGate.h"
+#include "shell/KeyNoise.h"
 
 class TSideChainFilters;
 
@@ -93,10 +94,6 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void WriteOutputs(const TChannels& channels, Int32 pos, Int32 len, float mix, bool accumulate);
   // The same with each frame's own mix (an Effect glide).
   void WriteGlideOutputs(const TChannels& channels, Int32 pos, Int32 len, const float* mixes, bool accumulate);
-  // Draws one noise value per lane into noise[0..kNoiseLanes).
-  void DrawNoise(float* noise);
-  // Draws as DrawNoise does and answers the first lane's value alone.
-  float DrawFrameNoise();
   // key := source + noise, frame by frame, for one key or (key2 not null) two sharing the noise.
   // FrameNoise: one draw per frame, of which only the first lane is used.
   void FillNoisyKeys(const float* source1, float* key1, const float* source2, float* key2, Int32 len,
@@ -117,9 +114,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   std::atomic<std::uint32_t> FMeterSamples{0};
   float FMeterLeft = 0.0f;
   float FMeterRight = 0.0f;
-  // Independent xorshift generators, one per lane, so that noise is drawn several frames at once.
-  static constexpr int kNoiseLanes = 8;
-  std::uint32_t FNoiseState[kNoiseLanes] = {};
+  TKeyNoise FNoise;
   // A seed handed over by the control thread; the audio thread applies it at its next block.
   std::atomic<std::uint64_t> FPendingSeed{0};
   std::atomic<bool> FSeedPending{false};
