@@ -481,7 +481,13 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
   // Without a setter of the curve, whether it is complete is the same at every frame.
   const bool curveMoves = Values.Threshold != nullptr || Values.Knee != nullptr || Values.Ratio != nullptr;
   if (!curveMoves && count > 0 && GlideCurveSettled()) {
-    RecordSettledGlide(Values, count);
+    RecordFrameSettings(Values, count);
+    return;
+  }
+  if (Values.Threshold != nullptr && Values.Knee == nullptr && Values.Ratio == nullptr && count > 0 &&
+      FGlideCount == 0) {
+    RecordThresholdGlide(Values, count, Key1, Key2);
+    FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
     return;
   }
   for (std::int32_t i = 0; i < count; ++i) {
@@ -510,7 +516,29 @@ void TDownwardExpanderGate::GlideFrames(const TGlideValues& Values, std::int32_t
   if (Values.Threshold != nullptr && count > 0) FThresholdTerm = TCurveShape::ThresholdTerm(FThreshold, FRatio);
 }
 
-void TDownwardExpanderGate::RecordSettledGlide(const TGlideValues& Values, std::int32_t Count) {
+// Every frame's threshold setter leaves the table invalid, and its one-frame block starts the
+// rebuild again (its first entry due, none computed): so every frame reads the formula, with
+// its own threshold and bounds and the ratio and knee that stay.
+void TDownwardExpanderGate::RecordThresholdGlide(const TGlideValues& Values, std::int32_t Count, const float* Key1,
+                                                 const float* Key2) {
+  const bool linked = Key2 != nullptr && FStereoLink.load(std::memory_order_relaxed);
+  const bool second = Key2 != nullptr && !linked;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    const float threshold = Values.Threshold[i];
+    const TCurveBounds bounds(threshold, FLoudFactor, FQuietFactor);
+    FGlideShapes[i] = {threshold, FRatio, FKneeExponent, bounds.Loud(), bounds.Quiet(), true};
+    FGlideInputs[0][i] = linked ? gate_kernels::LinkedKeyLevel(Key1[i], Key2[i]) : gate_kernels::KeyLevel(Key1[i]);
+    FGlideInputs[1][i] = second ? gate_kernels::KeyLevel(Key2[i]) : 0.0f;
+  }
+  FGlideCurveSettled = false;
+  FThreshold = Values.Threshold[Count - 1];
+  UpdateCurveBounds();
+  InvalidateCurve();
+  FCurveIndex = 0;
+  RecordFrameSettings(Values, Count);
+}
+
+void TDownwardExpanderGate::RecordFrameSettings(const TGlideValues& Values, std::int32_t Count) {
   const float* moving[kGlideSettingCount] = {Values.Hold != nullptr ? FGlideCoefs[1] : nullptr,
                                              Values.Attack != nullptr ? FGlideCoefs[0] : nullptr,
                                              Values.Decay != nullptr ? FGlideCoefs[2] : nullptr, Values.Range};

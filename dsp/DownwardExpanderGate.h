@@ -121,9 +121,14 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void SmoothingCoefs(const float* Values, float Scale, std::int32_t Count, float* Coefs) const;
   void GlideFrame(float Key1, const float* Key2);
   void RecordGlideSettings();
-  // The frames of a glide in which only the time constants and the range move while the curve
-  // stays complete: each frame's settings recorded, as GlideFrame does, in one loop.
-  void RecordSettledGlide(const TGlideValues& Values, std::int32_t Count);
+  // Count frames of a glide in which only the time constants and the range move: each frame's
+  // settings recorded, as GlideFrame does, in one loop, and the members left at the last
+  // frame's values.
+  void RecordFrameSettings(const TGlideValues& Values, std::int32_t Count);
+  // Count frames at the start of a glide in which the threshold moves and the ratio and knee
+  // stay (the time constants and the range may move): each frame's levels, curve shape and
+  // settings recorded, as GlideFrame does, in one loop.
+  void RecordThresholdGlide(const TGlideValues& Values, std::int32_t Count, const float* Key1, const float* Key2);
   // Keeps the curve's shape for a frame that reads the formula; answers whether it does.
   bool RecordGlideShape();
   // The inputs of the frames that read the formula, from their levels and shapes.

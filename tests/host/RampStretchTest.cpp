@@ -113,6 +113,12 @@ const TPattern kPatterns[] = {
        P.setParameter(kParamRatio, 0.2f + 0.006f * static_cast<float>(B % 100));
        P.setParameter(kParamKnee, 0.9f - 0.005f * static_cast<float>(B % 100));
      }},
+    {"Threshold and Attack every block, unlinked",
+     [](TCustomVSTMidiPlugin& P, int B) {
+       if (B == 0) P.setParameter(kParamStereoLink, 0.0f);
+       P.setParameter(kParamThreshold, 0.35f + 0.003f * static_cast<float>(B % 90));
+       P.setParameter(kParamAttack, 0.3f + 0.004f * static_cast<float>(B % 70));
+     }},
     {"Threshold and Range every block while listening",
      [](TCustomVSTMidiPlugin& P, int B) {
        if (B == 0) P.setParameter(kParamListen, 1.0f);
