@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "model/ParameterTable.h"
@@ -545,12 +546,47 @@ void MixChannel(const float* dry, const float* wet, float* out, Int32 len, float
 }
 
 // MixChannel frame by frame, each frame with its own mix, as sub-blocks of one frame give it.
-void MixChannelFrames(const float* dry, const float* wet, float* out, Int32 len, const float* mixes,
-                      bool accumulate) {
-  for (Int32 i = 0; i < len; ++i) {
+// Four frames at a time: every frame's candidates are computed and the frame's own is selected
+// (a candidate from a wet value that is not valid is never selected); each lane rounds as the
+// single frame does.
+typedef float TFloat4 __attribute__((vector_size(16)));
+typedef double TDouble4 __attribute__((vector_size(32)));
+
+template <bool Accumulate>
+void MixFrames(const float* dry, const float* wet, float* out, Int32 len, const float* mixes) {
+  Int32 i = 0;
+  for (; i + 4 <= len; i += 4) {
+    TFloat4 mix, dryValues, wetValues, value;
+    std::memcpy(&mix, mixes + i, sizeof mix);
+    std::memcpy(&dryValues, dry + i, sizeof dryValues);
+    std::memcpy(&wetValues, wet + i, sizeof wetValues);
+    const TFloat4 fullyWet = wetValues + 0.0f * dryValues;
+    const TDouble4 wetGain = __builtin_convertvector(mix, TDouble4);
+    const TFloat4 blended = __builtin_convertvector((1.0 - wetGain) * __builtin_convertvector(dryValues, TDouble4) +
+                                                        wetGain * __builtin_convertvector(wetValues, TDouble4),
+                                                    TFloat4);
+    value = mix > 0.0f ? blended : dryValues;
+    value = mix == 1.0f ? fullyWet : value;
+    if constexpr (Accumulate) {
+      TFloat4 previous;
+      std::memcpy(&previous, out + i, sizeof previous);
+      value = previous + value;
+    }
+    std::memcpy(out + i, &value, sizeof value);
+  }
+  for (; i < len; ++i) {
     const float mix = mixes[i];
     const float value = mix == 1.0f ? FullyWet(dry[i], wet[i]) : mix > 0.0f ? Blended(mix, dry[i], wet[i]) : dry[i];
-    out[i] = accumulate ? out[i] + value : value;
+    out[i] = Accumulate ? out[i] + value : value;
+  }
+}
+
+void MixChannelFrames(const float* dry, const float* wet, float* out, Int32 len, const float* mixes,
+                      bool accumulate) {
+  if (accumulate) {
+    MixFrames<true>(dry, wet, out, len, mixes);
+  } else {
+    MixFrames<false>(dry, wet, out, len, mixes);
   }
 }
 

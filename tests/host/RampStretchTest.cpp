@@ -148,8 +148,13 @@ struct TRun {
 
 const TRun kRuns[] = {{512, 44100.0f}, {64, 44100.0f}, {1000, 44100.0f}, {512, 96000.0f}};
 
+// What an accumulating render finds in its outputs before each block.
+constexpr float kAccumulateBase = 0.25f;
+
+// Accumulate: through process(), onto outputs holding kAccumulateBase.
 std::vector<float> Render(const TPattern& Pattern, const TRun& Run, bool Plain,
-                          TDownwardExpanderGate::TKernelChoice Kernels, const std::vector<std::vector<float>>& In) {
+                          TDownwardExpanderGate::TKernelChoice Kernels, const std::vector<std::vector<float>>& In,
+                          bool Accumulate = false) {
   const int Block = Run.Block;
   TCustomVSTMidiPlugin plugin(&SilentHost);
   plugin.UsePlainRampFrames(Plain);
@@ -159,7 +164,8 @@ std::vector<float> Render(const TPattern& Pattern, const TRun& Run, bool Plain,
   plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, Run.SampleRate);
   plugin.dispatcher(vst::effSetBlockSize, 0, Block, nullptr, 0.0f);
   plugin.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f);
-  std::vector<std::vector<float>> out(variant::kNumOutputs, std::vector<float>(kFrames));
+  std::vector<std::vector<float>> out(variant::kNumOutputs,
+                                      std::vector<float>(kFrames, Accumulate ? kAccumulateBase : 0.0f));
   std::vector<float*> inputs(variant::kNumInputs), outputs(variant::kNumOutputs);
   int index = 0;
   for (int frame = 0; frame + Block <= kFrames; frame += Block, ++index) {
@@ -168,7 +174,11 @@ std::vector<float> Render(const TPattern& Pattern, const TRun& Run, bool Plain,
       inputs[static_cast<std::size_t>(c)] = const_cast<float*>(In[static_cast<std::size_t>(c)].data()) + frame;
     for (int c = 0; c < variant::kNumOutputs; ++c)
       outputs[static_cast<std::size_t>(c)] = out[static_cast<std::size_t>(c)].data() + frame;
-    plugin.processReplacing(inputs.data(), outputs.data(), Block);
+    if (Accumulate) {
+      plugin.process(inputs.data(), outputs.data(), Block);
+    } else {
+      plugin.processReplacing(inputs.data(), outputs.data(), Block);
+    }
   }
   std::vector<float> all;
   for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
@@ -205,6 +215,26 @@ TEST(RampStretch, EveryAutomationPatternGivesTheSameBitsAsOneSubBlockPerFrame) {
         }
       }
     }
+  }
+}
+
+// The accumulating entry adds to the outputs exactly what the replacing one writes, also while
+// ramps run frames together and Effect or the gate's parameters glide.
+TEST(RampStretch, AccumulatingAddsWhatReplacingWrites) {
+  const auto in = Inputs();
+  const TRun run = {512, 44100.0f};
+  for (const char* name : {"a switch every block", "Effect every block", "Attack every block"}) {
+    SCOPED_TRACE(name);
+    const TPattern* pattern = nullptr;
+    for (const TPattern& candidate : kPatterns)
+      if (std::string(candidate.Name) == name) pattern = &candidate;
+    ASSERT_NE(pattern, nullptr);
+    const auto replaced = Render(*pattern, run, false, TDownwardExpanderGate::TKernelChoice::Automatic, in);
+    const auto accumulated = Render(*pattern, run, false, TDownwardExpanderGate::TKernelChoice::Automatic, in, true);
+    ASSERT_EQ(replaced.size(), accumulated.size());
+    std::vector<float> expected(replaced.size());
+    for (std::size_t i = 0; i < replaced.size(); ++i) expected[i] = kAccumulateBase + replaced[i];
+    EXPECT_EQ(FirstDifference(expected, accumulated), -1);
   }
 }
 
