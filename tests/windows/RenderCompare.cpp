@@ -49,7 +49,7 @@ int Compare(const std::string& first, const std::string& second, double toleranc
   long differing = 0;
   for (std::size_t c = 0; c < a.Channels.size(); ++c) {
     for (std::size_t i = 0; i < a.Channels[c].size(); ++i) {
-      const double difference = std::fabs(static_cast<double>(a.Channels[c][i]) - b.Channels[c][i]);
+      const double difference = std::fabs(static_cast<double>(a.Channels[c][i]) - static_cast<double>(b.Channels[c][i]));
       differing += difference != 0.0 ? 1 : 0;
       if (!(difference <= largest)) largest = difference;  // a NaN counts as the largest
     }
