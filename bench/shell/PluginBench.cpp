@@ -2,6 +2,7 @@
 // through its entry point as a host loads it. Figures are nanoseconds per sample frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,61 +39,117 @@ std::vector<float> BurstThenSilence(unsigned seed) {
 
 enum class TAutomation { None, Threshold, Attack, Range, LowCut, Silence, Switch, MidiChannel, Effect, EffectGlide };
 
-void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
-  testhost::TPluginLibrary library(testhost::PluginPath(build));
-  testhost::TPluginInstance plugin(library);
-  plugin.Start(44100.0f, kBlock);
-  std::vector<std::vector<float>> in;
-  for (int c = 0; c < inputs; ++c) {
-    const auto seed = static_cast<unsigned>(c + 1);
-    in.push_back(automation == TAutomation::Silence ? BurstThenSilence(seed) : RealisticSignal(seed));
-  }
-  std::vector<std::vector<float>> out(static_cast<std::size_t>(outputs), std::vector<float>(kBlock));
-  std::vector<float*> inPointers(static_cast<std::size_t>(inputs)), outPointers(static_cast<std::size_t>(outputs));
-  for (int c = 0; c < outputs; ++c) outPointers[static_cast<std::size_t>(c)] = out[static_cast<std::size_t>(c)].data();
-  vst::AEffect* effect = plugin.Effect();
-  int position = 0;
-  if (automation == TAutomation::Silence) {
-    // The burst, then 30 s of silence for the gate to close all the way before timing starts;
-    // the timed blocks are silence alone.
-    for (int frame = 0; frame < 44100 * 31; frame += kBlock) {
-      const int offset = frame < kSignalFrames - kBlock ? frame : kSignalFrames - kBlock;
-      for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + offset;
-      effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
+// One instance of a build with its input signal, stepped a block at a time as a host does: the
+// automation's setParameter, then processReplacing.
+class TBenchPlugin {
+ public:
+  TBenchPlugin(const char* build, int inputs, int outputs, TAutomation automation)
+      : FLibrary(testhost::PluginPath(build)),
+        FPlugin(FLibrary),
+        FAutomation(automation),
+        FOut(static_cast<std::size_t>(outputs), std::vector<float>(kBlock)),
+        FInPointers(static_cast<std::size_t>(inputs)),
+        FOutPointers(static_cast<std::size_t>(outputs)) {
+    FPlugin.Start(44100.0f, kBlock);
+    for (int c = 0; c < inputs; ++c) {
+      const auto seed = static_cast<unsigned>(c + 1);
+      FIn.push_back(automation == TAutomation::Silence ? BurstThenSilence(seed) : RealisticSignal(seed));
     }
-    position = kSignalFrames - kBlock;
-  }
-  int block = 0;
-  for (auto _ : state) {
-    for (int c = 0; c < inputs; ++c) inPointers[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].data() + position;
-    if (automation == TAutomation::Threshold) {
-      effect->setParameter(effect, kParamThreshold, 0.3f + 0.002f * static_cast<float>(block % 100));
-    } else if (automation == TAutomation::Attack) {
-      effect->setParameter(effect, kParamAttack, 0.3f + 0.002f * static_cast<float>(block % 100));
-    } else if (automation == TAutomation::Range) {
-      effect->setParameter(effect, kParamRange, 0.3f + 0.002f * static_cast<float>(block % 100));
-    } else if (automation == TAutomation::LowCut) {
-      effect->setParameter(effect, kParamLowCut, 0.2f + 0.003f * static_cast<float>(block % 100));
-    } else if (automation == TAutomation::Switch) {
-      effect->setParameter(effect, kParamDucking, static_cast<float>(block % 2));
-    } else if (automation == TAutomation::MidiChannel) {
-      effect->setParameter(effect, kParamMidiChannel, static_cast<float>(block % 17) / 16.0f);
-    } else if (automation == TAutomation::Effect) {
-      effect->setParameter(effect, kParamEffect, 1.0f);  // a host writing back the value it reads
-    } else if (automation == TAutomation::EffectGlide) {
-      effect->setParameter(effect, kParamEffect, static_cast<float>(block % 2));  // always gliding
+    for (int c = 0; c < outputs; ++c) FOutPointers[static_cast<std::size_t>(c)] = FOut[static_cast<std::size_t>(c)].data();
+    if (automation == TAutomation::Silence) {
+      // The burst, then 30 s of silence for the gate to close all the way before timing starts;
+      // the timed blocks are silence alone.
+      for (int frame = 0; frame < 44100 * 31; frame += kBlock) {
+        Process(frame < kSignalFrames - kBlock ? frame : kSignalFrames - kBlock);
+      }
+      FPosition = kSignalFrames - kBlock;
     }
-    effect->processReplacing(effect, inPointers.data(), outPointers.data(), kBlock);
-    benchmark::DoNotOptimize(out[0][0]);
-    position += kBlock;
-    if (position + kBlock > kSignalFrames) position = automation == TAutomation::Silence ? kSignalFrames - kBlock : 0;
-    ++block;
   }
+
+  void Block() {
+    Automate();
+    Process(FPosition);
+    benchmark::DoNotOptimize(FOut[0][0]);
+    FPosition += kBlock;
+    if (FPosition + kBlock > kSignalFrames) FPosition = FAutomation == TAutomation::Silence ? kSignalFrames - kBlock : 0;
+    ++FBlock;
+  }
+
+ private:
+  void Automate() {
+    vst::AEffect* effect = FPlugin.Effect();
+    const float step = static_cast<float>(FBlock % 100);
+    switch (FAutomation) {
+      case TAutomation::Threshold: effect->setParameter(effect, kParamThreshold, 0.3f + 0.002f * step); break;
+      case TAutomation::Attack: effect->setParameter(effect, kParamAttack, 0.3f + 0.002f * step); break;
+      case TAutomation::Range: effect->setParameter(effect, kParamRange, 0.3f + 0.002f * step); break;
+      case TAutomation::LowCut: effect->setParameter(effect, kParamLowCut, 0.2f + 0.003f * step); break;
+      case TAutomation::Switch: effect->setParameter(effect, kParamDucking, static_cast<float>(FBlock % 2)); break;
+      case TAutomation::MidiChannel:
+        effect->setParameter(effect, kParamMidiChannel, static_cast<float>(FBlock % 17) / 16.0f);
+        break;
+      // A host writing back the value it reads.
+      case TAutomation::Effect: effect->setParameter(effect, kParamEffect, 1.0f); break;
+      // Always gliding.
+      case TAutomation::EffectGlide: effect->setParameter(effect, kParamEffect, static_cast<float>(FBlock % 2)); break;
+      default: break;
+    }
+  }
+
+  void Process(int position) {
+    for (std::size_t c = 0; c < FIn.size(); ++c) FInPointers[c] = FIn[c].data() + position;
+    vst::AEffect* effect = FPlugin.Effect();
+    effect->processReplacing(effect, FInPointers.data(), FOutPointers.data(), kBlock);
+  }
+
+  testhost::TPluginLibrary FLibrary;
+  testhost::TPluginInstance FPlugin;
+  TAutomation FAutomation;
+  std::vector<std::vector<float>> FIn;
+  std::vector<std::vector<float>> FOut;
+  std::vector<float*> FInPointers;
+  std::vector<float*> FOutPointers;
+  int FPosition = 0;
+  int FBlock = 0;
+};
+
+void ReportFrames(benchmark::State& state) {
   state.counters["ns/frame"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["x realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 44100.0,
                                                     benchmark::Counter::kIsRate);
+}
+
+void ProcessBuild(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
+  TBenchPlugin plugin(build, inputs, outputs, automation);
+  for (auto _ : state) plugin.Block();
+  ReportFrames(state);
+}
+
+// A row beside its steady state: each iteration times one block of an automated instance and one
+// of a steady one on the same input, so that whatever slows the machine for a while slows both
+// (the ratio is the figure to compare; "ns/frame" and "steady ns/frame" are each instance's).
+void ProcessPaired(benchmark::State& state, const char* build, int inputs, int outputs, TAutomation automation) {
+  TBenchPlugin automated(build, inputs, outputs, automation);
+  TBenchPlugin steady(build, inputs, outputs, TAutomation::None);
+  using TClock = std::chrono::steady_clock;
+  TClock::duration automatedTime{};
+  TClock::duration steadyTime{};
+  for (auto _ : state) {
+    const auto start = TClock::now();
+    automated.Block();
+    const auto middle = TClock::now();
+    steady.Block();
+    steadyTime += TClock::now() - middle;
+    automatedTime += middle - start;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  const double automatedNs = std::chrono::duration<double, std::nano>(automatedTime).count() / frames;
+  const double steadyNs = std::chrono::duration<double, std::nano>(steadyTime).count() / frames;
+  state.counters["ns/frame"] = automatedNs;
+  state.counters["steady ns/frame"] = steadyNs;
+  state.counters["ratio"] = automatedNs / steadyNs;
 }
 
 #define ZUL5_PLUGIN_BENCH(build, inputs, outputs)                                                   \
@@ -112,5 +169,19 @@ void ProcessBuild(benchmark::State& state, const char* build, int inputs, int ou
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
 ZUL5_PLUGIN_BENCH(ZUL5_Stereo_SC, 4, 2);
 ZUL5_PLUGIN_BENCH(ZUL5_Mono_SC, 2, 1);
+
+#define ZUL5_PAIRED_BENCH(build, inputs, outputs)                                                           \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_switch, #build, inputs, outputs, TAutomation::Switch);             \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_midi_channel, #build, inputs, outputs, TAutomation::MidiChannel);  \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_effect_written_back, #build, inputs, outputs, TAutomation::Effect); \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_effect_gliding, #build, inputs, outputs, TAutomation::EffectGlide); \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_threshold, #build, inputs, outputs, TAutomation::Threshold);       \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_attack, #build, inputs, outputs, TAutomation::Attack);             \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_range, #build, inputs, outputs, TAutomation::Range);               \
+  BENCHMARK_CAPTURE(ProcessPaired, build##_locut, #build, inputs, outputs, TAutomation::LowCut)
+
+ZUL5_PAIRED_BENCH(ZUL5_Stereo, 2, 2);
+ZUL5_PAIRED_BENCH(ZUL5_Stereo_SC, 4, 2);
+ZUL5_PAIRED_BENCH(ZUL5_Mono_SC, 2, 1);
 
 }  // namespace
