@@ -744,6 +744,7 @@ void TDownwardExpanderGate::RunGlideChannel(int Channel, bool Ducking, float& Ex
         cascade.Run(settingsOf(0), restWork, restCount, restInputs(0, restCount));
       }
     } else if (sameHold) {
+      // The hold coefficient stays through these frames, so its first value stands for all.
       const bool coefsValid = gate_kernels::AreUnitCoefs(hold + first, 1) &&
                               gate_kernels::AreUnitCoefs(attack + first, restCount) &&
                               gate_kernels::AreUnitCoefs(decay + first, restCount);
