@@ -69,6 +69,34 @@ bool MergeMeter(std::atomic<float>& Meter, float Extreme, bool Ducking) {
   }
 }
 
+// The leading frames a settled channel's state covers, with the settled value in Work for them:
+// those whose keys are quiet enough for an input of 1.0 (QuietFrames(Frames) counts them) where
+// that is the value, then those whose inputs equal it, looked at kSettledProbe frames at a time
+// (Probe(First, Frames) puts their inputs into Work and answers whether they lie in [1, 2]).
+// Ready: the inputs the last probe computed beyond the covered frames; ReadyInRange: its answer.
+struct TSettledLead {
+  std::int32_t Covered;
+  std::int32_t Ready;
+  bool ReadyInRange;
+};
+
+template <typename TProbe, typename TQuietFrames>
+TSettledLead SettledLead(const THoldCascade& Channel, float* Work, std::int32_t Count, const TProbe& Probe,
+                         const TQuietFrames& QuietFrames) {
+  const float value = Channel.SettledValue();
+  TSettledLead lead{value == 1.0f ? QuietFrames(Count) : 0, 0, true};
+  std::fill(Work, Work + lead.Covered, value);
+  while (lead.Covered < Count) {
+    const std::int32_t probe = std::min(kSettledProbe, Count - lead.Covered);
+    lead.ReadyInRange = Probe(lead.Covered, probe);
+    const std::int32_t equal = Channel.SettledFrames(Work + lead.Covered, probe);
+    lead.Covered += equal;
+    lead.Ready = probe - equal;
+    if (equal < probe) break;
+  }
+  return lead;
+}
+
 // Fills Work[0..Count) with a channel's envelope values. Inputs(First, Out, Frames) writes the
 // hold-stage inputs of frames First .. First + Frames to Out and answers whether they lie in
 // [1, 2]; it runs inside the cascade's loop where that kernel applies, before it otherwise.
@@ -87,17 +115,13 @@ bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float
     // known to be that value without computing them. The rest is looked at a few frames at a
     // time, so that a chunk that leaves the state early still runs the detector inside the
     // cascade's loop.
-    const float value = Channel.SettledValue();
-    first = value == 1.0f ? QuietFrames(Count) : 0;
-    std::fill(Work, Work + first, value);
-    while (first < Count) {
-      const std::int32_t probe = std::min(kSettledProbe, Count - first);
-      readyInRange = Inputs(first, Work + first, probe);
-      const std::int32_t equal = Channel.SettledFrames(Work + first, probe);
-      first += equal;
-      ready = probe - equal;
-      if (equal < probe) break;
-    }
+    const auto probe = [&Inputs, Work](std::int32_t First, std::int32_t Frames) {
+      return Inputs(First, Work + First, Frames);
+    };
+    const TSettledLead lead = SettledLead(Channel, Work, Count, probe, QuietFrames);
+    first = lead.Covered;
+    ready = lead.Ready;
+    readyInRange = lead.ReadyInRange;
     if (first == Count) return true;
   }
   float* rest = Work + first;
@@ -697,17 +721,7 @@ std::int32_t TDownwardExpanderGate::SettledGlideFrames(const gate_kernels::THold
   bool finite = true;  // without an early exit, so that the loop can run in vector lanes
   for (std::int32_t i = 0; i < Count; ++i) finite &= std::isfinite(attack[i]);
   if (!finite) return 0;
-  const float value = Cascade.SettledValue();
-  std::int32_t first = value == 1.0f ? QuietFrames(Count) : 0;
-  std::fill(Work, Work + first, value);
-  while (first < Count) {
-    const std::int32_t probe = std::min(kSettledProbe, Count - first);
-    Inputs(first, probe);
-    const std::int32_t equal = Cascade.SettledFrames(Work + first, probe);
-    first += equal;
-    if (equal < probe) break;
-  }
-  return first;
+  return SettledLead(Cascade, Work, Count, Inputs, QuietFrames).Covered;
 }
 
 // Inputs(First, Frames) puts the hold-stage inputs of those frames into the channel's work and

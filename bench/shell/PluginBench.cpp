@@ -166,10 +166,6 @@ void ProcessPaired(benchmark::State& state, const char* build, int inputs, int o
   BENCHMARK_CAPTURE(ProcessBuild, build##_effect_gliding, #build, inputs, outputs, TAutomation::EffectGlide); \
   BENCHMARK_CAPTURE(ProcessBuild, build##_silence_after_burst, #build, inputs, outputs, TAutomation::Silence)
 
-ZUL5_PLUGIN_BENCH(ZUL5_Stereo, 2, 2);
-ZUL5_PLUGIN_BENCH(ZUL5_Stereo_SC, 4, 2);
-ZUL5_PLUGIN_BENCH(ZUL5_Mono_SC, 2, 1);
-
 #define ZUL5_PAIRED_BENCH(build, inputs, outputs)                                                           \
   BENCHMARK_CAPTURE(ProcessPaired, build##_switch, #build, inputs, outputs, TAutomation::Switch);             \
   BENCHMARK_CAPTURE(ProcessPaired, build##_midi_channel, #build, inputs, outputs, TAutomation::MidiChannel);  \
@@ -180,8 +176,12 @@ ZUL5_PLUGIN_BENCH(ZUL5_Mono_SC, 2, 1);
   BENCHMARK_CAPTURE(ProcessPaired, build##_range, #build, inputs, outputs, TAutomation::Range);               \
   BENCHMARK_CAPTURE(ProcessPaired, build##_locut, #build, inputs, outputs, TAutomation::LowCut)
 
-ZUL5_PAIRED_BENCH(ZUL5_Stereo, 2, 2);
-ZUL5_PAIRED_BENCH(ZUL5_Stereo_SC, 4, 2);
-ZUL5_PAIRED_BENCH(ZUL5_Mono_SC, 2, 1);
+#define ZUL5_BUILD_BENCHES(build, inputs, outputs) \
+  ZUL5_PLUGIN_BENCH(build, inputs, outputs);        \
+  ZUL5_PAIRED_BENCH(build, inputs, outputs)
+
+ZUL5_BUILD_BENCHES(ZUL5_Stereo, 2, 2);
+ZUL5_BUILD_BENCHES(ZUL5_Stereo_SC, 4, 2);
+ZUL5_BUILD_BENCHES(ZUL5_Mono_SC, 2, 1);
 
 }  // namespace
