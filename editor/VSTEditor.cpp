@@ -86,6 +86,7 @@ void TVSTEditor::ApplyZoom(int Step) {
   WriteUserSetting(kZoomSetting, std::to_string(Step));
   const int shown = FShownZoom;
   FShownZoom = Step;  // what getRect answers while the host resizes
+  FPlugin->BeginHostCallBatch();
   const bool resized = FEffect != nullptr && FEffect->sizeWindow(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
   if (!resized) {
     FShownZoom = shown;

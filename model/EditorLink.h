@@ -27,6 +27,9 @@ class TEditorPluginInterface {
   // Tells the host (automation, begin and end of an edit, update display). The editor calls it
   // only on a thread the host called it on, with none of its own locks held.
   virtual void NotifyHost(THostNotice Notice, std::int32_t Index, float Value) = 0;
+  // Comes first on the delivering thread before each batch of NotifyHost calls and before a
+  // request for a new window size: what a host needs done on that thread before it is told.
+  virtual void BeginHostCallBatch() {}
   virtual void GetCurrentProgram(TProgramRecord& Record) const = 0;
   // Linear gains 0..1 of the two gain meters.
   virtual void GetGainMeters(float& Left, float& Right) = 0;

@@ -117,6 +117,11 @@ bool DescribePin(Int32 index, Int32 count, vst::VstPinProperties* properties) {
 
 }  // namespace
 
+bool TCustomVSTMidiPlugin::getEffectName(char* name) {
+  vst::CopyHostText(name, variant::kEffectName, vst::kVstMaxEffectNameLen);
+  return true;
+}
+
 bool TCustomVSTMidiPlugin::getInputProperties(Int32 index, vst::VstPinProperties* properties) {
   return DescribePin(index, variant::kNumInputs, properties);
 }

@@ -34,6 +34,7 @@ class TCustomVSTMidiPlugin : public TVSTMidiPlugin {
   void ApplyParameter(int Index) override;
   bool ReapplyChangesNothing(int Index) const override;
   void GetGainMeters(float& Left, float& Right) override;
+  bool getEffectName(char* name) override;
   std::string AboutTitle() const override { return variant::kAboutTitle; }
   bool SingleChannel() const override { return variant::kMono; }
   void SetMidiKeyLeft(float Level) override { FMidiKeyLeft = Level; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
@@ -75,7 +76,18 @@ Int32 CountdownAfter(Int32 Countdown, Int32 Frames) {
   return Countdown > 0 ? std::max<Int32>(Countdown - Frames, 0) : Countdown;
 }
 
+// What Ardour and the hosts built on it answer for their vendor, whichever version.
+constexpr std::string_view kArdourVendor = "Linux Audio Systems";
+
 }  // namespace
+
+std::string TVSTMidiPlugin::AskHostVendor() {
+  // Room beyond the 64 characters a host may write, and a terminating zero in any case.
+  char vendor[vst::kVstMaxVendorStrLen + 64] = {};
+  CallHost(vst::audioMasterGetVendorString, 0, 0, vendor);
+  vendor[sizeof vendor - 1] = '\0';
+  return vendor;
+}
 
 TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
@@ -87,6 +99,7 @@ TVSTMidiPlugin::TVSTMidiPlugin(vst::HostCallback audioMaster)
   FCurProgram.store(0, std::memory_order_relaxed);
   FProgramPending.store(true, std::memory_order_release);
   SetupIdentity();
+  FHostNeedsTimeFirst = AskHostVendor() == kArdourVendor;
   // The processing relies on IEEE results, never on traps.
   fpu::MaskFloatingPointExceptions();
   for (int i = 0; i < kNumPrograms; ++i) InitProgram(FPrograms[i], i);
@@ -167,6 +180,14 @@ void TVSTMidiPlugin::NotifyHost(THostNotice notice, Int32 index, float value) {
     case THostNotice::EndEdit: CallHost(vst::audioMasterEndEdit, index); break;
     case THostNotice::UpdateDisplay: updateDisplay(); break;
   }
+}
+
+// Ardour hands the editor's calls from its own editor thread, which lacks the session's tempo
+// map: recording them into an automation list kept in beat time (plug-ins on MIDI tracks and
+// busses, or added by scripts) would reach a null map. Asking for the time first makes Ardour
+// fetch its map for the asking thread. Only the pointer's side effect matters here.
+void TVSTMidiPlugin::BeginHostCallBatch() {
+  if (FHostNeedsTimeFirst) CallHost(vst::audioMasterGetTime, 0, vst::kVstTempoValid);
 }
 
 void TVSTMidiPlugin::RequestRefresh(int Level) {
@@ -469,6 +490,10 @@ Int32 TVSTMidiPlugin::processEvents(vst::VstEvents* events) {
                              static_cast<std::uint8_t>(midi->midiData[3]), static_cast<std::uint8_t>(midi->detune));
   }
   return 1;
+}
+
+bool TVSTMidiPlugin::canParameterBeAutomated(Int32 index) {
+  return ValidIndex(index, kNumParams) && index != kParamReserved1 && index != kParamReserved2;
 }
 
 bool TVSTMidiPlugin::getEffectName(char* name) {

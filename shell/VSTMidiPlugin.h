@@ -49,6 +49,8 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   Int32 processEvents(vst::VstEvents* events) override;
   bool getProgramNameIndexed(Int32 category, Int32 index, char* text) override;
   bool getEffectName(char* name) override;
+  // The two reserved parameters are no automation lanes.
+  bool canParameterBeAutomated(Int32 index) override;
   bool getVendorString(char* text) override;
   bool getProductString(char* text) override;
   Int32 getVendorVersion() override { return 1020; }
@@ -95,6 +97,7 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
   // The editor's view of the plug-in.
   void StoreParameter(Int32 index, float value) override { setParameter(index, value); }
   void NotifyHost(THostNotice notice, Int32 index, float value) override;
+  void BeginHostCallBatch() override;
   TMidiHandler* LearnHandler() override;
 
  protected:
@@ -145,5 +148,10 @@ class TVSTMidiPlugin : public vst::AudioEffectX, public TMidiPluginInterface, pu
 
  private:
   void SetupIdentity();
+  // The host's vendor string; empty when it gives none.
+  std::string AskHostVendor();
+  // Ardour (and the hosts built on it) crash when a thread of theirs without the session's tempo
+  // map records automation in beat time; asking for the time gives the asking thread that map.
+  bool FHostNeedsTimeFirst = false;
   std::vector<std::uint8_t> FChunk;  // the last chunk handed to the host
 };

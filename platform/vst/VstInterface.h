@@ -190,6 +190,7 @@ enum HostOpcode : Int32 {
   audioMasterSizeWindow = 15,
   audioMasterGetSampleRate = 16,
   audioMasterGetBlockSize = 17,
+  audioMasterGetVendorString = 32,
   audioMasterUpdateDisplay = 42,
   audioMasterBeginEdit = 43,
   audioMasterEndEdit = 44,
@@ -209,6 +210,8 @@ enum VirtualKey : Int32 {
 };
 
 enum : Int32 { kVstMidiType = 1 };
+// The part of the time information audioMasterGetTime is asked for (its value argument).
+enum : Int32 { kVstTempoValid = 1 << 10 };
 enum : Int32 { kVstPinIsActive = 1 << 0, kVstPinIsStereo = 1 << 1, kVstPinUseSpeaker = 1 << 2 };
 enum : Int32 { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2 };
 

@@ -16,15 +16,16 @@ using testhost::TPluginLibrary;
 
 struct TBuild {
   const char* Name;
+  const char* EffectName;  // what hosts list; files and chunks keep "ZUL-5"
   vst::Int32 UniqueID;
   vst::Int32 Inputs;
   vst::Int32 Outputs;
 };
 
 const TBuild kBuilds[] = {
-    {"ZUL5_Mono_SC", 0x5176316D, 2, 1},
-    {"ZUL5_Stereo_SC", 0x51763173, 4, 2},
-    {"ZUL5_Stereo", 0x5176316E, 2, 2},
+    {"ZUL5_Mono_SC", "ZUL-5 Mono SC", 0x5176316D, 2, 1},
+    {"ZUL5_Stereo_SC", "ZUL-5 Stereo SC", 0x51763173, 4, 2},
+    {"ZUL5_Stereo", "ZUL-5 Stereo", 0x5176316E, 2, 2},
 };
 
 class Identity : public ::testing::TestWithParam<TBuild> {
@@ -60,7 +61,7 @@ TEST_P(Identity, RecordCarriesTheBuildsValues) {
 }
 
 TEST_P(Identity, HostQueriesAnswerAsDocumented) {
-  EXPECT_EQ(plugin->Text(vst::effGetEffectName), "ZUL-5");
+  EXPECT_EQ(plugin->Text(vst::effGetEffectName), GetParam().EffectName);
   EXPECT_EQ(plugin->Text(vst::effGetVendorString), "Quelvorn Audio");
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(plugin->Text(vst::effGetProductString), "ZUL-5 Version: 1.02");
@@ -68,7 +69,10 @@ TEST_P(Identity, HostQueriesAnswerAsDocumented) {
   EXPECT_EQ(plugin->Dispatch(vst::effGetPlugCategory), 1);
   EXPECT_EQ(plugin->Dispatch(vst::effGetVstVersion), 2400);
   EXPECT_EQ(plugin->Dispatch(vst::effGetTailSize), 0);
-  for (vst::Int32 i : {0, 10, 18}) EXPECT_EQ(plugin->Dispatch(vst::effCanBeAutomated, i), 1);
+  // The 17 real parameters are automation lanes; the two reserved ones and indices outside the
+  // table are not.
+  for (vst::Int32 i = -1; i <= 19; ++i)
+    EXPECT_EQ(plugin->Dispatch(vst::effCanBeAutomated, i), i >= 0 && i < 17 ? 1 : 0) << "parameter " << i;
   EXPECT_EQ(plugin->Dispatch(vst::effGetProgram), 0);
   EXPECT_EQ(plugin->GetParameter(0), 1.0f);
   EXPECT_EQ(plugin->Text(vst::effGetProgramName), "Noise Gate");

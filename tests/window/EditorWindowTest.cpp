@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +47,37 @@ std::recursive_mutex* gHostAutomationLock = nullptr;
 testsupport::TX11TestHost* gResizingHost = nullptr;
 std::vector<std::pair<int, int>> gSizeRequests;
 
-vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void*, float opt) {
+// The vendor string the host answers (none when empty). Ardour's, "Linux Audio Systems", comes
+// with Ardour's weakness: a thread of the host's that has not asked for the time since the host
+// last entered the plug-in on it has no tempo map, and a call that records automation there
+// would crash the real host. Such calls are counted here instead.
+std::string gHostVendor;
+constexpr const char* kArdourVendor = "Linux Audio Systems";
+thread_local bool tHostTimeAsked = false;
+std::atomic<int> gTimeRequests{0};
+std::atomic<int> gCallsWithoutTime{0};
+
+bool RecordsAutomation(vst::Int32 Opcode) {
+  return Opcode == vst::audioMasterAutomate || Opcode == vst::audioMasterBeginEdit || Opcode == vst::audioMasterEndEdit ||
+         Opcode == vst::audioMasterUpdateDisplay || Opcode == vst::audioMasterSizeWindow;
+}
+
+// The host enters the plug-in on this thread: whatever it fetched for the thread before is gone.
+void HostEntersPlugin() { tHostTimeAsked = false; }
+
+vst::IntPtr RecordingHost(vst::AEffect*, vst::Int32 opcode, vst::Int32 index, vst::IntPtr value, void* ptr, float opt) {
   if (opcode == vst::audioMasterVersion) return 2400;
+  if (opcode == vst::audioMasterGetVendorString) {
+    if (gHostVendor.empty() || ptr == nullptr) return 0;
+    std::snprintf(static_cast<char*>(ptr), vst::kVstMaxVendorStrLen + 1, "%s", gHostVendor.c_str());
+    return 1;
+  }
+  if (opcode == vst::audioMasterGetTime) {
+    tHostTimeAsked = true;
+    ++gTimeRequests;
+    return 0;
+  }
+  if (gHostVendor == kArdourVendor && RecordsAutomation(opcode) && !tHostTimeAsked) ++gCallsWithoutTime;
   if (opcode == vst::audioMasterSizeWindow) {
     gSizeRequests.emplace_back(index, static_cast<int>(value));
     if (gResizingHost == nullptr) return 0;
@@ -123,7 +153,10 @@ class TEditorUnderTest {
     }
     return result;
   }
-  void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
+  void Close() {
+    HostEntersPlugin();
+    Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);
+  }
   // After the editor built its panel and window anew (a new zoom step).
   void Reacquire() {
     Panel = Editor().Panel();
@@ -132,6 +165,7 @@ class TEditorUnderTest {
 
   // What the host does between two looks at the plug-in.
   void Serve() {
+    HostEntersPlugin();
     switch (FMode) {
       case THostMode::Idle: Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); break;
       case THostMode::EventProc: FHost.Dispatch(Child, Proc); break;
@@ -313,6 +347,58 @@ TEST_P(EditorWindowTest, EveryHostCallComesOnTheHostsThread) {
   ASSERT_FALSE(threads.empty());
   if (GetParam() == THostMode::OwnThread) return;  // no host thread to speak of
   for (const std::thread::id& thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+// In Ardour, every batch of calls from the editor (gestures, a reset's update display, the size
+// of a new zoom step) comes after a request for the time on the same thread; another host is
+// never asked for the time.
+TEST_P(EditorWindowTest, ArdourIsAskedForTheTimeBeforeEachBatchOfCalls) {
+  testsupport::TScopedEnvironment user("ZUL5_USER_SETTINGS_FILE", (Folder.Path() / "user.conf").string());
+  for (const char* vendor : {kArdourVendor, "Another Host Maker"}) {
+    SCOPED_TRACE(vendor);
+    const bool ardour = std::string(vendor) == kArdourVendor;
+    gHostVendor = vendor;
+    gTimeRequests = 0;
+    gCallsWithoutTime = 0;
+    TEditorUnderTest editor(Host, GetParam());
+    editor.Editor().SetZoom(100);
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    TCustomVSTMidiPlugin& plugin = *editor.Plugin;
+    TPluginGUI* panel = editor.Panel;
+    ASSERT_TRUE(editor.WaitUntil([&] { return panel->FHostValues[1] == plugin.getParameter(1); }));
+    const std::size_t first = CallCount();
+    editor.Drag(*panel->ThresholdKnob, 24);
+    EXPECT_TRUE(editor.WaitUntil([&] { return !CallsSince(first).empty() && CallsSince(first).back() == "E1"; }));
+    const auto [x, y] = editor.At(*panel->HoldKnob, panel->HoldKnob->Width() / 2, panel->HoldKnob->Height() / 2);
+    Host.MoveTo(editor.Child, x, y);
+    Host.Wheel(3);
+    editor.Click(*panel->ListenButton, 15, 15);
+    editor.Click(*panel->ResetButton, 26, 9);  // update display
+    EXPECT_TRUE(editor.WaitUntil([&] {
+      const auto calls = CallsSince(first);
+      return std::find(calls.begin(), calls.end(), "E11") != calls.end();
+    }));
+    editor.ServeFor(100ms);
+    // A new zoom step asks the host for a new size from its idle call.
+    editor.Click(panel->RowControl(panel::TRow::ZoomButton), 20, 10);
+    TZoomMenu& menu = *panel->ZoomMenu();
+    ASSERT_TRUE(editor.WaitUntil([&] { return menu.Visible(); }));
+    const TRect item = menu.ItemRect(panel::ZoomStepIndex(150));
+    editor.Click(menu, (item.Left + item.Right) / 2 - menu.Left(), (item.Top + item.Bottom) / 2 - menu.Top());
+    editor.ServeFor(50ms);
+    HostEntersPlugin();
+    plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(gSizeRequests.empty());
+    editor.ServeFor(50ms);
+    editor.Close();
+    EXPECT_EQ(gCallsWithoutTime.load(), 0) << "calls that would have crashed Ardour";
+    if (ardour)
+      EXPECT_GT(gTimeRequests.load(), 0);
+    else
+      EXPECT_EQ(gTimeRequests.load(), 0) << "only Ardour is asked for the time";
+    gSizeRequests.clear();
+  }
+  gHostVendor.clear();
 }
 
 // Closing in the middle of a drag: nothing waits, nothing the host was owed is lost, and the
