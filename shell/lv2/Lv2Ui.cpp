@@ -9,6 +9,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <cerrno>  // program_invocation_short_name
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -106,7 +107,8 @@ TLv2UiHost HostOf(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function W
   host.Write = [Write, Controller](std::uint32_t Port, float Value) {
     Write(Controller, Port, sizeof(float), 0, &Value);
   };
-  if (const LV2UI_Touch* touch = Features.Touch)
+  const LV2UI_Touch* touch = Features.Touch;
+  if (touch != nullptr && !HostHoldsTouchedWrites(program_invocation_short_name))
     host.Touch = [touch](std::uint32_t Port, bool Grabbed) { touch->touch(touch->handle, Port, Grabbed); };
   host.Resize = [&Ui](int Width, int Height) { return Ui.Resize(Width, Height); };
   return host;

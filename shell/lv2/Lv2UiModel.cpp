@@ -6,6 +6,8 @@
 #include "model/ParameterText.h"
 #include "shell/CustomVSTMidiPlugin.h"
 
+bool HostHoldsTouchedWrites(std::string_view ProgramName) { return ProgramName == "qtractor"; }
+
 namespace {
 
 // The host of the UI's own plug-in object: the UI model, through the record's host field.

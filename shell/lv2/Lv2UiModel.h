@@ -15,12 +15,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "model/EditorLink.h"
 #include "shell/lv2/Lv2Layout.h"
 
 class TCustomVSTMidiPlugin;
+
+// Whether the host process named ProgramName holds back the port writes of a touched control and
+// records only the last of them, at the release. Qtractor does: a drag framed by touch leaves
+// one automation node there, so in Qtractor the UI sends the writes alone, each of which it
+// records (as it records the VST build's automate calls and ignores their begin and end).
+bool HostHoldsTouchedWrites(std::string_view ProgramName);
 
 // The host's side of the UI; Touch and Resize may be empty.
 struct TLv2UiHost {

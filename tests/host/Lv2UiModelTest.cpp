@@ -79,6 +79,16 @@ TEST_F(Lv2UiModelTest, AGestureReachesTheHostInOrderAndOnlyWhenFlushed) {
   EXPECT_EQ(Shown(kParamThreshold), 0.5f) << "the panel's value is stored at once";
 }
 
+// Qtractor records a touched control's writes only at the release (one node for a whole drag),
+// so there the UI leaves touch out; every other host gets it.
+TEST(Lv2UiHostTest, OnlyQtractorIsSpokenToWithoutTouch) {
+  const std::pair<const char*, bool> cases[] = {
+      {"qtractor", true}, {"ardour-7.3.0", false}, {"ardour-8.12.0", false}, {"jalv.gtk3", false},
+      {"Qtractor", false}, {"qtractor2", false},   {"", false},
+  };
+  for (const auto& [program, holds] : cases) EXPECT_EQ(HostHoldsTouchedWrites(program), holds) << program;
+}
+
 TEST_F(Lv2UiModelTest, PortEventsSetThePanelsValuesAndEchoesChangeNothing) {
   const std::uint32_t port = PortOf(kParamRatio);
   EXPECT_TRUE(Model->PortEvent(port, 7.0f));
