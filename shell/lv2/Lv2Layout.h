@@ -26,9 +26,23 @@ constexpr int ControlOf(int Parameter) {
   return -1;
 }
 
-// What a control port shows for a parameter's normalised value: its value in display units.
+// The ports that take whole numbers (lv2:integer): the side-chain source and the MIDI channel
+// (both also lv2:enumeration) and the two key notes.
+constexpr bool IsWholeNumberPort(int Parameter) {
+  return Parameter == kParamSideChain || Parameter == kParamMidiChannel || Parameter == kParamLowKey ||
+         Parameter == kParamHighKey;
+}
+
+// What a control port shows for a parameter's normalised value: its value in display units. A
+// whole-number port shows exactly the whole number the plug-in takes (the stored value, mapped
+// and rounded as the processing does), never a fraction a host would cut to its neighbour; a
+// switch shows 0 or 1.
 inline float DisplayOf(int Parameter, float Normalised) {
   const TParameterInfo& info = ParameterInfo[Parameter];
+  if (IsWholeNumberPort(Parameter)) {
+    const float mapped = MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(Parameter, Normalised));
+    return static_cast<float>(RoundClamped(mapped, static_cast<int>(info.DspMin), static_cast<int>(info.DspMax)));
+  }
   return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
 }
 

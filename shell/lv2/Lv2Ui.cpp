@@ -173,7 +173,8 @@ void PortEvent(LV2UI_Handle Handle, uint32_t Port, uint32_t Size, uint32_t Forma
 int Idle(LV2UI_Handle Handle) {
   auto& ui = *static_cast<TUi*>(Handle);
   ui.Editor->idle();
-  ui.Model->FlushToHost();
+  // A loaded program or bank, or a reset, is shown from the next idle call on.
+  if (ui.Model->FlushToHost()) ui.Editor->RequestRefresh(3);
   ui.CheckAskedSize();
   return 0;
 }

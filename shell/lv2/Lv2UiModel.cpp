@@ -56,7 +56,7 @@ void TLv2UiModel::Queue(const TPortCall& Call) {
   FQueued.push_back(Call);
 }
 
-void TLv2UiModel::FlushToHost() {
+bool TLv2UiModel::FlushToHost() {
   std::vector<TPortCall> calls;
   {
     std::lock_guard<std::mutex> lock(FQueueLock);
@@ -73,7 +73,9 @@ void TLv2UiModel::FlushToHost() {
     FHostDisplay[control] = lv2_layout::DisplayOf(parameter, call.Value);
     FHost.Write(call.Port, FHostDisplay[control]);
   }
-  if (FChangedByCommand.exchange(false, std::memory_order_acquire)) WriteChangedPorts();
+  if (!FChangedByCommand.exchange(false, std::memory_order_acquire)) return false;
+  WriteChangedPorts();
+  return true;
 }
 
 void TLv2UiModel::WriteChangedPorts() {

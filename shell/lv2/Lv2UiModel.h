@@ -48,8 +48,9 @@ class TLv2UiModel final : public TEditorPluginInterface {
   // a changed parameter.
   bool PortEvent(std::uint32_t Port, float Value);
   // On the host's thread: the queued writes and touches, then the ports of every value a
-  // command (reset, file load) changed.
-  void FlushToHost();
+  // command (reset, file load) changed. True when a command changed what the panel shows: the
+  // panel's editor hears of the plug-in object's changes only through the UI.
+  bool FlushToHost();
 
   // The editor's side.
   void StoreParameter(std::int32_t Index, float Value) override;

@@ -3,15 +3,19 @@
 // moved, echoes of our own writes change nothing, and the meters are the meter ports' values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "editor/EditorWindowClient.h"
 #include "editor/PanelTable.h"
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
+#include "midi/CustomMidiHandler.h"
 #include "model/ParameterTable.h"
+#include "model/ParameterText.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
 #include "shell/lv2/Lv2Layout.h"
@@ -77,6 +81,62 @@ TEST_F(Lv2UiModelTest, AGestureReachesTheHostInOrderAndOnlyWhenFlushed) {
                                        {'r', port, 0.0f}};
   EXPECT_EQ(Calls, expected);
   EXPECT_EQ(Shown(kParamThreshold), 0.5f) << "the panel's value is stored at once";
+}
+
+// The whole number the plug-in takes for a stepped parameter (switches: 0 or 1), read from what
+// it applied, not computed here.
+int Taken(TCustomVSTMidiPlugin& Plugin, int Parameter) {
+  Plugin.ApplyAllNow();
+  switch (Parameter) {
+    case kParamSideChain: return Plugin.KeySource();
+    case kParamMidiChannel: return Plugin.MidiHandler()->MidiChannel();
+    case kParamLowKey: return Plugin.MidiHandler()->KeyNoteLeft();
+    case kParamHighKey: return Plugin.MidiHandler()->KeyNoteRight();
+    default: return Plugin.CurrentValue(Parameter) >= 0.5f ? 1 : 0;
+  }
+}
+
+// Every port marked integer, enumeration or toggled carries exactly the whole number the plug-in
+// takes, both ways: a stored value that is no whole number (a key of 59.69 plays note 60) goes
+// out as that number, a host that writes it back moves nothing, and every whole number a host
+// writes is the one the plug-in takes.
+TEST_F(Lv2UiModelTest, SteppedPortsCarryTheWholeNumberThePluginTakes) {
+  const int stepped[] = {kParamEffect,   kParamDucking,     kParamStereoLink, kParamListen,
+                         kParamSideChain, kParamMidiChannel, kParamLowKey,     kParamHighKey};
+  TCustomVSTMidiPlugin& plugin = Model->Plugin();
+  for (const int parameter : stepped) {
+    const TParameterInfo& info = ParameterInfo[parameter];
+    const std::uint32_t port = PortOf(parameter);
+    for (int whole = static_cast<int>(info.DisplayMin); whole <= static_cast<int>(info.DisplayMax); ++whole) {
+      SCOPED_TRACE(std::string(ParameterNames[parameter]) + " " + std::to_string(whole));
+      // In: the host writes the number.
+      Calls.clear();
+      Model->PortEvent(port, static_cast<float>(whole));
+      EXPECT_EQ(Taken(plugin, parameter), whole);
+      Model->FlushToHost();
+      EXPECT_TRUE(Calls.empty()) << "nothing goes back";
+      // Out: stored values around the number, as programs and files hold them.
+      for (const double offset : {-0.45, -0.3, 0.0, 0.3, 0.45}) {
+        const double display = std::clamp(whole + offset, static_cast<double>(info.DisplayMin),
+                                          static_cast<double>(info.DisplayMax));
+        const float stored = NormalisedFromDisplay(parameter, display);
+        Calls.clear();
+        Model->StoreParameter(parameter, stored);
+        Model->NotifyHost(THostNotice::Automate, parameter, stored);
+        Model->FlushToHost();
+        ASSERT_EQ(Calls.size(), 1u);
+        const float sent = Calls.front().Value;
+        EXPECT_EQ(sent, std::nearbyint(sent)) << "a whole number";
+        EXPECT_EQ(static_cast<int>(sent), Taken(plugin, parameter)) << "stored " << stored;
+        // The host keeps the number and hands it back: nothing moves.
+        Calls.clear();
+        Model->PortEvent(port, sent);
+        Model->FlushToHost();
+        EXPECT_EQ(Shown(parameter), stored);
+        EXPECT_TRUE(Calls.empty());
+      }
+    }
+  }
 }
 
 // Qtractor records a touched control's writes only at the release (one node for a whole drag),

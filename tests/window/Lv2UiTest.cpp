@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
+#include "shell/CustomVSTMidiPlugin.h"
 #include "support/Lv2TestInstance.h"
 #include "window/X11TestHost.h"
 
@@ -126,6 +128,12 @@ class TLv2UiHost {
     }
     FWindow.Button(false);
     IdleFor(50ms);
+  }
+  // The host moves a control (its own slider, a preset, automation) and tells the UI.
+  void HostSets(int Parameter, float Value) {
+    Dsp.Control(Parameter) = Value;
+    const auto port = static_cast<uint32_t>(FVariant.Layout.FirstControl() + lv2_layout::ControlOf(Parameter));
+    FUi->port_event(FHandle, port, sizeof(float), 0, &Value);
   }
   float Meter() { return Dsp.Controls[static_cast<std::size_t>(FVariant.Layout.FirstMeter())]; }
   Window UiWindow() const { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(Widget)); }
@@ -293,6 +301,66 @@ TEST_F(Lv2UiTest, AKnobDragReachesThePluginAndTheMetersComeBack) {
         changed += open[static_cast<std::size_t>(row * 514 + column)] != shut[static_cast<std::size_t>(row * 514 + column)];
     EXPECT_GT(changed, meter.Width * 4) << "the meter fell";
   }
+}
+
+// Whatever changes what the plug-in plays reaches the panel within a few idle calls, whichever
+// side made the change: a program loaded through the panel's Load button (its file chosen in a
+// zenity stand-in), a preset the host applies port by port, one control the host moves. The
+// panel then shows exactly what a panel opened afresh on the same ports shows.
+TEST_F(Lv2UiTest, ThePanelShowsWhatThePluginPlaysWhicheverSideChangedIt) {
+  const std::filesystem::path programs = Folder.Path() / "bin";
+  std::filesystem::create_directories(programs);
+  const std::string answer = Folder.File("answer.txt");
+  std::ofstream(programs / "zenity") << "#!/bin/sh\n/bin/cat '" << answer << "'\n";
+  std::filesystem::permissions(programs / "zenity", std::filesystem::perms::owner_all);
+  testsupport::TScopedEnvironment path("PATH", programs.string());
+  testsupport::TScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  testsupport::TScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+  // "Tight Drum Gate" as a program file.
+  const std::string drums = Folder.File("drums.qvp");
+  {
+    TCustomVSTMidiPlugin writer([](vst::AEffect*, vst::Int32, vst::Int32, vst::IntPtr, void*, float) -> vst::IntPtr { return 0; });
+    writer.setProgram(8);
+    ASSERT_TRUE(writer.SaveProgramFile(drums));
+  }
+  TProgramRecord drumProgram{}, voiceProgram{};
+  FillFactoryProgram(drumProgram, 8);
+  FillFactoryProgram(voiceProgram, 3);
+
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  ASSERT_TRUE(host.Open(0.0f));
+  host.IdleFor(80ms);
+  const auto shown = [&] { return XHost.Capture(XHost.Children(host.UiWindow()).at(0), 514, 414); };
+  const auto reopened = [&] {
+    host.Close();
+    EXPECT_TRUE(host.Open(0.0f));
+    host.IdleFor(100ms);
+    return shown();
+  };
+  const auto first = shown();
+
+  std::ofstream(answer) << drums << "\n";
+  host.Click(XHost.Children(host.UiWindow()).at(0), panel::PanelBounds(panel::Row(panel::TRow::LoadButton)));
+  const float drumThreshold = lv2_layout::DisplayOf(kParamThreshold, drumProgram.Values[kParamThreshold]);
+  for (int i = 0; i < 100 && host.Dsp.Control(kParamThreshold) != drumThreshold; ++i) host.IdleFor(20ms);
+  ASSERT_EQ(host.Dsp.Control(kParamThreshold), drumThreshold) << "the loaded program reached the host's ports";
+  host.IdleFor(100ms);
+  const auto loaded = shown();
+  EXPECT_TRUE(loaded != first);
+  EXPECT_TRUE(loaded == reopened()) << "a loaded program";
+
+  for (const int parameter : lv2_layout::kControlParameters)
+    host.HostSets(parameter, lv2_layout::DisplayOf(parameter, voiceProgram.Values[parameter]));
+  host.IdleFor(100ms);
+  const auto preset = shown();
+  EXPECT_TRUE(preset != loaded);
+  EXPECT_TRUE(preset == reopened()) << "a host preset";
+
+  host.HostSets(kParamThreshold, -5.0f);
+  host.IdleFor(100ms);
+  const auto control = shown();
+  EXPECT_TRUE(control != preset);
+  EXPECT_TRUE(control == reopened()) << "a host control";
 }
 
 // With access to the instance, the panel's MIDI learn arms the instance's own handler: a

@@ -66,10 +66,7 @@ std::string Number(double Value) {
 double ProgramValue(int Program, int Parameter) {
   TProgramRecord record{};
   FillFactoryProgram(record, Program);
-  const double value = lv2_layout::DisplayOf(Parameter, UsableValue(Parameter, record.Values[Parameter]));
-  const bool whole = IsSwitchParameter(Parameter) || Parameter == kParamSideChain || Parameter == kParamMidiChannel ||
-                     Parameter == kParamLowKey || Parameter == kParamHighKey;
-  return whole ? std::round(value) : value;
+  return lv2_layout::DisplayOf(Parameter, UsableValue(Parameter, record.Values[Parameter]));
 }
 
 // The value a new instance starts with: the first factory program's.
@@ -134,7 +131,7 @@ void ScalePoints(std::ostream& Out, int Parameter) {
 void ControlPort(std::ostream& Out, int Index, int Parameter) {
   const TParameterInfo& info = ParameterInfo[Parameter];
   const bool enumerated = Parameter == kParamSideChain || Parameter == kParamMidiChannel;
-  const bool integer = enumerated || Parameter == kParamLowKey || Parameter == kParamHighKey;
+  const bool integer = lv2_layout::IsWholeNumberPort(Parameter);
   Out << "  [\n    a lv2:InputPort, lv2:ControlPort ;\n    lv2:index " << Index << " ;\n    lv2:symbol \""
       << Symbol(ParameterNames[Parameter]) << "\" ;\n    lv2:name \"" << ParameterNames[Parameter] << "\" ;\n"
       << "    lv2:default " << Number(DefaultOf(Parameter))
