@@ -2,6 +2,8 @@
 // what the editor may reach of a plug-in instance when the host grants it access to the instance.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/BuildVariant.h"
 #include "shell/lv2/Lv2Layout.h"
 
@@ -12,3 +14,6 @@ inline constexpr lv2_layout::TVariant kThisVariant =
 
 // The MIDI handler of the LV2 instance Handle (an instance of this binary's plug-in).
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle);
+// The control values the instance Handle last took from its ports, in display units, one per
+// control port into Values; answers how many runs the instance has had (each takes every port).
+std::uint32_t Lv2InstanceTakenControls(void* Handle, float* Values);

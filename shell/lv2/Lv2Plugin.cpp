@@ -12,6 +12,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -43,7 +44,10 @@ vst::IntPtr SilentHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr
 struct TInstance {
   std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
   std::vector<void*> Ports = std::vector<void*>(static_cast<std::size_t>(kLayout.PortCount()), nullptr);
-  float Shown[kControls];  // the control values last taken, in display units
+  // The control values last taken, in display units; the editor reads them through instance
+  // access while the audio thread writes them.
+  std::atomic<float> Shown[kControls];
+  std::atomic<std::uint32_t> Runs{0};  // counts the runs, each of which takes every port's value
   LV2_URID MidiEvent = 0;
   LV2_URID AtomChunk = 0, ProgramKey = 0;  // the state's type and key
   std::vector<float> Silence = std::vector<float>(kChunkFrames, 0.0f);
@@ -88,7 +92,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
   // sets nothing.
   for (int c = 0; c < kControls; ++c) {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    instance->Shown[c] = lv2_layout::DisplayOf(parameter, plugin.getParameter(parameter));
+    instance->Shown[c].store(lv2_layout::DisplayOf(parameter, plugin.getParameter(parameter)), std::memory_order_relaxed);
   }
   plugin.dispatcher(vst::effOpen, 0, 0, nullptr, 0.0f);
   plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(Rate));
@@ -114,8 +118,8 @@ void TakeControls(TInstance& I) {
     const auto* port = static_cast<const float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstControl() + c)]);
     if (port == nullptr) continue;
     const float value = *port;
-    if (!std::isfinite(value) || value == I.Shown[c]) continue;
-    I.Shown[c] = value;
+    if (!std::isfinite(value) || value == I.Shown[c].load(std::memory_order_relaxed)) continue;
+    I.Shown[c].store(value, std::memory_order_relaxed);
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
     I.Plugin->setParameter(parameter, NormalisedFromDisplay(parameter, value));
   }
@@ -149,6 +153,7 @@ void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, vst::Int32 F
 void Run(LV2_Handle Handle, uint32_t SampleCount) {
   auto& I = *static_cast<TInstance*>(Handle);
   TakeControls(I);
+  I.Runs.fetch_add(1, std::memory_order_release);
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(I.Ports[static_cast<std::size_t>(kLayout.MidiInput())]);
   const auto total = static_cast<vst::Int32>(std::min<uint32_t>(SampleCount, 0x7fffffff));
   for (vst::Int32 done = 0; done < total; done += kChunkFrames) {
@@ -223,6 +228,13 @@ const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Acti
 
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle) {
   return Handle != nullptr ? static_cast<TInstance*>(Handle)->Plugin->LearnHandler() : nullptr;
+}
+
+std::uint32_t Lv2InstanceTakenControls(void* Handle, float* Values) {
+  const auto& instance = *static_cast<const TInstance*>(Handle);
+  const std::uint32_t runs = instance.Runs.load(std::memory_order_acquire);
+  for (int c = 0; c < kControls; ++c) Values[c] = instance.Shown[c].load(std::memory_order_relaxed);
+  return runs;
 }
 
 extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t Index) {

@@ -38,6 +38,7 @@ struct TUi {
   std::unique_ptr<TPluginEditor> Editor;
   std::unique_ptr<TPanelHolder> Holder;
   const LV2UI_Resize* HostResize = nullptr;
+  void* Instance = nullptr;  // the plug-in instance, where the host grants access to it
   // A size asked of the host, checked once its time is up; zero for none.
   int AskedWidth = 0, AskedHeight = 0;
   TClock::time_point AskedAt{};
@@ -126,6 +127,7 @@ bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, 
   Ui.Holder = TPanelHolder::Open(Features.Parent, width, height);
   if (Ui.Holder == nullptr) return false;
   Ui.HostResize = Features.Resize;
+  Ui.Instance = Features.Instance;
   Ui.Editor->open(Ui.Holder->Handle());
   if (Ui.HostResize != nullptr) Ui.HostResize->ui_resize(Ui.HostResize->handle, width, height);
   return true;
@@ -175,6 +177,11 @@ int Idle(LV2UI_Handle Handle) {
   ui.Editor->idle();
   // A loaded program or bank, or a reset, is shown from the next idle call on.
   if (ui.Model->FlushToHost()) ui.Editor->RequestRefresh(3);
+  if (ui.Instance != nullptr) {
+    float taken[lv2_layout::kControlParameters.size()];
+    const std::uint32_t runs = Lv2InstanceTakenControls(ui.Instance, taken);
+    if (ui.Model->FollowInstance(taken, runs)) ui.Editor->RequestRefresh(1);
+  }
   ui.CheckAskedSize();
   return 0;
 }

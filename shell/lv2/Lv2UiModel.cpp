@@ -1,6 +1,7 @@
 #include "shell/lv2/Lv2UiModel.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "model/ParameterText.h"
@@ -29,6 +30,7 @@ TLv2UiModel::TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMi
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
     FHostNormalised[c] = FPlugin->getParameter(parameter);
     FHostDisplay[c] = lv2_layout::DisplayOf(parameter, FHostNormalised[c]);
+    FInstanceDiffers[c] = std::numeric_limits<float>::quiet_NaN();
   }
   FMeters[0].store(1.0f, std::memory_order_relaxed);
   FMeters[1].store(1.0f, std::memory_order_relaxed);
@@ -51,6 +53,27 @@ bool TLv2UiModel::PortEvent(std::uint32_t Port, float Value) {
   return true;
 }
 
+bool TLv2UiModel::FollowInstance(const float* Taken, std::uint32_t Runs) {
+  // Long enough for a host to pass a write on to the instance (Qtractor does so every 66 ms).
+  constexpr std::chrono::milliseconds kWriteOnItsWay{500};
+  if (Runs == FInstanceRuns) return false;  // nothing taken since the last look
+  FInstanceRuns = Runs;
+  const auto now = std::chrono::steady_clock::now();
+  bool changed = false;
+  for (int c = 0; c < kControls; ++c) {
+    const float taken = Taken[c];
+    if (taken == FHostDisplay[c] || now - FWrittenAt[c] < kWriteOnItsWay) {
+      FInstanceDiffers[c] = std::numeric_limits<float>::quiet_NaN();
+    } else if (taken != FInstanceDiffers[c]) {
+      FInstanceDiffers[c] = taken;  // seen once: confirmed by the next look
+    } else {
+      FInstanceDiffers[c] = std::numeric_limits<float>::quiet_NaN();
+      changed = PortEvent(PortOf(c), taken) || changed;
+    }
+  }
+  return changed;
+}
+
 void TLv2UiModel::Queue(const TPortCall& Call) {
   std::lock_guard<std::mutex> lock(FQueueLock);
   FQueued.push_back(Call);
@@ -71,6 +94,7 @@ bool TLv2UiModel::FlushToHost() {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(control)];
     FHostNormalised[control] = call.Value;
     FHostDisplay[control] = lv2_layout::DisplayOf(parameter, call.Value);
+    FWrittenAt[control] = std::chrono::steady_clock::now();
     FHost.Write(call.Port, FHostDisplay[control]);
   }
   if (!FChangedByCommand.exchange(false, std::memory_order_acquire)) return false;
@@ -85,6 +109,7 @@ void TLv2UiModel::WriteChangedPorts() {
     if (value == FHostNormalised[c]) continue;
     FHostNormalised[c] = value;
     FHostDisplay[c] = lv2_layout::DisplayOf(parameter, value);
+    FWrittenAt[c] = std::chrono::steady_clock::now();
     FHost.Write(PortOf(c), FHostDisplay[c]);
   }
 }

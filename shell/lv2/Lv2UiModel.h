@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +52,14 @@ class TLv2UiModel final : public TEditorPluginInterface {
   // command (reset, file load) changed. True when a command changed what the panel shows: the
   // panel's editor hears of the plug-in object's changes only through the UI.
   bool FlushToHost();
+  // With access to the instance, on the host's thread: the control values the instance took
+  // in its last run (display units, one per control) and its count of runs. A host may set
+  // ports without telling the UI (Qtractor applies LV2 presets so). A value the instance has
+  // taken in two looks with runs between that is not what the UI knows is taken as a port
+  // event: one look could see a run from before the host's latest port event. A control the
+  // UI wrote to a moment ago, whose writes may still be on their way, is passed over. True
+  // when the panel must show a changed parameter.
+  bool FollowInstance(const float* Taken, std::uint32_t Runs);
 
   // The editor's side.
   void StoreParameter(std::int32_t Index, float Value) override;
@@ -90,5 +99,10 @@ class TLv2UiModel final : public TEditorPluginInterface {
   // display value last written to it or heard from it (an echo of a write changes nothing).
   float FHostNormalised[kControls];
   float FHostDisplay[kControls];
+  // For FollowInstance: the instance's count of runs at the last look; per control, a value the
+  // instance took that differs from the host's (NaN for none), and when the UI last wrote to it.
+  std::uint32_t FInstanceRuns = 0;
+  float FInstanceDiffers[kControls];
+  std::chrono::steady_clock::time_point FWrittenAt[kControls]{};
   std::atomic<float> FMeters[2];
 };

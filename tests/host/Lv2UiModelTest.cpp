@@ -139,6 +139,41 @@ TEST_F(Lv2UiModelTest, SteppedPortsCarryTheWholeNumberThePluginTakes) {
   }
 }
 
+// Values the instance takes that the UI was not told of reach the panel once two looks after
+// runs agree, but not while the UI's own writes of that control are on their way.
+TEST_F(Lv2UiModelTest, ThePanelFollowsWhatTheInstanceTakes) {
+  float taken[lv2_layout::kControlParameters.size()];
+  for (std::size_t c = 0; c < lv2_layout::kControlParameters.size(); ++c)
+    taken[c] = lv2_layout::DisplayOf(lv2_layout::kControlParameters[c], Shown(lv2_layout::kControlParameters[c]));
+  const int threshold = lv2_layout::ControlOf(kParamThreshold);
+  const int range = lv2_layout::ControlOf(kParamRange);
+  std::uint32_t runs = 0;
+  taken[threshold] = -30.0f;
+  EXPECT_FALSE(Model->FollowInstance(taken, ++runs)) << "one look may see a run from before the host's port event";
+  EXPECT_FALSE(Model->FollowInstance(taken, runs)) << "no run since";
+  EXPECT_TRUE(Model->FollowInstance(taken, ++runs));
+  EXPECT_EQ(Shown(kParamThreshold), NormalisedFromDisplay(kParamThreshold, -30.0));
+  EXPECT_FALSE(Model->FollowInstance(taken, ++runs)) << "nothing new";
+
+  // The host told the UI of a new value before the instance took it: no flicker back.
+  Model->PortEvent(static_cast<std::uint32_t>(PortOf(kParamThreshold)), -40.0f);
+  EXPECT_FALSE(Model->FollowInstance(taken, ++runs));
+  taken[threshold] = -40.0f;
+  EXPECT_FALSE(Model->FollowInstance(taken, ++runs));
+  EXPECT_EQ(Shown(kParamThreshold), NormalisedFromDisplay(kParamThreshold, -40.0));
+
+  // A drag of Range: the instance lags behind the writes.
+  Model->NotifyHost(THostNotice::BeginEdit, kParamRange, 0.0f);
+  for (const float value : {0.6f, 0.7f, 0.8f}) {
+    Model->StoreParameter(kParamRange, value);
+    Model->NotifyHost(THostNotice::Automate, kParamRange, value);
+  }
+  Model->FlushToHost();
+  taken[range] = lv2_layout::DisplayOf(kParamRange, 0.6f);
+  for (int look = 0; look < 3; ++look) EXPECT_FALSE(Model->FollowInstance(taken, ++runs));
+  EXPECT_EQ(Shown(kParamRange), 0.8f) << "the knob stays where the user holds it";
+}
+
 // Qtractor records a touched control's writes only at the release (one node for a whole drag),
 // so there the UI leaves touch out; every other host gets it.
 TEST(Lv2UiHostTest, OnlyQtractorIsSpokenToWithoutTouch) {

@@ -103,6 +103,10 @@ class TLv2UiHost {
           plane[static_cast<std::size_t>(i)] = Level * static_cast<float>(std::sin(0.0654 * (block * kBlock + i)));
       Dsp.Run(kBlock);
     }
+    TellMeters();
+  }
+  // Hands the meter ports' values to the UI.
+  void TellMeters() {
     for (int m = 0; m < FVariant.Layout.Meters; ++m) {
       const auto port = static_cast<uint32_t>(FVariant.Layout.FirstMeter() + m);
       FUi->port_event(FHandle, port, sizeof(float), 0, &Dsp.Controls[port]);
@@ -329,11 +333,13 @@ TEST_F(Lv2UiTest, ThePanelShowsWhatThePluginPlaysWhicheverSideChangedIt) {
 
   TLv2UiHost host(XHost, lv2_layout::kStereo);
   ASSERT_TRUE(host.Open(0.0f));
+  host.TellMeters();
   host.IdleFor(80ms);
   const auto shown = [&] { return XHost.Capture(XHost.Children(host.UiWindow()).at(0), 514, 414); };
   const auto reopened = [&] {
     host.Close();
     EXPECT_TRUE(host.Open(0.0f));
+    host.TellMeters();
     host.IdleFor(100ms);
     return shown();
   };
@@ -361,6 +367,20 @@ TEST_F(Lv2UiTest, ThePanelShowsWhatThePluginPlaysWhicheverSideChangedIt) {
   const auto control = shown();
   EXPECT_TRUE(control != preset);
   EXPECT_TRUE(control == reopened()) << "a host control";
+
+  // A host that sets the ports and tells the UI nothing (Qtractor applies its LV2 presets so):
+  // the panel follows what the instance takes once it runs.
+  for (const int parameter : lv2_layout::kControlParameters)
+    host.Dsp.Control(parameter) = lv2_layout::DisplayOf(parameter, drumProgram.Values[parameter]);
+  host.IdleFor(50ms);
+  EXPECT_TRUE(shown() == control) << "nothing changes before the instance runs";
+  for (int look = 0; look < 3; ++look) {  // the host keeps running the plug-in
+    host.RunTone(0.0f, 0.02);
+    host.IdleFor(30ms);
+  }
+  const auto untold = shown();
+  EXPECT_TRUE(untold != control);
+  EXPECT_TRUE(untold == reopened()) << "a preset the UI was not told of";
 }
 
 // With access to the instance, the panel's MIDI learn arms the instance's own handler: a
