@@ -8,6 +8,7 @@
 
 #include "midi/MidiHandler.h"
 #include "platform/dialogs/DialogService.h"
+#include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
 
@@ -109,7 +110,8 @@ void TPluginGUI::KnobMouseDown(TCustomDIBControl& Sender, TMouseButton Button, T
   FResetOnRelease = (Shift & ssDouble) != 0 ? Sender.Tag : -1;
 }
 
-// A Ctrl-click or a double-click resets the knob on release; the release ends the gesture.
+// A Ctrl-click or a double-click resets the knob on release (to the value a new instance starts
+// with); the release ends the gesture.
 void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TShiftState Shift, int, int) {
   if (Button != TMouseButton::mbLeft) return;
   auto& knob = static_cast<TQVDIBKnob&>(Sender);
@@ -120,10 +122,10 @@ void TPluginGUI::KnobMouseUp(TCustomDIBControl& Sender, TMouseButton Button, TSh
 
 void TPluginGUI::ResetKnob(TQVDIBKnob& Knob) {
   const int i = Knob.Tag;
-  const float standard = ParameterInfo[i].Default;
-  Store(i, standard);
+  const float start = StartingValue(i);
+  Store(i, start);
   ShowHostValue(i);  // the knob's position and its value field
-  SendAsGesture(i, standard);
+  SendAsGesture(i, start);
 }
 
 void TPluginGUI::ButtonClick(TCustomDIBControl& Sender) {

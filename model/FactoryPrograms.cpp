@@ -41,3 +41,5 @@ void FillFactoryProgram(TProgramRecord& record, int i) {
   std::memset(record.Reserved109, 0, sizeof record.Reserved109);
   std::memset(record.Reserved160, 0, sizeof record.Reserved160);
 }
+
+float StartingValue(int Index) { return FactoryPrograms[0][Index]; }

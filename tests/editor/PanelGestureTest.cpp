@@ -11,6 +11,7 @@
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
 #include "editor/VSTEditor.h"
+#include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -111,8 +112,8 @@ TEST_F(PanelGestureTest, ADoubleClickResetsAKnobLikeCtrlClick) {
   Idle();
   Click(*Panel->AttackKnob, 20, 20);
   Click(*Panel->AttackKnob, 20, 20, ssDouble);
-  EXPECT_EQ(Plugin->getParameter(2), ParameterInfo[2].Default);
-  EXPECT_EQ(Panel->AttackKnob->Position(), static_cast<int>(1000 * ParameterInfo[2].Default));
+  EXPECT_EQ(Plugin->getParameter(2), StartingValue(2));
+  EXPECT_EQ(Panel->AttackKnob->Position(), static_cast<int>(1000 * StartingValue(2)));
   EXPECT_EQ(Heard(), (TCalls{"B2", "E2", "B2", "A2", "E2"}));
 }
 
@@ -137,11 +138,11 @@ TEST_F(PanelGestureTest, AKnobNeverShowsAValueThePluginDoesNotHold) {
   Move(knob, 42, 22);  // 20 px up: 400 + 20 x 800 / 200 = 480
   Release(knob, 42, 22);
   ASSERT_EQ(knob.Position(), 480);
-  Click(knob, 42, 42, ssCtrl);  // back to the default, 800
-  ASSERT_EQ(knob.Position(), 800);
+  Click(knob, 42, 42, ssCtrl);  // back to where a new instance starts, 304
+  ASSERT_EQ(knob.Position(), 304);
   Press(knob, 42, 42);
-  Move(knob, 42, 122);  // 80 px down: 800 - 320 = 480, the position reported before the reset
-  Release(knob, 42, 122);
+  Move(knob, 42, -2);  // 44 px up: 304 + 176 = 480, the position reported before the reset
+  Release(knob, 42, -2);
   Idle();
   EXPECT_EQ(knob.Position(), 480);
   EXPECT_EQ(Plugin->getParameter(1), 480.0f / 800.0f);

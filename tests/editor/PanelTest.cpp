@@ -17,6 +17,7 @@
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
+#include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 
 namespace {
@@ -162,19 +163,23 @@ TEST_F(PanelTest, ADraggedKnobSendsItsValueAndStaysPutAtTheNextRefresh) {
   EXPECT_EQ(gAutomation.size(), 1u);
 }
 
-TEST_F(PanelTest, CtrlClickResetsToTheDefaultAndSendsWithoutTouchingTheLearnTarget) {
+// A reset goes to where a new instance starts (the first factory program), not to the
+// parameter table's defaults (Threshold at 0 dB would shut the gate on everything).
+TEST_F(PanelTest, CtrlClickResetsToTheStartingValueAndSendsWithoutTouchingTheLearnTarget) {
+  Plugin->setParameter(1, 0.9f);
+  Plugin->setParameter(10, 1.0f);
   Idle();
   Midi().SetLearnTarget(7);
   Click(*Panel->ThresholdKnob, 42, 42, ssCtrl);
   Click(*Panel->SideChainSourceKnob, 2, 2, ssCtrl);  // outside the Cut margins: still a Ctrl-click
   Click(*Panel->AttackKnob, 42, 42);                 // no Ctrl: nothing
   EXPECT_EQ(Told(),
-            (std::vector<std::pair<int, float>>{{1, ParameterInfo[1].Default}, {10, ParameterInfo[10].Default}}));
-  EXPECT_EQ(Panel->ThresholdKnob->Position(), 800);
-  EXPECT_EQ(Panel->ThresholdLabel->Caption(), "0.00 dB");
+            (std::vector<std::pair<int, float>>{{1, StartingValue(1)}, {10, StartingValue(10)}}));
+  EXPECT_EQ(Panel->ThresholdKnob->Position(), 304);
+  EXPECT_EQ(Panel->ThresholdLabel->Caption(), "-49.6 dB");
   EXPECT_EQ(Panel->SideChainSourceKnob->Position(), 0);
   EXPECT_EQ(Midi().LearnTarget(), 7);
-  EXPECT_EQ(Plugin->getParameter(1), 1.0f);
+  EXPECT_EQ(Plugin->getParameter(1), 0.38f);
 }
 
 TEST_F(PanelTest, SwitchesAndSelectorsSendTheirValuesAndBecomeTheLearnTarget) {

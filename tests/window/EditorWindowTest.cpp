@@ -24,6 +24,7 @@
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
 #include "shell/CustomVSTMidiPlugin.h"
+#include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "window/X11TestHost.h"
 
@@ -282,12 +283,12 @@ TEST_P(EditorWindowTest, KnobDragsFineDragsAndCtrlClickReachTheParameterAndTheHo
 
   const std::size_t first = AutomationCount();
   editor.Click(knob, knob.Width() / 2, knob.Height() / 2, XK_Control_L);
-  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(1) == ParameterInfo[1].Default; }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(1) == StartingValue(1); }));
   // The host hears of it on its next call (or, from a host that never calls, from our thread).
   EXPECT_TRUE(editor.WaitUntil([&] { return !AutomationSince(first).empty(); }));
   const auto sent = AutomationSince(first);
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back(), std::make_pair(1, ParameterInfo[1].Default));
+  EXPECT_EQ(sent.back(), std::make_pair(1, StartingValue(1)));
 }
 
 TEST_P(EditorWindowTest, SwitchSpinABAndTheMidiStripWorkAndSurviveACloseAndReopen) {
@@ -459,7 +460,7 @@ TEST_P(EditorWindowTest, GesturesTheWheelAndDoubleClicksReachTheHostFramed) {
 
   editor.Click(knob, knob.Width() / 2, knob.Height() / 2);
   editor.Click(knob, knob.Width() / 2, knob.Height() / 2);
-  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(3) == ParameterInfo[3].Default; }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.getParameter(3) == StartingValue(3); }));
   EXPECT_TRUE(editor.WaitUntil([&] { return CallsSince(first).back() == "E3"; }));
 }
 

@@ -28,6 +28,7 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/VSTEditor.h"
+#include "model/FactoryPrograms.h"
 #include "tools/panel-preview/PanelPoints.h"
 #include "tools/panel-preview/PngWriter.h"
 #include "shell/CustomVSTMidiPlugin.h"
@@ -308,7 +309,7 @@ void TSession::CheckKnobDragBeyondTheEdge() {
 void TSession::CheckCtrlClickResets() {
   const std::size_t first = FPlugin.Calls.size();
   Click(FTargets.Threshold, MK_CONTROL);
-  const float standard = ParameterInfo[kThreshold].Default;
+  const float standard = StartingValue(kThreshold);
   CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kThreshold) == standard; }),
         "a Ctrl-click puts the knob back to its default");
   float told = -1.0f;
@@ -415,7 +416,7 @@ void TSession::CheckDoubleClickResets() {
   PostMouse(FPanel, WM_LBUTTONUP, 0, FTargets.Attack.X, FTargets.Attack.Y);
   PostMouse(FPanel, WM_LBUTTONDBLCLK, MK_LBUTTON, FTargets.Attack.X, FTargets.Attack.Y);
   PostMouse(FPanel, WM_LBUTTONUP, 0, FTargets.Attack.X, FTargets.Attack.Y);
-  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kAttack) == ParameterInfo[kAttack].Default; }),
+  CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kAttack) == StartingValue(kAttack); }),
         "a double-click resets the knob to its default");
 }
 
