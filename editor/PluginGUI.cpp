@@ -355,6 +355,7 @@ void TPluginGUI::SetSingleChannel() {
   FSingleChannel = true;
   Dim(*StereoLinkButton);
   Dim(*GainMeterRight);
+  Dim(*KeyRightSelector);
 }
 
 void TPluginGUI::SetLearnUnavailable() {

@@ -186,13 +186,18 @@ TEST_F(PanelTest, SwitchesAndSelectorsSendTheirValuesAndBecomeTheLearnTarget) {
   Idle();
   Click(*Panel->ListenButton, 15, 15);
   EXPECT_EQ(Midi().LearnTarget(), 11);
-  Click(*Panel->KeyRightSelector, 40, 3);  // upper arrow at 127: the unchanged value again
+  // Upper arrow at 127: the unchanged value again (the mono build's Key R takes no mouse).
+  Click(*Panel->KeyRightSelector, 40, 3);
   Click(*Panel->KeyLeftSelector, 40, 15);  // lower arrow
-  EXPECT_EQ(Told(), (std::vector<std::pair<int, float>>{{11, 1.0f}, {16, 1.0f}, {15, 59.0f / 127.0f}}));
+  std::vector<std::pair<int, float>> expected = {{11, 1.0f}, {16, 1.0f}, {15, 59.0f / 127.0f}};
+#if defined(ZUL5_VARIANT_MONO_SC)
+  expected.erase(expected.begin() + 1);
+#endif
+  EXPECT_EQ(Told(), expected);
   EXPECT_EQ(Midi().LearnTarget(), 15);
   EXPECT_EQ(Panel->KeyLeftSelector->Text(), "B3");
   Click(*Panel->MainOnButton, 5, 5);  // outside its Active rectangle
-  EXPECT_EQ(Told().size(), 3u);
+  EXPECT_EQ(Told().size(), expected.size());
 }
 
 // Slot B starts as a copy of the program shown when the editor opened: the first press of B
@@ -378,10 +383,11 @@ TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
   Plugin->GetGainMeters(left, right);
   EXPECT_EQ(Panel->GainMeterLeft->Position(), left);
 #if defined(ZUL5_VARIANT_MONO_SC)
-  // One channel: its meter is the left one; Stereo Link and the right meter are dimmed and
-  // take no mouse.
+  // One channel: its meter is the left one; Stereo Link, the right meter and the right key
+  // note are dimmed and take no mouse.
   for (TCustomDIBControl* unused : {static_cast<TCustomDIBControl*>(Panel->StereoLinkButton),
-                                    static_cast<TCustomDIBControl*>(Panel->GainMeterRight)}) {
+                                    static_cast<TCustomDIBControl*>(Panel->GainMeterRight),
+                                    static_cast<TCustomDIBControl*>(Panel->KeyRightSelector)}) {
     EXPECT_FALSE(unused->Enabled()) << unused->Name;
     EXPECT_LT(unused->Opacity(), 128) << unused->Name;
   }
@@ -392,6 +398,7 @@ TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
 #else
   EXPECT_EQ(Panel->GainMeterRight->Position(), right);
   EXPECT_TRUE(Panel->StereoLinkButton->Enabled());
+  EXPECT_TRUE(Panel->KeyRightSelector->Enabled());
 #endif
   Plugin->setParameter(8, 1.0f);
   Plugin->setParameter(12, 0.0f);
