@@ -25,7 +25,7 @@ class TDialogCommandRunner::TRecordingService final : public TDialogService {
   bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) override {
     return ChooseFile({TDialogKind::SaveFile, {}, Request}, FileName);
   }
-  void OpenDocument(const std::string& Path, void* OwnerWindow) override { FReal.OpenDocument(Path, OwnerWindow); }
+  bool OpenDocument(const std::string& Path, void* OwnerWindow) override { return FReal.OpenDocument(Path, OwnerWindow); }
 
  private:
   bool ChooseFile(const TDialogRequest& Request, std::string& FileName) {

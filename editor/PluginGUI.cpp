@@ -498,7 +498,9 @@ void TPluginGUI::SaveButtonChange(TCustomDIBControl&) {
   });
 }
 
-void TPluginGUI::ManualButtonChange(TCustomDIBControl&) { OpenManual(OwnerWindow); }
+void TPluginGUI::ManualButtonChange(TCustomDIBControl&) {
+  RunCommand([this] { OpenManual(OwnerWindow); });
+}
 
 std::string TPluginGUI::AboutText() const {
   const std::string title = FPlugin != nullptr ? FPlugin->AboutTitle() : std::string();

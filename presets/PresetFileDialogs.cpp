@@ -1,6 +1,8 @@
 #include "presets/PresetFileDialogs.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/settings/Settings.h"
 
@@ -60,5 +62,12 @@ void TPresetFileDialogs::SuggestName(const std::string& ProgramName) {
 void OpenManual(void* OwnerWindow) {
   std::string manual;
   ReadSetting("Manual", manual);
-  if (!manual.empty()) Dialogs().OpenDocument(manual, OwnerWindow);
+  if (manual.empty()) return;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::u8path(manual), error)) {
+    Dialogs().ShowMessage(std::string(kManualMissingText) + "\n" + manual);
+    return;
+  }
+  if (!Dialogs().OpenDocument(manual, OwnerWindow))
+    Dialogs().ShowMessage(std::string(kManualNotOpenedText) + "\n" + manual);
 }

@@ -34,5 +34,11 @@ class TPresetFileDialogs {
   TFileDialogRequest FSavePresets;
 };
 
-// Opens the document named by the Manual setting; does nothing when the value is empty.
+// What the Manual command says when it cannot show the manual; the manual's path follows.
+constexpr const char* kManualMissingText = "The manual is not where this installation names it:";
+constexpr const char* kManualNotOpenedText =
+    "Nothing on this system opens the manual (on Linux, install xdg-utils). Open it by hand:";
+
+// Opens the document named by the Manual setting; does nothing when the value is empty. A file
+// that is not there, or one the desktop cannot open, is said in a message with its path.
 void OpenManual(void* OwnerWindow);

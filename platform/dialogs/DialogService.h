@@ -63,8 +63,9 @@ class TDialogService {
   // The open and save dialogs: true with the chosen name, false when the user cancelled.
   virtual bool ChooseOpenFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
   virtual bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
-  // Asks the desktop to open a document (any file it knows how to open). No feedback.
-  virtual void OpenDocument(const std::string& Path, void* OwnerWindow) = 0;
+  // Asks the desktop to open a document (any file it knows how to open). False when nothing on
+  // the system could be asked to; whether the document then opened is not known.
+  virtual bool OpenDocument(const std::string& Path, void* OwnerWindow) = 0;
   // False where the platform has no message boxes of its own that stay above the host, so that
   // an editor draws them itself.
   virtual bool HasOwnBoxes() const { return true; }

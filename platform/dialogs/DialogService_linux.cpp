@@ -159,17 +159,18 @@ int RunProgram(const std::string& Program, std::vector<std::string> Arguments,
   return status;
 }
 
-// Starts Program detached from us (its own session, reaped by init), without waiting for it.
-void StartDetached(const std::string& Program, std::vector<std::string> Arguments) {
+// Starts Program detached from us (its own session, reaped by init), without waiting for it;
+// false when it could not be started.
+bool StartDetached(const std::string& Program, std::vector<std::string> Arguments) {
   TFileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (devNull.Get() < 0) return;
+  if (devNull.Get() < 0) return false;
   std::vector<char*> argv = ArgumentPointers(Arguments);
   const char* path = Program.c_str();
   const int nullDescriptor = devNull.Get();
 
   // Only async-signal-safe calls between fork and exec: the host may run other threads.
   const pid_t child = fork();
-  if (child < 0) return;
+  if (child < 0) return false;
   if (child == 0) {
     const pid_t grandchild = fork();
     if (grandchild == 0) {
@@ -182,7 +183,7 @@ void StartDetached(const std::string& Program, std::vector<std::string> Argument
     }
     _exit(grandchild < 0 ? 1 : 0);
   }
-  WaitForExit(child);
+  return WaitForExit(child) == 0;
 }
 
 enum class TDialogProgram { None, Zenity, KDialog };
@@ -455,14 +456,10 @@ class TLinuxDialogService final : public TDialogService {
     return true;
   }
 
-  void OpenDocument(const std::string& Path, void* /*OwnerWindow*/) override {
-    if (Path.empty()) return;
+  bool OpenDocument(const std::string& Path, void* /*OwnerWindow*/) override {
+    if (Path.empty()) return false;
     const std::string opener = FindInPath("xdg-open");
-    if (opener.empty()) {
-      std::fprintf(stderr, "%s: cannot open %s (xdg-open not found)\n", kDialogTitle, Path.c_str());
-      return;
-    }
-    StartDetached(opener, {"xdg-open", Path});
+    return !opener.empty() && StartDetached(opener, {"xdg-open", Path});
   }
 
  private:

@@ -121,10 +121,12 @@ class TWindowsDialogService final : public TDialogService {
     return RunFileDialog(Request, true, FileName);
   }
 
-  void OpenDocument(const std::string& Path, void* OwnerWindow) override {
-    if (Path.empty()) return;
-    ShellExecuteA(static_cast<HWND>(OwnerWindow), "open", Path.c_str(), nullptr, nullptr,
-                  SW_SHOWNORMAL);
+  bool OpenDocument(const std::string& Path, void* OwnerWindow) override {
+    if (Path.empty()) return false;
+    // ShellExecute's result is a number above 32 on success.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(static_cast<HWND>(OwnerWindow), "open", Path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
   }
 };
 

@@ -97,7 +97,7 @@ class TDesktopDouble final : public TDialogService {
   }
   bool ChooseOpenFile(const TFileDialogRequest&, std::string&) override { return false; }
   bool ChooseSaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void OpenDocument(const std::string&, void*) override {}
+  bool OpenDocument(const std::string&, void*) override { return true; }
 
   std::vector<TDialogRequest> Started;
   std::optional<TDialogResult> Answer;  // the file dialog's, once the user has given it

@@ -25,7 +25,7 @@ class TSilentDialogs final : public TDialogService {
   }
   bool ChooseOpenFile(const TFileDialogRequest&, std::string&) override { return false; }
   bool ChooseSaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void OpenDocument(const std::string&, void*) override {}
+  bool OpenDocument(const std::string&, void*) override { return true; }
 
   int Messages = 0;
   int Questions = 0;

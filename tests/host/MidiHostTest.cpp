@@ -577,7 +577,7 @@ class TFailingDialogs : public TDialogService {
   }
   bool ChooseOpenFile(const TFileDialogRequest&, std::string&) override { return false; }
   bool ChooseSaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void OpenDocument(const std::string&, void*) override {}
+  bool OpenDocument(const std::string&, void*) override { return true; }
 };
 
 class MidiLearn : public ::testing::Test {

@@ -294,9 +294,10 @@ TEST_F(TLinuxDialogsTest, AFileDialogNothingCanShowSaysSo) {
 }
 
 TEST_F(TLinuxDialogsTest, DocumentOpensWithXdgOpenWhateverItsLength) {
-  InstallFakeProgram("xdg-open");
   const std::string document = "/manuals/" + std::string(300, 'm') + " $HOME `x`.html";
-  FService.OpenDocument(document, nullptr);
+  EXPECT_FALSE(FService.OpenDocument(document, nullptr)) << "no xdg-open: nothing could be asked";
+  InstallFakeProgram("xdg-open");
+  EXPECT_TRUE(FService.OpenDocument(document, nullptr));
   // xdg-open runs detached: wait for it to have written its log.
   for (int i = 0; i < 500 && !std::filesystem::exists(FLog); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

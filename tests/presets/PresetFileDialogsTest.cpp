@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "PresetTestSupport.h"
@@ -85,10 +86,33 @@ TEST_F(TPresetDialogsTest, ManualOpensTheSettingValueOfAnyLength) {
   OpenManual(nullptr);
   EXPECT_TRUE(FDialogs.OpenedDocuments.empty());
 
-  const std::string manual = "/usr/share/doc/" + std::string(400, 'z') + "/manual.html";
+  // A path longer than one file name may be.
+  const std::filesystem::path folder = FFolder.Path() / std::string(200, 'y') / std::string(200, 'z');
+  std::filesystem::create_directories(folder);
+  const std::string manual = (folder / "manual.html").string();
+  std::ofstream(manual) << "<html></html>";
   WriteSettings("Manual=" + manual + "\n");
   OpenManual(nullptr);
   EXPECT_EQ(FDialogs.OpenedDocuments, std::vector<std::string>{manual});
+  EXPECT_TRUE(FDialogs.Messages.empty());
+}
+
+// A manual that is not there, or that nothing on the system opens, is said with its path, so
+// the user can open it by hand.
+TEST_F(TPresetDialogsTest, AManualThatCannotBeShownIsSaidWithItsPath) {
+  const std::string missing = (FFolder.Path() / "gone" / "manual.html").string();
+  WriteSettings("Manual=" + missing + "\n");
+  OpenManual(nullptr);
+  EXPECT_TRUE(FDialogs.OpenedDocuments.empty());
+  EXPECT_EQ(FDialogs.Messages, std::vector<std::string>{std::string(kManualMissingText) + "\n" + missing});
+
+  FDialogs.Messages.clear();
+  const std::string manual = (FFolder.Path() / "manual.html").string();
+  std::ofstream(manual) << "<html></html>";
+  WriteSettings("Manual=" + manual + "\n");
+  FDialogs.DocumentsOpen = false;
+  OpenManual(nullptr);
+  EXPECT_EQ(FDialogs.Messages, std::vector<std::string>{std::string(kManualNotOpenedText) + "\n" + manual});
 }
 
 }  // namespace

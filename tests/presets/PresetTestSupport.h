@@ -50,9 +50,12 @@ class TScriptedDialogs final : public TDialogService {
   bool ChooseSaveFile(const TFileDialogRequest& Request, std::string& FileName) override {
     return Choose(Request, FileName);
   }
-  void OpenDocument(const std::string& Path, void* /*OwnerWindow*/) override {
+  bool OpenDocument(const std::string& Path, void* /*OwnerWindow*/) override {
     OpenedDocuments.push_back(Path);
+    return DocumentsOpen;
   }
+  // Whether the desktop can open documents.
+  bool DocumentsOpen = true;
 
   std::vector<std::string> Messages;
   std::vector<std::string> Questions;

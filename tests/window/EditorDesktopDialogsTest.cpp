@@ -319,6 +319,22 @@ TEST_F(EditorDesktopDialogsTest, WithoutAPortalZenityIsAttachedToTheHostsWindow)
   }
 }
 
+// Without xdg-open the Manual button says so in a box on the panel, with the manual's path.
+TEST_F(EditorDesktopDialogsTest, AManualNothingOpensIsSaidOnThePanelWithItsPath) {
+  const std::string manual = (Folder.Path() / "manual.html").string();
+  std::ofstream(manual) << "<html></html>";
+  testsupport::TIsolatedSettings::WriteSettingsFile(Folder.Path(), "Manual=" + manual + "\n");
+  TOpenEditor editor(Host);
+  ASSERT_TRUE(editor.WaitUntilShown());
+  editor.ServeFor(50ms);
+  editor.Click(*editor.Panel->ManualButton);
+  ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->BoxUp(); }));
+  std::string text;
+  for (const std::string& line : editor.Panel->MessageBox()->Lines()) text += (text.empty() ? "" : " ") + line;
+  EXPECT_NE(text.find("install xdg-utils"), std::string::npos) << text;
+  EXPECT_NE(text.find("manual.html"), std::string::npos) << text;
+}
+
 TEST_F(EditorDesktopDialogsTest, WithNeitherThePanelSaysWhatToInstall) {
   TOpenEditor editor(Host);
   ASSERT_TRUE(editor.WaitUntilShown());

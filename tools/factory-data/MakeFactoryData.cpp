@@ -22,7 +22,7 @@ class TBatchDialogs final : public TDialogService {
   TQuestionAnswer AskYesCancel(const std::string&) override { return TQuestionAnswer::Yes; }
   bool ChooseOpenFile(const TFileDialogRequest&, std::string&) override { return false; }
   bool ChooseSaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void OpenDocument(const std::string&, void*) override {}
+  bool OpenDocument(const std::string&, void*) override { return false; }
 };
 
 void FactoryRecordBytes(int Index, std::uint8_t (&Bytes)[kProgramRecordSize]) {
