@@ -48,18 +48,15 @@ bool ReadBounded(const std::string& File, std::string& Text) {
   return true;
 }
 
-// The settings file of the installation this library belongs to: installed as
-// P/lib/vst/<plug-in>, its settings are P/etc/xdg/Quelvorn Audio/ZUL-5.conf. This finds them
-// for any install prefix without the user having to extend XDG_CONFIG_DIRS.
+// The settings file of the installation this library belongs to (see
+// InstalledTreeSettingsFile), for any install prefix without the user having to extend
+// XDG_CONFIG_DIRS.
 std::string InstalledTreeFile() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<const void*>(&InstalledTreeFile), &info) == 0 || info.dli_fname == nullptr) {
     return {};
   }
-  const std::string library(info.dli_fname);
-  if (!IsAbsolute(library)) return {};
-  const std::string folder = library.substr(0, library.rfind('/'));
-  return folder + "/../../etc/xdg" + kSettingsSubPath;
+  return settings::InstalledTreeSettingsFile(info.dli_fname);
 }
 
 // The files to try, in order of precedence.
