@@ -452,7 +452,7 @@ void TPluginGUI::OpenZoomMenu() {
 }
 
 void TPluginGUI::ZoomChosen(int Chosen) {
-  if (FPlugin != nullptr && Chosen != Step()) FPlugin->ZoomChosen(Chosen);
+  if (FPlugin != nullptr) FPlugin->ZoomChosen(Chosen);
 }
 
 void TPluginGUI::ShowHint(int X, int Y, const std::string& Text) {

@@ -79,20 +79,30 @@ void TVSTEditor::OpenWindow(void* ParentWindow) {
 void TVSTEditor::ZoomChosen(int Step) { FChosenZoom.store(Step, std::memory_order_relaxed); }
 
 // On the host's thread, with none of our locks held: the host may ask for the editor's size
-// while it answers.
+// while it answers. A step chosen again is remembered even where the panel already shows it (it
+// may show an older step that the host's window kept).
 void TVSTEditor::ApplyZoom(int Step) {
-  if (panel::ZoomStepIndex(Step) < 0 || Step == FShownZoom) return;
-  FZoom = Step;
-  WriteUserSetting(kZoomSetting, std::to_string(Step));
+  if (panel::ZoomStepIndex(Step) < 0) return;
+  if (Step != FZoom) {
+    FZoom = Step;
+    WriteUserSetting(kZoomSetting, std::to_string(Step));
+  }
+  if (Step == FShownZoom) return;
   const int shown = FShownZoom;
   FShownZoom = Step;  // what getRect answers while the host resizes
   FPlugin->BeginHostCallBatch();
   const bool resized = FEffect != nullptr && FEffect->sizeWindow(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
   if (!resized) {
     FShownZoom = shown;
+    FStepBeforeResize = 0;
     HostKeptSize();
     return;
   }
+  FStepBeforeResize = shown;
+  RebuildPanel(Step);
+}
+
+void TVSTEditor::RebuildPanel(int Step) {
   // The new panel takes over the old one's A/B slots; the plug-in holds everything else.
   CloseWindow();
   FPanel->EndAllGestures();
@@ -104,8 +114,17 @@ void TVSTEditor::ApplyZoom(int Step) {
   OpenWindow(FSystemWindow);
 }
 
+// A host that agreed to the new size but kept its window gets the panel back at the step its
+// window still has, never a cropped one; the message says to reopen the editor, which then opens
+// at the chosen step.
 void TVSTEditor::HostKeptSize() {
-  if (isOpen()) FCommands.Run([] { Dialogs().ShowMessage(kReopenText); });
+  if (!isOpen()) return;
+  if (FStepBeforeResize != 0 && FStepBeforeResize != FShownZoom) {
+    RebuildPanel(FStepBeforeResize);
+    FHostCalls->Deliver();  // the ends of gestures the replaced panel had open
+  }
+  FStepBeforeResize = 0;
+  FCommands.Run([] { Dialogs().ShowMessage(kReopenText); });
 }
 
 // Stops the window's event calls and own thread before the panel they feed goes away. Closing

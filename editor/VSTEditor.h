@@ -84,6 +84,8 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   void OpenWindow(void* ParentWindow);
   // A zoom step the user chose: stored, asked of the host, and the panel built anew at it.
   void ApplyZoom(int Step);
+  // The panel built anew at Step, with the A/B slots of the one it replaces.
+  void RebuildPanel(int Step);
   void CloseWindow();
   void CloseDialogs();
   void RefreshPanel();
@@ -117,6 +119,9 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   int FZoom = 0;       // the zoom step a panel opens at; 0 until first read
   int FHostScale = 0;  // the scale the host asked for in percent; 0 for none
   int FShownZoom = 0;  // the open panel's zoom step, or the one the host is being asked for
+  // The step shown before the host last agreed to a new size: where the panel goes back to if the
+  // host's window never follows; 0 for none.
+  int FStepBeforeResize = 0;
   // A step chosen in the panel, taken up by the next idle call (the panel's click may arrive on
   // the window's own thread, and the host hears of a new size only on its own).
   std::atomic<int> FChosenZoom{0};

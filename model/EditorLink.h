@@ -59,7 +59,7 @@ class TPluginEditor : public vst::AEffEditor {
   // when the user has chosen none, in place of the desktop's scale.
   virtual void SetHostScale(int Percent) = 0;
   // The host agreed to the size the editor asked for at a new zoom step but its window never
-  // grew: the editor tells the user to reopen it.
+  // grew: the editor goes back to the step the window has and tells the user to reopen it.
   virtual void HostKeptSize() = 0;
 };
 

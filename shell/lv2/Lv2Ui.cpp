@@ -59,8 +59,16 @@ struct TUi {
   // off): the user hears that the editor must be reopened, as when a VST host refuses.
   void CheckAskedSize() {
     if (AskedWidth == 0 || TClock::now() - AskedAt < kHostResizeTime) return;
-    if (!Holder->HostWindowHolds(AskedWidth, AskedHeight)) Editor->HostKeptSize();
+    const int askedWidth = AskedWidth, askedHeight = AskedHeight;
     AskedWidth = AskedHeight = 0;
+    if (Holder->HostWindowHolds(askedWidth, askedHeight)) return;
+    // The panel goes back to the size the host's window kept, and so does the holder.
+    Editor->HostKeptSize();
+    vst::ERect* rect = nullptr;
+    Editor->getRect(&rect);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    Holder->Resize(width, height);
+    if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, width, height);
   }
 };
 

@@ -732,6 +732,17 @@ TEST_F(EditorScreenTest, AChosenZoomStepResizesTheWindowThroughTheHost) {
       EXPECT_EQ(editor.Child, first);
       EXPECT_EQ(editor.Panel->Step(), 100);
       EXPECT_EQ(Host.SizeOf(editor.Child), (std::pair{514, 414}));
+      EXPECT_EQ(editor.Editor().Zoom(), 150) << "the next editor opens at the chosen step";
+      EXPECT_TRUE(editor.WaitUntil([&] { return !Dialogs.Messages.empty(); }));
+      EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{TVSTEditor::kReopenText});
+      // 100 % chosen again where the panel already shows it: the choice is taken back, without
+      // a new size request.
+      editor.Click(editor.Panel->RowControl(panel::TRow::ZoomButton), 20, 10);
+      ASSERT_TRUE(editor.WaitUntil([&] { return menu.Visible(); }));
+      const TRect hundred = menu.ItemRect(panel::ZoomStepIndex(100));
+      editor.Click(menu, (hundred.Left + hundred.Right) / 2 - menu.Left(), (hundred.Top + hundred.Bottom) / 2 - menu.Top());
+      EXPECT_TRUE(editor.WaitUntil([&] { return editor.Editor().Zoom() == 100; }));
+      EXPECT_EQ(gSizeRequests.size(), 1u);
     } else {
       ASSERT_NE(editor.Child, 0u);
       EXPECT_EQ(editor.Panel->Step(), 150);

@@ -251,13 +251,23 @@ TEST_F(Lv2UiTest, AZoomStepChosenInThePanelResizesTheWindowTheHostHolds) {
 
     const auto shown = XHost.Capture(panels[0], 771, 621);
     host.IdleFor(1700ms);
-    const auto later = XHost.Capture(panels[0], 771, 621);
-    int changed = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) changed += shown[i] != later[i];
-    if (follows)
-      EXPECT_EQ(changed, 0) << "no message";
-    else
-      EXPECT_GT(changed, 20000) << "a message box over the panel";
+    if (follows) {
+      const auto later = XHost.Capture(panels[0], 771, 621);
+      EXPECT_TRUE(later == shown) << "no message";
+      continue;
+    }
+    // The host kept its window: the panel is drawn whole at the step the window has, never
+    // cropped, with the message over it; the chosen step stays remembered for the next open.
+    EXPECT_EQ(XHost.SizeOf(holder), (std::pair{514, 414}));
+    const auto kept = XHost.Children(holder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(XHost.SizeOf(kept[0]), (std::pair{514, 414}));
+    const auto message = XHost.Capture(kept[0], 514, 414);
+    const std::uint32_t background = message[static_cast<std::size_t>(2 * 514 + 2)];
+    EXPECT_NE(background, 0u) << "drawn, not black";
+    std::ifstream again(Folder.File("user.conf"));
+    const std::string stored((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("Zoom=150"), std::string::npos);
   }
 }
 
