@@ -693,7 +693,7 @@ TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   editor.ServeFor(100ms);
   EXPECT_FALSE(tip.Visible());  // not yet
   EXPECT_TRUE(editor.WaitUntil([&] { return tip.Visible(); }));
-  EXPECT_EQ(tip.Text(), "MIDI Setup");
+  EXPECT_EQ(tip.Text(), "MIDI Setup: the MIDI channel and MIDI learn");
   const TRect& box = tip.BoundsRect();
   EXPECT_TRUE(box.Left >= 0 && box.Top >= 0 && box.Right <= TVSTEditor::kWidth && box.Bottom <= TVSTEditor::kHeight);
   EXPECT_TRUE(Host.Children(editor.Child).empty());
@@ -704,6 +704,35 @@ TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   const auto [knobX, knobY] = editor.At(*editor.Panel->ThresholdKnob, 40, 40);
   Host.MoveTo(editor.Child, knobX, knobY);
   EXPECT_TRUE(editor.WaitUntil([&] { return !tip.Visible(); }));
+}
+
+// Every control has a tool tip with its name and what it does, and each fits inside the panel
+// wherever the pointer rests on its control, at the smallest and the largest step.
+TEST_F(EditorScreenTest, EveryControlHasAToolTipThatFitsInsideThePanel) {
+  for (const int step : {100, 200}) {
+    SCOPED_TRACE(step);
+    TEditorUnderTest editor(Host, THostMode::Idle);
+    editor.Editor().SetZoom(step);
+    ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
+    TPluginGUI& panel = *editor.Panel;
+    for (const panel::TControlRow& row : panel::kRows) {
+      SCOPED_TRACE(row.Name);
+      const TCustomDIBControl& control = panel.RowControl(row.Row);
+      EXPECT_TRUE(control.ShowHint);
+      const std::string name = *row.Caption != '\0' ? row.Caption : control.Hint.substr(0, control.Hint.find(':'));
+      EXPECT_EQ(control.Hint.rfind(name, 0), 0u) << control.Hint;
+      for (const auto& [fx, fy] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{1, 0}, std::pair{0, 1}}) {
+        const TRect& box = control.Parent()->BoundsRect();
+        const int x = box.Left + control.Left() + fx * (control.Width() - 1);
+        const int y = box.Top + control.Top() + fy * (control.Height() - 1);
+        panel.ShowHint(x, y, control.Hint);
+        const TRect& tip = panel.ToolTip()->BoundsRect();
+        EXPECT_TRUE(tip.Left >= 0 && tip.Top >= 0 && tip.Right <= panel.Width() && tip.Bottom <= panel.Height())
+            << "at " << x << "," << y;
+      }
+    }
+    editor.Close();
+  }
 }
 
 // A zoom step chosen in the panel on a real X server: the host is asked for the new size (and
