@@ -27,6 +27,10 @@ if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=""
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd="sudo"; fi
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another program installing packages at the same moment (a desktop's automatic updates) holds
+  # the package lock: wait for it rather than fail.
+  wait_lock=(-o DPkg::Lock::Timeout=300)
+  echo "(if another program is installing packages, this waits up to 5 minutes for it to finish)"
+  $sudo_cmd apt-get "${wait_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
