@@ -203,8 +203,21 @@ void TPluginGUI::ApplyValueEntry() {
   const float value = NormalisedFromDisplay(i, *display);
   Store(i, value);
   ShowHostValue(i);  // the knob's position and its value field
-  SendAsGesture(i, value);
+  SendHeldGesture(i, value);
   SetLearnTarget(i);
+}
+
+// A touch that a host's touch automation opens and closes in the same moment records nothing
+// (Ardour's Touch mode): a typed value keeps its gesture open for a while, as a wheel burst does,
+// and it ends with the same timer or when another control is turned.
+void TPluginGUI::SendHeldGesture(int Index, float Value) {
+  if (FWheelParameter >= 0 && FWheelParameter != Index) EndGesture(FWheelParameter);
+  if (!FGestures.test(static_cast<std::size_t>(Index))) {
+    BeginGesture(Index);
+    FWheelParameter = Index;
+  }
+  FWheelQuiet = 0;
+  Send(Index, Value);
 }
 
 void TPluginGUI::CloseValueEntry() {

@@ -135,7 +135,7 @@ class TPluginGUI {
   // How long a value field flashes when its typed text could not be read, in milliseconds.
   static constexpr int kRefusedFlash = 400;
   bool FieldFlashing(int Index) const { return FFlashParameter == Index && FFlashLeft > 0; }
-  // A wheel burst ends this long after its last notch.
+  // A wheel burst (and a typed value's gesture) ends this long after its last change.
   static constexpr int kWheelBurstEnd = 300;
   // Messages and questions drawn over the panel. While a box is up it takes every press and the
   // keyboard. The dialog answers once a button is chosen; the box goes when the dialog goes.
@@ -211,6 +211,8 @@ class TPluginGUI {
   void EndGesture(int Index);
   // One change that is a gesture of its own, unless one is open on the parameter already.
   void SendAsGesture(int Index, float Value);
+  // Sends Value inside a gesture that ends kWheelBurstEnd after the last such change.
+  void SendHeldGesture(int Index, float Value);
   // Sets knob Index to Value as a reset (Ctrl-click, double-click).
   void ResetKnob(TQVDIBKnob& Knob);
   void ApplyValueEntry();

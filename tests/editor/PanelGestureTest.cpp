@@ -265,7 +265,11 @@ TEST_F(PanelTypingTest, ADoubleClickOnAFieldOpensItsTextAllSelected) {
   EXPECT_EQ(Panel->ThresholdLabel->Caption(), "-30.0 dB");
   EXPECT_EQ(Plugin->getParameter(1), 50.0f / 80.0f);
   EXPECT_EQ(Panel->ThresholdKnob->Position(), 500);
-  EXPECT_EQ(Heard(), (TCalls{"B1", "A1", "E1"}));
+  TCalls heard = Heard();
+  Panel->AdvanceTime(TPluginGUI::kWheelBurstEnd);
+  const TCalls later = Heard();
+  heard.insert(heard.end(), later.begin(), later.end());
+  EXPECT_EQ(heard, (TCalls{"B1", "A1", "E1"}));
 }
 
 struct TTypedCase {
@@ -347,7 +351,11 @@ TEST_F(PanelTypingTest, HostKeysAreTakenOnlyWhileTyping) {
   EXPECT_EQ(HostKey('3'), 1);
   EXPECT_EQ(Plugin->dispatcher(vst::effEditKeyUp, '3', 0, nullptr, 0.0f), 1);
   EXPECT_EQ(HostKey(0, vst::kVKeyEnter), 1);
-  // Told within the key's own call: no idle needed.
+  // Told within the key's own call: no idle needed. The gesture stays open a moment, as a wheel
+  // burst's does, so that a host's touch automation records the value.
+  EXPECT_EQ(gCalls, (TCalls{"B8", "A8"}));
+  Panel->AdvanceTime(TPluginGUI::kWheelBurstEnd);
+  Idle();
   EXPECT_EQ(gCalls, (TCalls{"B8", "A8", "E8"}));
   EXPECT_EQ(Panel->RatioLabel->Caption(), "3.00 ");
   EXPECT_EQ(HostKey(' '), 0);

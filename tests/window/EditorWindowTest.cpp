@@ -491,7 +491,11 @@ TEST_P(EditorWindowTest, ATypedValueReachesTheHostAndTheFocusGoesBack) {
     if (shifted) Host.Key(XK_Shift_L, false);
   }
   EXPECT_TRUE(editor.WaitUntil([&] { return editor.Panel->RangeLabel->Caption() == "-24.0 dB"; }));
-  EXPECT_TRUE(editor.WaitUntil([&] { return CallsSince(first) == std::vector<std::string>{"B6", "A6", "E6"}; }));
+  // The gesture ends a moment later (a host that only hands in events hears it with the next).
+  EXPECT_TRUE(editor.WaitUntil([&] {
+    Host.MoveTo(editor.Child, 2, 2);
+    return CallsSince(first) == std::vector<std::string>{"B6", "A6", "E6"};
+  }));
   EXPECT_EQ(plugin.getParameter(6), 56.0f / 80.0f);
   EXPECT_TRUE(editor.WaitUntil([&] { return focus() != editor.Child; })) << "the keyboard is never held after the entry closes";
   EXPECT_EQ(focus(), before);
