@@ -20,9 +20,9 @@ class TPanelHolder {
   // Gives the holder a new size, also as the size it asks of the window manager; false when the
   // server refused.
   virtual bool Resize(int Width, int Height) = 0;
-  // Whether the host's window has grown to at least Width x Height (true when the server cannot
-  // tell): a host may agree to a size and never follow.
-  virtual bool HostWindowHolds(int Width, int Height) const = 0;
+  // The size of the host's window the holder lies in; false when the server cannot tell. A host
+  // may agree to a size and never follow.
+  virtual bool HostWindowSize(int& Width, int& Height) const = 0;
 
  protected:
   TPanelHolder() = default;

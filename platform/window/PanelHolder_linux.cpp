@@ -46,7 +46,7 @@ class TX11PanelHolder final : public TPanelHolder {
     return trap.Sync();
   }
 
-  bool HostWindowHolds(int Width, int Height) const override {
+  bool HostWindowSize(int& Width, int& Height) const override {
     TX11ErrorTrap trap(FDisplay);
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -55,8 +55,10 @@ class TX11PanelHolder final : public TPanelHolder {
     const bool asked = XQueryTree(FDisplay, FWindow, &root, &parent, &children, &count) != 0 &&
                        XGetWindowAttributes(FDisplay, parent, &attributes) != 0;
     if (children != nullptr) XFree(children);
-    if (!trap.Sync() || !asked) return true;
-    return attributes.width >= Width && attributes.height >= Height;
+    if (!trap.Sync() || !asked) return false;
+    Width = attributes.width;
+    Height = attributes.height;
+    return true;
   }
 
  private:

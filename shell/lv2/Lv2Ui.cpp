@@ -39,7 +39,9 @@ struct TUi {
   std::unique_ptr<TPanelHolder> Holder;
   const LV2UI_Resize* HostResize = nullptr;
   void* Instance = nullptr;  // the plug-in instance, where the host grants access to it
-  // A size asked of the host, checked once its time is up; zero for none.
+  // The size the holder has (the host's window is known to follow it), and a size asked of the
+  // host, checked once its time is up (zero for none).
+  int ShownWidth = 0, ShownHeight = 0;
   int AskedWidth = 0, AskedHeight = 0;
   TClock::time_point AskedAt{};
 
@@ -55,13 +57,26 @@ struct TUi {
     return true;
   }
 
+  // Whether the host's window followed the size asked: grown enough to show all of the panel, or
+  // shrunk nearer to the new size than to the old one (no wide undrawn margin beside the panel).
+  bool HostFollowed() const {
+    int width = 0, height = 0;
+    if (!Holder->HostWindowSize(width, height)) return true;
+    if (AskedWidth >= ShownWidth) return width >= AskedWidth && height >= AskedHeight;
+    return 2 * width <= AskedWidth + ShownWidth && 2 * height <= AskedHeight + ShownHeight;
+  }
+
   // Some hosts take the size request and leave their window as it was (the panel is then cut
   // off): the user hears that the editor must be reopened, as when a VST host refuses.
   void CheckAskedSize() {
     if (AskedWidth == 0 || TClock::now() - AskedAt < kHostResizeTime) return;
-    const int askedWidth = AskedWidth, askedHeight = AskedHeight;
+    const bool followed = HostFollowed();
+    if (followed) {
+      ShownWidth = AskedWidth;
+      ShownHeight = AskedHeight;
+    }
     AskedWidth = AskedHeight = 0;
-    if (Holder->HostWindowHolds(askedWidth, askedHeight)) return;
+    if (followed) return;
     // The panel goes back to the size the host's window kept, and so does the holder.
     Editor->HostKeptSize();
     vst::ERect* rect = nullptr;
@@ -136,6 +151,8 @@ bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, 
   if (Ui.Holder == nullptr) return false;
   Ui.HostResize = Features.Resize;
   Ui.Instance = Features.Instance;
+  Ui.ShownWidth = width;
+  Ui.ShownHeight = height;
   Ui.Editor->open(Ui.Holder->Handle());
   if (Ui.HostResize != nullptr) Ui.HostResize->ui_resize(Ui.HostResize->handle, width, height);
   return true;

@@ -271,6 +271,35 @@ TEST_F(Lv2UiTest, AZoomStepChosenInThePanelResizesTheWindowTheHostHolds) {
   }
 }
 
+// A smaller step in a host that keeps its larger window: the panel goes back to the step the
+// window has, whole, with the message, never drawn small in a corner of an undrawn window.
+TEST_F(Lv2UiTest, ASmallerStepInAHostThatKeepsItsWindowLeavesNoUndrawnArea) {
+  std::ofstream(Folder.File("user.conf")) << "Zoom=150\n";
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  host.FollowsResize = false;  // only the size at the open
+  ASSERT_TRUE(host.Open(0.0f));
+  host.IdleFor(50ms);
+  const Window holder = host.UiWindow();
+  ASSERT_EQ(XHost.SizeOf(holder), (std::pair{771, 621}));
+  const auto scaled = [](const panel::TBox& Box) {
+    return panel::TBox{panel::Scaled(Box.Left, 150), panel::Scaled(Box.Top, 150), panel::Scaled(Box.Width, 150),
+                       panel::Scaled(Box.Height, 150)};
+  };
+  host.Click(XHost.Children(holder).at(0), scaled(panel::PanelBounds(panel::Row(panel::TRow::ZoomButton))));
+  host.Click(XHost.Children(holder).at(0), scaled({panel::kZoomMenuLeft + 4, panel::kZoomMenuTop + 4, 74, 18}));
+  XHost.MoveTo(XHost.HostWindow(), 5000, 5000);
+  host.IdleFor(100ms);
+  EXPECT_EQ(host.Sizes.back(), (std::pair{514, 414})) << "the smaller size is asked for";
+  host.IdleFor(1700ms);
+  EXPECT_EQ(XHost.SizeOf(holder), (std::pair{771, 621}));
+  const auto panels = XHost.Children(holder);
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_EQ(XHost.SizeOf(panels[0]), (std::pair{771, 621})) << "the whole window is drawn";
+  std::ifstream settings(Folder.File("user.conf"));
+  const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Zoom=100"), std::string::npos) << "the next open is at the chosen step";
+}
+
 // A drag on the Threshold knob: the host hears grab, the new values and release, the plug-in's
 // port takes them, and the gate closes on a tone it let through before; the meter port that says
 // so reaches the panel's meters.
