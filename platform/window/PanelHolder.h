@@ -20,6 +20,10 @@ class TPanelHolder {
   // Gives the holder a new size, also as the size it asks of the window manager; false when the
   // server refused.
   virtual bool Resize(int Width, int Height) = 0;
+  // Gives the holder a new size without asking anyone for it: a host's window larger than the
+  // panel is filled with the holder's background, the colour of the panel's frame, instead of
+  // showing an undrawn margin. The panel stays at the top left.
+  virtual bool Fill(int Width, int Height) = 0;
   // The size of the host's window the holder lies in; false when the server cannot tell. A host
   // may agree to a size and never follow.
   virtual bool HostWindowSize(int& Width, int& Height) const = 0;

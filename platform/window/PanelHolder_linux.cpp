@@ -7,6 +7,9 @@
 
 namespace {
 
+// The colour of the panel's outer frame (a 24-bit visual's pixel).
+constexpr unsigned long kFrameColour = 0x232528;
+
 class TX11PanelHolder final : public TPanelHolder {
  public:
   ~TX11PanelHolder() override {
@@ -24,7 +27,7 @@ class TX11PanelHolder final : public TPanelHolder {
     if (FDisplay == nullptr) return false;
     TX11ErrorTrap trap(FDisplay);
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = 0;
+    attributes.background_pixel = kFrameColour;
     attributes.border_pixel = 0;
     FWindow = XCreateWindow(FDisplay, Parent, 0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), 0,
                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
@@ -42,6 +45,12 @@ class TX11PanelHolder final : public TPanelHolder {
   bool Resize(int Width, int Height) override {
     TX11ErrorTrap trap(FDisplay);
     AskSize(Width, Height);
+    XResizeWindow(FDisplay, FWindow, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
+    return trap.Sync();
+  }
+
+  bool Fill(int Width, int Height) override {
+    TX11ErrorTrap trap(FDisplay);
     XResizeWindow(FDisplay, FWindow, static_cast<unsigned>(Width), static_cast<unsigned>(Height));
     return trap.Sync();
   }

@@ -9,6 +9,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cerrno>  // program_invocation_short_name
 #include <chrono>
 #include <cmath>
@@ -43,6 +44,9 @@ struct TUi {
   // host, checked once its time is up (zero for none).
   int ShownWidth = 0, ShownHeight = 0;
   int AskedWidth = 0, AskedHeight = 0;
+  // The holder's size when it fills a host's window larger than the panel; zero for none.
+  int FilledWidth = 0, FilledHeight = 0;
+  TClock::time_point NextFillLook{};
   TClock::time_point AskedAt{};
 
   // The editor asks for a new size (a new zoom step): the holder takes it, and the host hears
@@ -50,6 +54,7 @@ struct TUi {
   bool Resize(int Width, int Height) {
     const bool resized = Holder != nullptr && Holder->Resize(Width, Height);
     if (!resized) return false;
+    FilledWidth = FilledHeight = 0;
     if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, Width, Height);
     AskedWidth = Width;
     AskedHeight = Height;
@@ -64,6 +69,25 @@ struct TUi {
     if (!Holder->HostWindowSize(width, height)) return true;
     if (AskedWidth >= ShownWidth) return width >= AskedWidth && height >= AskedHeight;
     return 2 * width <= AskedWidth + ShownWidth && 2 * height <= AskedHeight + ShownHeight;
+  }
+
+  // A host's window larger than the panel (Ardour keeps a window's size when the editor reopens
+  // at a smaller step) is filled by the holder, so that no undrawn margin shows. Looked at twice
+  // a second, never while a size request is pending.
+  void FillHostWindow() {
+    constexpr std::chrono::milliseconds kLookEvery{500};
+    const TClock::time_point now = TClock::now();
+    if (AskedWidth != 0 || now < NextFillLook) return;
+    NextFillLook = now + kLookEvery;
+    int width = 0, height = 0;
+    if (!Holder->HostWindowSize(width, height)) return;
+    width = std::max(width, ShownWidth);
+    height = std::max(height, ShownHeight);
+    const bool filled = FilledWidth != 0;
+    if (filled ? width == FilledWidth && height == FilledHeight : width == ShownWidth && height == ShownHeight) return;
+    if (!Holder->Fill(width, height)) return;
+    FilledWidth = width;
+    FilledHeight = height;
   }
 
   // Some hosts take the size request and leave their window as it was (the panel is then cut
@@ -83,6 +107,7 @@ struct TUi {
     Editor->getRect(&rect);
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     Holder->Resize(width, height);
+    FilledWidth = FilledHeight = 0;
     if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, width, height);
   }
 };
@@ -202,6 +227,7 @@ int Idle(LV2UI_Handle Handle) {
   ui.Editor->idle();
   // A loaded program or bank, or a reset, is shown from the next idle call on.
   if (ui.Model->FlushToHost()) ui.Editor->RequestRefresh(3);
+  ui.FillHostWindow();
   if (ui.Instance != nullptr) {
     float taken[lv2_layout::kControlParameters.size()];
     const std::uint32_t runs = Lv2InstanceTakenControls(ui.Instance, taken);

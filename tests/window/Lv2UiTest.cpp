@@ -300,6 +300,25 @@ TEST_F(Lv2UiTest, ASmallerStepInAHostThatKeepsItsWindowLeavesNoUndrawnArea) {
   EXPECT_NE(text.find("Zoom=100"), std::string::npos) << "the next open is at the chosen step";
 }
 
+// A host's window larger than the panel (Ardour keeps a window's size when the editor reopens at
+// a smaller step) shows the panel's frame colour around the panel, never an undrawn margin; when
+// the window fits again, so does the holder.
+TEST_F(Lv2UiTest, AHostWindowLargerThanThePanelIsFilled) {
+  TLv2UiHost host(XHost, lv2_layout::kStereo);
+  ASSERT_TRUE(host.Open(0.0f));
+  host.IdleFor(50ms);
+  const Window holder = host.UiWindow();
+  XHost.Resize(800, 700);
+  host.IdleFor(700ms);
+  EXPECT_EQ(XHost.SizeOf(holder), (std::pair{800, 700}));
+  EXPECT_EQ(XHost.SizeOf(XHost.Children(holder).at(0)), (std::pair{514, 414})) << "the panel keeps its step";
+  const auto pixels = XHost.Capture(holder, 800, 700);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(650 * 800 + 750)], 0x232528u) << "the frame's colour";
+  XHost.Resize(514, 414);
+  host.IdleFor(700ms);
+  EXPECT_EQ(XHost.SizeOf(holder), (std::pair{514, 414}));
+}
+
 // A drag on the Threshold knob: the host hears grab, the new values and release, the plug-in's
 // port takes them, and the gate closes on a tone it let through before; the meter port that says
 // so reaches the panel's meters.
