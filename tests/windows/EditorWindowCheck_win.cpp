@@ -400,6 +400,8 @@ void TSession::CheckTypedValue() {
   PostMessageW(FPanel, WM_KEYDOWN, VK_RETURN, 0);
   CHECK(WaitUntil(FPlugin, [&] { return FPlugin.GetParameter(kRange) == 56.0f / 80.0f; }),
         "Enter applies the typed value");
+  // The gesture stays open a moment, as a wheel burst's, so that touch automation records it.
+  Serve(FPlugin, 400ms);
   CHECK(GestureCallsSince(FPlugin, first) ==
             (std::vector<std::string>{GestureCall('B', kRange), GestureCall('A', kRange), GestureCall('E', kRange)}),
         "the typed value is one framed change");
