@@ -45,6 +45,9 @@ bool WriteUserSetting(const std::string& Name, const std::string& Value);
 
 namespace settings {
 
+// The settings file's path below a configuration folder (Linux).
+inline constexpr std::string_view kSettingsSubPath = "/Quelvorn Audio/ZUL-5.conf";
+
 // Parses the text of a settings file and looks up Name. Lines are "Name=Value"; blanks around
 // the name and the value are ignored, as is a carriage return at the end of a line. Lines whose
 // first non-blank character is '#', and lines without '=', are skipped. The first line with a

@@ -71,7 +71,7 @@ std::string InstalledTreeSettingsFile(std::string_view LibraryPath) {
   // An LV2 bundle is a folder of its own inside P/lib/lv2.
   constexpr std::string_view kBundleEnd = ".lv2";
   const bool inBundle = folder.size() > kBundleEnd.size() && folder.substr(folder.size() - kBundleEnd.size()) == kBundleEnd;
-  return std::string(folder) + (inBundle ? "/../../.." : "/../..") + "/etc/xdg/Quelvorn Audio/ZUL-5.conf";
+  return std::string(folder) + (inBundle ? "/../../.." : "/../..") + "/etc/xdg" + std::string(kSettingsSubPath);
 }
 
 }  // namespace settings

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSettingsSubPath = "/Quelvorn Audio/ZUL-5.conf";
+using settings::kSettingsSubPath;
 // A settings file holds three short lines; anything this large is not one.
 constexpr std::streamsize kMaxSettingsFileSize = 64 * 1024;
 
@@ -66,7 +66,7 @@ std::vector<std::string> CandidateFiles() {
 
   std::vector<std::string> files;
   const std::string configHome = ConfigHome();
-  if (!configHome.empty()) files.push_back(configHome + kSettingsSubPath);
+  if (!configHome.empty()) files.push_back(configHome + std::string(kSettingsSubPath));
 
   std::string configDirs = Environment("XDG_CONFIG_DIRS");
   if (configDirs.empty()) configDirs = "/etc/xdg";
@@ -75,7 +75,7 @@ std::vector<std::string> CandidateFiles() {
     auto end = configDirs.find(':', start);
     if (end == std::string::npos) end = configDirs.size();
     const std::string dir = configDirs.substr(start, end - start);
-    if (IsAbsolute(dir)) files.push_back(dir + kSettingsSubPath);
+    if (IsAbsolute(dir)) files.push_back(dir + std::string(kSettingsSubPath));
     start = end + 1;
   }
   const std::string installed = InstalledTreeFile();

@@ -153,7 +153,8 @@ void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, vst::Int32 F
 void Run(LV2_Handle Handle, uint32_t SampleCount) {
   auto& I = *static_cast<TInstance*>(Handle);
   TakeControls(I);
-  I.Runs.fetch_add(1, std::memory_order_release);
+  // The audio thread is the only writer: a plain store, no locked add.
+  I.Runs.store(I.Runs.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(I.Ports[static_cast<std::size_t>(kLayout.MidiInput())]);
   const auto total = static_cast<vst::Int32>(std::min<uint32_t>(SampleCount, 0x7fffffff));
   for (vst::Int32 done = 0; done < total; done += kChunkFrames) {

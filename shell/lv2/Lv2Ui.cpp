@@ -44,8 +44,8 @@ struct TUi {
   // host, checked once its time is up (zero for none).
   int ShownWidth = 0, ShownHeight = 0;
   int AskedWidth = 0, AskedHeight = 0;
-  // The holder's size when it fills a host's window larger than the panel; zero for none.
-  int FilledWidth = 0, FilledHeight = 0;
+  // The holder's own size: the panel's, or a host's window larger than the panel that it fills.
+  int HolderWidth = 0, HolderHeight = 0;
   TClock::time_point NextFillLook{};
   TClock::time_point AskedAt{};
 
@@ -54,7 +54,8 @@ struct TUi {
   bool Resize(int Width, int Height) {
     const bool resized = Holder != nullptr && Holder->Resize(Width, Height);
     if (!resized) return false;
-    FilledWidth = FilledHeight = 0;
+    HolderWidth = Width;
+    HolderHeight = Height;
     if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, Width, Height);
     AskedWidth = Width;
     AskedHeight = Height;
@@ -83,11 +84,9 @@ struct TUi {
     if (!Holder->HostWindowSize(width, height)) return;
     width = std::max(width, ShownWidth);
     height = std::max(height, ShownHeight);
-    const bool filled = FilledWidth != 0;
-    if (filled ? width == FilledWidth && height == FilledHeight : width == ShownWidth && height == ShownHeight) return;
-    if (!Holder->Fill(width, height)) return;
-    FilledWidth = width;
-    FilledHeight = height;
+    if ((width == HolderWidth && height == HolderHeight) || !Holder->Fill(width, height)) return;
+    HolderWidth = width;
+    HolderHeight = height;
   }
 
   // Some hosts take the size request and leave their window as it was (the panel is then cut
@@ -107,7 +106,8 @@ struct TUi {
     Editor->getRect(&rect);
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     Holder->Resize(width, height);
-    FilledWidth = FilledHeight = 0;
+    HolderWidth = width;
+    HolderHeight = height;
     if (HostResize != nullptr) HostResize->ui_resize(HostResize->handle, width, height);
   }
 };
@@ -176,8 +176,8 @@ bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, 
   if (Ui.Holder == nullptr) return false;
   Ui.HostResize = Features.Resize;
   Ui.Instance = Features.Instance;
-  Ui.ShownWidth = width;
-  Ui.ShownHeight = height;
+  Ui.ShownWidth = Ui.HolderWidth = width;
+  Ui.ShownHeight = Ui.HolderHeight = height;
   Ui.Editor->open(Ui.Holder->Handle());
   if (Ui.HostResize != nullptr) Ui.HostResize->ui_resize(Ui.HostResize->handle, width, height);
   return true;
