@@ -1,8 +1,7 @@
-// Where the plug-in object and its editor meet, below both: what the editor needs from the
-// plug-in (TEditorPluginInterface, which the plug-in implements), what the plug-in needs from
-// its editor (TPluginEditor), and the function of the editor library that makes one. The
-// plug-in shell knows nothing else of the editor, and the editor nothing else of the shell, so
-// the panel's tests drive a real plug-in object of any build through the same calls.
+// What the editor needs from the plug-in, whatever format hosts it: each format's adapter
+// implements it over what its host gives (the plug-in object itself, or ports and messages),
+// so the editor knows no format, and the panel's tests drive a real plug-in of any build
+// through the same calls.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "model/ProgramRecord.h"
-#include "platform/vst/AEffEditor.h"
 
 class TMidiHandler;
 
@@ -30,6 +28,8 @@ class TEditorPluginInterface {
   // Comes first on the delivering thread before each batch of NotifyHost calls and before a
   // request for a new window size: what a host needs done on that thread before it is told.
   virtual void BeginHostCallBatch() {}
+  // Asks the host to give the editor's window a new size in pixels; true when it agreed.
+  virtual bool RequestWindowSize(int Width, int Height) = 0;
   virtual void GetCurrentProgram(TProgramRecord& Record) const = 0;
   // Linear gains 0..1 of the two gain meters.
   virtual void GetGainMeters(float& Left, float& Right) = 0;
@@ -47,21 +47,3 @@ class TEditorPluginInterface {
   // True for a build with one main channel, where Stereo Link and the second meter do nothing.
   virtual bool SingleChannel() const = 0;
 };
-
-// The plug-in's editor object as the plug-in sees it: the host's editor opcodes, plus the
-// refresh request any thread may raise and the one flag that says whether it is open.
-class TPluginEditor : public vst::AEffEditor {
- public:
-  using vst::AEffEditor::AEffEditor;
-  // Raises the pending refresh level (1 parameter, 2 program applied, 3 data replaced).
-  virtual void RequestRefresh(int Level) = 0;
-  // The scale the host asks of its plug-in windows, in percent: the zoom step a panel opens at
-  // when the user has chosen none, in place of the desktop's scale.
-  virtual void SetHostScale(int Percent) = 0;
-  // The host agreed to the size the editor asked for at a new zoom step but its window never
-  // grew: the editor goes back to the step the window has and tells the user to reopen it.
-  virtual void HostKeptSize() = 0;
-};
-
-// Made by the editor library for the plug-in Effect, which is also Plugin; neither is owned.
-std::unique_ptr<TPluginEditor> CreatePluginEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin);

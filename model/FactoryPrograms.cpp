@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/vst/HostText.h"
+#include "model/CutText.h"
 
 const char* const FactoryProgramNames[kNumPrograms] = {
     "Noise Gate",         "De-breather",     "Gated Reverb", "Voice-over",   "Trance Gate", "MIDI Gate I",
@@ -35,7 +35,7 @@ const float FactoryPrograms[kNumPrograms][kNumParams] = {
 
 void FillFactoryProgram(TProgramRecord& record, int i) {
   for (int p = 0; p < kNumParams; ++p) StoreValue(record, p, FactoryPrograms[i][p]);
-  vst::CopyHostText(record.Name, FactoryProgramNames[i], kProgramNameLength);
+  CopyCutText(record.Name, FactoryProgramNames[i], kProgramNameLength);
   record.Version = kProgramVersion;
   record.Reserved108 = 0;
   std::memset(record.Reserved109, 0, sizeof record.Reserved109);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/vst/HostText.h"
+#include "model/CutText.h"
 
 const char* const ParameterNames[kNumParams] = {
     "Effect", "Thrshold", "Attack", "Hold",    "Decay",   "Ducking",  "Range",    "Knee",  "Ratio", "StLink",
@@ -103,5 +103,5 @@ void FormatParameterDisplay(int index, float value, char* text) {
     const int decimals = magnitude < 10.0f ? 2 : (magnitude < 100.0f ? 1 : 0);
     FormatFixed(x, decimals, buffer, sizeof buffer);
   }
-  vst::CopyHostText(text, buffer, vst::kVstMaxParamStrLen);
+  CopyCutText(text, buffer, kDisplayTextLength);
 }

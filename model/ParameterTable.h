@@ -56,6 +56,9 @@ float MapValue(float Curve, float Min, float Max, float Value);
 // or the MIDI handler outside their ranges.
 float UsableValue(int index, float stored);
 
+// The longest display text, without its terminating zero.
+constexpr int kDisplayTextLength = 8;
+
 // The host's display text for a stored normalised value: "ON"/"OFF" for switches, otherwise the
 // display mapping in fixed notation with "." as decimal separator. Writes at most 8 characters
 // and a terminating zero into text.

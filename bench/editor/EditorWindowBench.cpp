@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "editor/PanelEditor.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 // Last: Xlib's macros (None, Bool, ...) would clash with names of the headers above.
 #include "window/X11TestHost.h"
 
@@ -20,12 +20,12 @@ vst::IntPtr QuietHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr,
 struct TOpenEditor {
   testsupport::TX11TestHost Host;
   std::unique_ptr<TCustomVSTMidiPlugin> Plugin = std::make_unique<TCustomVSTMidiPlugin>(&QuietHost);
-  TVSTEditor* Editor = nullptr;
+  PanelEditor* Editor = nullptr;
   Window Child = 0;
 
   bool Open() {
     if (!Host.Ready()) return false;
-    Editor = static_cast<TVSTEditor*>(Plugin->getEditor());
+    Editor = static_cast<PanelEditor*>(Plugin->Editor());
     Editor->WindowOptions.OwnPump = false;  // every step runs on the benchmark's thread
     Plugin->dispatcher(vst::effEditOpen, 0, 0, Host.ParentHandle(), 0.0f);
     if (Editor->Window() == nullptr) return false;

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "editor/artwork/ArtworkInflater.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ vst::IntPtr Host(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void
 
 struct TOpenPanel {
   explicit TOpenPanel(int Step) : Plugin(std::make_unique<TCustomVSTMidiPlugin>(&Host)) {
-    static_cast<TVSTEditor*>(Plugin->getEditor())->SetZoom(Step);
+    static_cast<PanelEditor*>(Plugin->Editor())->SetZoom(Step);
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Idle();
     Panel().Form().Repaint();
@@ -34,7 +34,7 @@ struct TOpenPanel {
     float* outputs[] = {Out, Out + kFrames};
     Plugin->processReplacing(inputs, outputs, kFrames);
   }
-  TPluginGUI& Panel() { return *static_cast<TVSTEditor*>(Plugin->getEditor())->Panel(); }
+  TPluginGUI& Panel() { return *static_cast<PanelEditor*>(Plugin->Editor())->Panel(); }
 
   static constexpr int kFrames = 32;
   std::unique_ptr<TCustomVSTMidiPlugin> Plugin;

@@ -9,10 +9,10 @@
 #include "dsp/DownwardExpanderGate.h"
 #include "editor/CurveDisplay.h"
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(CurveDisplayPanelTest, FollowsTheParametersTheGateTakes) {
   plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   auto idle = [&] { plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); };
   idle();
-  TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
+  TPluginGUI& panel = *static_cast<PanelEditor*>(plugin.Editor())->Panel();
   TCurveDisplay& curve = *panel.CurveDisplay;
   panel.Form().Repaint();
   const int paints = curve.Paints();
@@ -85,10 +85,10 @@ TEST(CurveDisplayPanelTest, FollowsTheParametersTheGateTakes) {
   float* outputs[] = {left.data(), right.data()};
   for (int block = 0; block < 200; ++block) plugin.processReplacing(inputs, outputs, 512);
   const TCurveSettings& shown = curve.Settings();
-  EXPECT_EQ(shown.Threshold, plugin.CurrentValue(kParamThreshold));
-  EXPECT_EQ(shown.Ratio, plugin.CurrentValue(kParamRatio));
-  EXPECT_EQ(shown.Knee, plugin.CurrentValue(kParamKnee));
-  EXPECT_EQ(shown.Range, plugin.CurrentValue(kParamRange));
+  EXPECT_EQ(shown.Threshold, plugin.Core().CurrentValue(kParamThreshold));
+  EXPECT_EQ(shown.Ratio, plugin.Core().CurrentValue(kParamRatio));
+  EXPECT_EQ(shown.Knee, plugin.Core().CurrentValue(kParamKnee));
+  EXPECT_EQ(shown.Range, plugin.Core().CurrentValue(kParamRange));
   EXPECT_TRUE(shown.Ducking);
   panel.Form().Repaint();
   EXPECT_GT(curve.Paints(), paints);

@@ -12,11 +12,11 @@
 
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "midi/CustomMidiHandler.h"
 #include "platform/dialogs/MessageInbox.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class DialogCommandTest : public ::testing::Test {
   }
   void Close() { Plugin->dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f); }
   void Idle() { Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); }
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
   void Click(const TCustomDIBControl& Control) {
     const TRect& at = Control.Parent()->BoundsRect();
     const int x = at.Left + Control.Left() + 10, y = at.Top + Control.Top() + 10;
@@ -183,7 +183,7 @@ TEST_F(PanelBoxTest, TheResetQuestionIsAskedInThePanelAndEveryWayOfAnsweringCoun
   Close();
   Plugin = std::make_unique<TCustomVSTMidiPlugin>(&SilentHost);
   Open();
-  TMidiHandler& midi = *Plugin->MidiHandler();
+  TMidiHandler& midi = *Plugin->Core().MidiHandler();
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     midi.SetLearnState(TMidiHandler::LearnOn);

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "editor/artwork/ArtworkInflater.h"
 #include "presets/PresetTestSupport.h"
 #include "model/ParameterTable.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ vst::IntPtr SilentHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr
 class EditorObjectTest : public ::testing::Test {
  protected:
   vst::IntPtr Dispatch(vst::Int32 Opcode) { return Plugin->dispatcher(Opcode, 0, 0, nullptr, 0.0f); }
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
 
   testsupport::TTempFolder Folder;
   testsupport::TIsolatedSettings Settings{Folder.Path()};

@@ -12,10 +12,10 @@
 
 #include "editor/PanelMouse.h"
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ class EditorZoomTest : public ::testing::Test {
     gHost = {};
   }
 
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
   void Open() {
     Plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
     Panel = Editor().Panel();
@@ -164,7 +164,7 @@ TEST_F(EditorZoomTest, AHostThatRefusesTheSizeKeepsThePanelAndAsksForAReopen) {
   EXPECT_EQ(Panel->Step(), 100);
   EXPECT_EQ(RectOf(*Plugin), (std::pair{514, 414}));
   Idle();
-  EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{TVSTEditor::kReopenText}));
+  EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{PanelEditor::kReopenText}));
   Close();
   Open();
   EXPECT_EQ(Panel->Step(), 200);
@@ -184,7 +184,7 @@ TEST_F(EditorZoomTest, TheFirstDefaultComesFromTheDesktop) {
     std::ofstream(UserFile, std::ios::trunc) << c.Stored;
     testsupport::TScopedEnvironment scale("GDK_SCALE", c.GdkScale);
     TCustomVSTMidiPlugin plugin(&ResizingHost);
-    EXPECT_EQ(static_cast<TVSTEditor*>(plugin.getEditor())->Zoom(), c.Expected);
+    EXPECT_EQ(static_cast<PanelEditor*>(plugin.Editor())->Zoom(), c.Expected);
   }
 }
 

@@ -10,11 +10,11 @@
 #include "editor/PanelMouse.h"
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class PanelGestureTest : public ::testing::Test {
     gCalls.clear();
   }
 
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
   void Idle() { Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); }
   // What the host heard by its next idle call; cleared for the next gesture.
   TCalls Heard() {

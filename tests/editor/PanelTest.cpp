@@ -12,11 +12,11 @@
 #include "editor/PanelMouse.h"
 #include "editor/PluginGUI.h"
 #include "editor/SyntheticPanelArt.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "editor/artwork/ArtworkInflater.h"
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 
@@ -68,8 +68,8 @@ class PanelTest : public ::testing::Test {
     Idle();
     return gAutomation;
   }
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
-  TMidiHandler& Midi() { return *Plugin->MidiHandler(); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
+  TMidiHandler& Midi() { return *Plugin->Core().MidiHandler(); }
 
   void Press(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Press(Control, X, Y, Shift); }
   void Move(const TCustomDIBControl& Control, int X, int Y, TShiftState Shift = 0) { Mouse.Move(Control, X, Y, Shift); }
@@ -240,7 +240,7 @@ TEST_F(PanelTest, ResetRestoresTheFactoryProgramAndTheControlsFollow) {
   Click(*Panel->ResetButton, 10, 10);
   Idle();
   TProgramRecord factory;
-  fresh.GetCurrentProgram(factory);
+  fresh.Core().GetCurrentProgram(factory);
   EXPECT_EQ(PluginValues(), std::vector<float>(factory.Values, factory.Values + kNumParams));
   EXPECT_EQ(Panel->ThresholdKnob->Position(), static_cast<int>(std::nearbyint(800.0f * factory.Values[1])));
   EXPECT_EQ(Panel->SlotValue(0, 1), factory.Values[1]);
@@ -380,7 +380,7 @@ TEST_F(PanelTest, ANewOpenStartsAtAWithTheStripHiddenAndLearningOff) {
 TEST_F(PanelTest, TheIdleCallFeedsTheMetersAndFollowsHostAutomation) {
   Idle();
   float left = 0.0f, right = 0.0f;
-  Plugin->GetGainMeters(left, right);
+  Plugin->Core().GainMeters(left, right);
   EXPECT_EQ(Panel->GainMeterLeft->Position(), left);
 #if defined(ZUL5_VARIANT_MONO_SC)
   // One channel: its meter is the left one; Stereo Link, the right meter and the right key
@@ -417,7 +417,7 @@ TEST(PanelArtworkLifetime, ThePicturesAreSharedByOpenEditorsAndFreedWhenTheLastC
   second.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   std::weak_ptr<const std::vector<TPicture>> pictures = AcquirePanelPictures();
   ASSERT_FALSE(pictures.expired());
-  const TPluginGUI& panel = *static_cast<TVSTEditor*>(second.getEditor())->Panel();
+  const TPluginGUI& panel = *static_cast<PanelEditor*>(second.Editor())->Panel();
   EXPECT_EQ(panel.Art().Images.Image(0)->Pixels, pictures.lock()->at(0).Pixels.data());
   EXPECT_EQ(panel.Art().Images.Count(), TPanelArt::kPictureCount);
   first.dispatcher(vst::effEditClose, 0, 0, nullptr, 0.0f);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/ProgramRecord.h"
 #include "model/StateCodec.h"
 

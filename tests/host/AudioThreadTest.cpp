@@ -38,8 +38,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "editor/VSTEditor.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "editor/PanelEditor.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/ParameterTable.h"
 #include "support/BlockingCallCounter.h"
 #include "support/CountingAllocator.h"
@@ -146,7 +146,7 @@ void ControlThread(TCustomVSTMidiPlugin& plugin, void* parent, const fs::path& f
     return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
   };
   dispatch(vst::effEditOpen, 0, 0, parent);
-  report.EditorWindowOpened = static_cast<TVSTEditor*>(plugin.getEditor())->Window() != nullptr;
+  report.EditorWindowOpened = static_cast<PanelEditor*>(plugin.Editor())->Window() != nullptr;
   std::mt19937 random(6);
   std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
   const std::string programFile = (folder / "take.qvp").string();
@@ -165,9 +165,9 @@ void ControlThread(TCustomVSTMidiPlugin& plugin, void* parent, const fs::path& f
     std::error_code error;
     fs::remove(programFile, error);
     fs::remove(bankFile, error);
-    plugin.SaveProgramFile(programFile);
-    plugin.LoadProgramFile(programFile);
-    plugin.SaveBankFile(bankFile);
+    plugin.Core().SaveProgramFile(programFile);
+    plugin.Core().LoadProgramFile(programFile);
+    plugin.Core().SaveBankFile(bankFile);
     plugin.LoadBankFile(bankFile);
     ++report.Rounds;
   }

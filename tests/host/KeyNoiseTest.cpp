@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/KeyNoise.h"
-#include "shell/XorshiftJump.h"
+#include "core/KeyNoise.h"
+#include "core/XorshiftJump.h"
 
 namespace {
 

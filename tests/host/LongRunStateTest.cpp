@@ -15,7 +15,7 @@
 
 #include "dsp/DownwardExpanderGate.h"
 #include "dsp/SideChainFilters.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/ParameterTable.h"
 
 namespace {
@@ -40,14 +40,14 @@ bool NormalOrZero(T x) {
 
 // The first state value that is subnormal, infinite or NaN, described; empty when all are fine.
 std::string BadState(const TCustomVSTMidiPlugin& plugin) {
-  const TDownwardExpanderGate& gate = plugin.Gate();
+  const TDownwardExpanderGate& gate = plugin.Core().Gate();
   for (int c = 0; c < 2; ++c) {
     if (!NormalOrZero(gate.Envelope(c))) return "gate envelope " + std::to_string(c);
     for (int s = 0; s < TDownwardExpanderGate::kHoldStageCount; ++s)
       if (!NormalOrZero(gate.HoldStage(c, s))) return "gate hold stage " + std::to_string(s);
-    for (const auto* section : {&plugin.Filters().HighCutSection(), &plugin.Filters().LowCutSection()}) {
+    for (const auto* section : {&plugin.Core().Filters().HighCutSection(), &plugin.Core().Filters().LowCutSection()}) {
       if (!NormalOrZero(section->W1[c]) || !NormalOrZero(section->W2[c]))
-        return std::string(section == &plugin.Filters().HighCutSection() ? "high-cut" : "low-cut") +
+        return std::string(section == &plugin.Core().Filters().HighCutSection() ? "high-cut" : "low-cut") +
                " state, channel " + std::to_string(c);
     }
   }

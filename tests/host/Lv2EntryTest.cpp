@@ -20,7 +20,7 @@
 
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
-#include "shell/lv2/Lv2Layout.h"
+#include "formats/lv2/Lv2Layout.h"
 #include "support/Lv2TestInstance.h"
 #include "support/PluginHost.h"
 

@@ -12,14 +12,15 @@
 #include "editor/EditorWindowClient.h"
 #include "editor/PanelTable.h"
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "midi/CustomMidiHandler.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
-#include "shell/lv2/Lv2Layout.h"
-#include "shell/lv2/Lv2UiModel.h"
+#include "core/GatePlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
+#include "formats/lv2/Lv2Layout.h"
+#include "formats/lv2/Lv2UiModel.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST_F(Lv2UiModelTest, AGestureReachesTheHostInOrderAndOnlyWhenFlushed) {
 
 // The whole number the plug-in takes for a stepped parameter (switches: 0 or 1), read from what
 // it applied, not computed here.
-int Taken(TCustomVSTMidiPlugin& Plugin, int Parameter) {
+int Taken(GatePlugin& Plugin, int Parameter, float Stored) {
+  Plugin.SetParameter(Parameter, Stored);
   Plugin.ApplyAllNow();
   switch (Parameter) {
     case kParamSideChain: return Plugin.KeySource();
@@ -103,7 +105,7 @@ int Taken(TCustomVSTMidiPlugin& Plugin, int Parameter) {
 TEST_F(Lv2UiModelTest, SteppedPortsCarryTheWholeNumberThePluginTakes) {
   const int stepped[] = {kParamEffect,   kParamDucking,     kParamStereoLink, kParamListen,
                          kParamSideChain, kParamMidiChannel, kParamLowKey,     kParamHighKey};
-  TCustomVSTMidiPlugin& plugin = Model->Plugin();
+  GatePlugin plugin;  // takes what the model stores
   for (const int parameter : stepped) {
     const TParameterInfo& info = ParameterInfo[parameter];
     const std::uint32_t port = PortOf(parameter);
@@ -112,7 +114,7 @@ TEST_F(Lv2UiModelTest, SteppedPortsCarryTheWholeNumberThePluginTakes) {
       // In: the host writes the number.
       Calls.clear();
       Model->PortEvent(port, static_cast<float>(whole));
-      EXPECT_EQ(Taken(plugin, parameter), whole);
+      EXPECT_EQ(Taken(plugin, parameter, Shown(parameter)), whole);
       Model->FlushToHost();
       EXPECT_TRUE(Calls.empty()) << "nothing goes back";
       // Out: stored values around the number, as programs and files hold them.
@@ -127,7 +129,7 @@ TEST_F(Lv2UiModelTest, SteppedPortsCarryTheWholeNumberThePluginTakes) {
         ASSERT_EQ(Calls.size(), 1u);
         const float sent = Calls.front().Value;
         EXPECT_EQ(sent, std::nearbyint(sent)) << "a whole number";
-        EXPECT_EQ(static_cast<int>(sent), Taken(plugin, parameter)) << "stored " << stored;
+        EXPECT_EQ(static_cast<int>(sent), Taken(plugin, parameter, Shown(parameter))) << "stored " << stored;
         // The host keeps the number and hands it back: nothing moves.
         Calls.clear();
         Model->PortEvent(port, sent);
@@ -275,7 +277,7 @@ TEST_F(Lv2UiModelTest, ABankFileWritesTheFirstProgramsValues) {
 }
 
 TEST_F(Lv2UiModelTest, TheEditorsSizeRequestReachesTheHost) {
-  EXPECT_TRUE(Model->Plugin().sizeWindow(771, 621));
+  EXPECT_TRUE(Model->RequestWindowSize(771, 621));
   EXPECT_EQ(Sizes, (std::vector<std::pair<int, int>>{{771, 621}}));
 }
 
@@ -285,10 +287,10 @@ TEST_F(Lv2UiModelTest, LearnButtonsWorkOnlyWithTheInstancesHandler) {
   for (const bool withHandler : {false, true}) {
     SCOPED_TRACE(withHandler ? "with the instance's handler" : "without");
     TCustomVSTMidiPlugin instance(nullptr);
-    TLv2UiModel model(kLayout, {[](std::uint32_t, float) {}, {}, {}}, withHandler ? instance.LearnHandler() : nullptr);
-    const auto editor = CreatePluginEditor(&model.Plugin(), &model);
-    ASSERT_TRUE(editor->open(nullptr));
-    TPluginGUI& panel = *static_cast<TVSTEditor&>(*editor).Panel();
+    TLv2UiModel model(kLayout, {[](std::uint32_t, float) {}, {}, {}}, withHandler ? instance.Core().LearnHandler() : nullptr);
+    const auto editor = CreatePluginEditor(&model);
+    ASSERT_TRUE(editor->Open(nullptr));
+    TPluginGUI& panel = *static_cast<PanelEditor&>(*editor).Panel();
     for (const TCustomDIBControl* button : {static_cast<const TCustomDIBControl*>(panel.MidiLearnButton),
                                             static_cast<const TCustomDIBControl*>(panel.MidiUnLearnButton),
                                             static_cast<const TCustomDIBControl*>(panel.MidiLearnResetButton)})
@@ -308,7 +310,7 @@ TEST_F(Lv2UiModelTest, LearnButtonsWorkOnlyWithTheInstancesHandler) {
       EXPECT_NE(client.HintAt(learnX, learnY), TPluginGUI::kLearnUnavailableHint);
     else
       EXPECT_EQ(client.HintAt(learnX, learnY), TPluginGUI::kLearnUnavailableHint);
-    editor->close();
+    editor->Close();
   }
 }
 

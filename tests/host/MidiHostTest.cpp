@@ -24,7 +24,7 @@
 #include "dsp/DownwardExpanderGate.h"
 #include "midi/CustomMidiHandler.h"
 #include "platform/dialogs/DialogService.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/ParameterTable.h"
 #include "support/PluginHost.h"
 
@@ -604,7 +604,7 @@ class MidiLearn : public ::testing::Test {
     return plugin;
   }
 
-  TCustomMidiHandler& Handler() { return *FPlugin->MidiHandler(); }
+  TCustomMidiHandler& Handler() { return *FPlugin->Core().MidiHandler(); }
 
   void Controller(std::uint8_t controller, std::uint8_t value) {
     TEventBlock block({{3, kControl, controller, value}});

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "model/ParameterTable.h"
-#include "shell/BuildVariant.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "core/BuildVariant.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 
 namespace {
 
@@ -157,8 +157,8 @@ std::vector<float> Render(const TPattern& Pattern, const TRun& Run, bool Plain,
                           bool Accumulate = false) {
   const int Block = Run.Block;
   TCustomVSTMidiPlugin plugin(&SilentHost);
-  plugin.UsePlainRampFrames(Plain);
-  plugin.UseGateKernels(Kernels);
+  plugin.Core().UsePlainRampFrames(Plain);
+  plugin.Core().UseGateKernels(Kernels);
   // The same key noise for both renderings.
   plugin.dispatcher(vst::effVendorSpecific, TCustomVSTMidiPlugin::kVendorSeedKeyNoise, 12345, nullptr, 0.0f);
   plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, Run.SampleRate);

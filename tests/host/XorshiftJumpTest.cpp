@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/XorshiftJump.h"
+#include "core/XorshiftJump.h"
 
 namespace {
 

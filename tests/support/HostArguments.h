@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vst/VstInterface.h"
+#include "formats/vst2/VstInterface.h"
 
 namespace testhost {
 

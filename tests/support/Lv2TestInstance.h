@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/lv2/Lv2Layout.h"
+#include "formats/lv2/Lv2Layout.h"
 
 namespace testsupport {
 

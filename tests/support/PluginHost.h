@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/vst/VstInterface.h"
+#include "formats/vst2/VstInterface.h"
 
 namespace testhost {
 

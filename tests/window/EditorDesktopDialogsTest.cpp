@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "window/X11TestHost.h"
 
 extern char** environ;
@@ -122,7 +122,7 @@ class TOpenEditor {
   explicit TOpenEditor(TX11TestHost& Host) : FHost(Host) {
     Plugin = std::make_unique<TCustomVSTMidiPlugin>(&QuietHost);
     Plugin->dispatcher(vst::effEditOpen, 0, 0, Host.ParentHandle(), 0.0f);
-    auto& editor = *static_cast<TVSTEditor*>(Plugin->getEditor());
+    auto& editor = *static_cast<PanelEditor*>(Plugin->Editor());
     Panel = editor.Panel();
     Child = editor.Window() != nullptr ? static_cast<Window>(editor.Window()->NativeHandle()) : 0;
   }
@@ -307,7 +307,7 @@ TEST_F(EditorDesktopDialogsTest, WithoutAPortalZenityIsAttachedToTheHostsWindow)
     ASSERT_TRUE(editor.WaitUntilShown());
     editor.ServeFor(50ms);
     const std::filesystem::path program = Presets / (withBus ? "a.qvp" : "b.qvp");
-    ASSERT_TRUE(editor.Plugin->SaveProgramFile(program.string()));
+    ASSERT_TRUE(editor.Plugin->Core().SaveProgramFile(program.string()));
     const float saved = editor.Plugin->getParameter(1);
     editor.Plugin->setParameter(1, saved < 0.5f ? 0.9f : 0.1f);
     Answer(program.string() + "\n");
@@ -339,7 +339,7 @@ TEST_F(EditorDesktopDialogsTest, WithNeitherThePanelSaysWhatToInstall) {
   TOpenEditor editor(Host);
   ASSERT_TRUE(editor.WaitUntilShown());
   editor.ServeFor(100ms);
-  const std::vector<std::uint32_t> before = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
+  const std::vector<std::uint32_t> before = Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight);
   editor.Click(*editor.Panel->LoadButton);
   ASSERT_TRUE(editor.WaitUntil([&] { return editor.Panel->BoxUp(); }));
   std::string text;
@@ -348,13 +348,13 @@ TEST_F(EditorDesktopDialogsTest, WithNeitherThePanelSaysWhatToInstall) {
   editor.ServeFor(100ms);
 
   // On screen: the panel dimmed around the box, the box's dark face inside it.
-  const std::vector<std::uint32_t> shown = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
+  const std::vector<std::uint32_t> shown = Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight);
   const TRect box = editor.Panel->MessageBox()->BoxRect();
   const auto at = [](const std::vector<std::uint32_t>& Pixels, int X, int Y) {
-    return Pixels[static_cast<std::size_t>(Y) * TVSTEditor::kWidth + X];
+    return Pixels[static_cast<std::size_t>(Y) * PanelEditor::kWidth + X];
   };
   const auto channel = [](std::uint32_t Pixel, int Shift) { return static_cast<int>((Pixel >> Shift) & 0xFF); };
-  for (const auto& [x, y] : {std::pair{20, 20}, std::pair{TVSTEditor::kWidth - 20, TVSTEditor::kHeight - 20}}) {
+  for (const auto& [x, y] : {std::pair{20, 20}, std::pair{PanelEditor::kWidth - 20, PanelEditor::kHeight - 20}}) {
     for (const int shift : {0, 8, 16}) {
       const int dimmed = channel(at(before, x, y), shift) * (255 - 0x9C) / 255;
       EXPECT_NEAR(channel(at(shown, x, y), shift), dimmed, 2) << "at " << x << "," << y;
@@ -376,7 +376,7 @@ TEST_F(EditorDesktopDialogsTest, WithNeitherThePanelSaysWhatToInstall) {
   editor.ClickAt((ok.Left + ok.Right) / 2, (ok.Top + ok.Bottom) / 2);
   ASSERT_TRUE(editor.WaitUntil([&] { return !editor.Panel->BoxUp(); }));
   editor.ServeFor(100ms);
-  EXPECT_EQ(Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight), before);
+  EXPECT_EQ(Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight), before);
 }
 
 }  // namespace

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "midi/CustomMidiHandler.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "window/X11TestHost.h"
@@ -140,7 +140,7 @@ class TEditorUnderTest {
     Plugin = std::make_unique<TCustomVSTMidiPlugin>(&RecordingHost);
   }
 
-  TVSTEditor& Editor() { return *static_cast<TVSTEditor*>(Plugin->getEditor()); }
+  PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
 
   vst::IntPtr Open(void* Parent) {
     Editor().WindowOptions.OwnPump = FMode == THostMode::OwnThread;
@@ -317,11 +317,11 @@ TEST_P(EditorWindowTest, SwitchSpinABAndTheMidiStripWorkAndSurviveACloseAndReope
   editor.Click(*panel->MidiSetupButton, 9, 9);
   EXPECT_TRUE(editor.WaitUntil([&] { return panel->Form().InFront(*panel->MidiSetupContainer); }));
   editor.Click(*panel->MidiLearnButton, 26, 9);
-  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.MidiHandler()->LearnState() == TMidiHandler::LearnOn; }));
+  EXPECT_TRUE(editor.WaitUntil([&] { return plugin.Core().MidiHandler()->LearnState() == TMidiHandler::LearnOn; }));
 
   editor.Close();
   EXPECT_TRUE(Host.Children(Host.HostWindow()).empty());
-  EXPECT_EQ(plugin.MidiHandler()->LearnState(), TMidiHandler::LearnOff);
+  EXPECT_EQ(plugin.Core().MidiHandler()->LearnState(), TMidiHandler::LearnOff);
   ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
   EXPECT_EQ(Host.Children(Host.HostWindow()).size(), 1u);
   EXPECT_EQ(editor.Panel->ABIndex(), 0);
@@ -609,7 +609,7 @@ TEST(EditorCloseTest, ClosingNeverWaitsForTheEditorsThreadInsideAHostCall) {
   testsupport::TIsolatedSettings settings{folder.Path()};
   testsupport::TScriptedDialogs dialogs;
   auto plugin = std::make_unique<TCustomVSTMidiPlugin>(&HoldingHost);
-  auto& editor = *static_cast<TVSTEditor*>(plugin->getEditor());
+  auto& editor = *static_cast<PanelEditor*>(plugin->Editor());
   editor.WindowOptions.OwnPump = true;
   editor.WindowOptions.PumpDeliversAfterMilliseconds = 20;
   gHoldAutomation = true;
@@ -677,7 +677,7 @@ TEST_F(EditorScreenTest, TheWindowShowsThePanelThroughSharedMemoryAndPlainUpload
     EXPECT_STREQ(editor.Editor().Window()->UploadMethod(), shared ? "shared memory" : "put image");
     editor.Plugin->setParameter(1, 0.9f);  // a change after the first picture: only its rectangles go up
     editor.ServeFor(100ms);
-    EXPECT_EQ(Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight), CanvasRgb(*editor.Panel));
+    EXPECT_EQ(Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight), CanvasRgb(*editor.Panel));
     if (!shared) continue;
     const char* folder = std::getenv("ZUL5_SCREENSHOT_DIR");
     const std::string path = std::string(folder != nullptr ? folder : ".") + "/editor-in-host.png";
@@ -691,7 +691,7 @@ TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   TEditorUnderTest editor(Host, THostMode::Idle);
   ASSERT_EQ(editor.Open(Host.ParentHandle()), 1);
   const TPanelToolTip& tip = *editor.Panel->ToolTip();
-  const auto before = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
+  const auto before = Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight);
   const auto [x, y] = editor.At(*editor.Panel->MidiSetupButton, 9, 9);
   Host.MoveTo(editor.Child, x, y);
   editor.ServeFor(100ms);
@@ -699,10 +699,10 @@ TEST_F(EditorScreenTest, TheMidiSetupButtonShowsItsToolTipAfterAShortHover) {
   EXPECT_TRUE(editor.WaitUntil([&] { return tip.Visible(); }));
   EXPECT_EQ(tip.Text(), "MIDI Setup: the MIDI channel and MIDI learn");
   const TRect& box = tip.BoundsRect();
-  EXPECT_TRUE(box.Left >= 0 && box.Top >= 0 && box.Right <= TVSTEditor::kWidth && box.Bottom <= TVSTEditor::kHeight);
+  EXPECT_TRUE(box.Left >= 0 && box.Top >= 0 && box.Right <= PanelEditor::kWidth && box.Bottom <= PanelEditor::kHeight);
   EXPECT_TRUE(Host.Children(editor.Child).empty());
   editor.ServeFor(50ms);
-  const auto shown = Host.Capture(editor.Child, TVSTEditor::kWidth, TVSTEditor::kHeight);
+  const auto shown = Host.Capture(editor.Child, PanelEditor::kWidth, PanelEditor::kHeight);
   EXPECT_EQ(shown, CanvasRgb(*editor.Panel));
   EXPECT_NE(shown, before);
   const auto [knobX, knobY] = editor.At(*editor.Panel->ThresholdKnob, 40, 40);
@@ -767,7 +767,7 @@ TEST_F(EditorScreenTest, AChosenZoomStepResizesTheWindowThroughTheHost) {
       EXPECT_EQ(Host.SizeOf(editor.Child), (std::pair{514, 414}));
       EXPECT_EQ(editor.Editor().Zoom(), 150) << "the next editor opens at the chosen step";
       EXPECT_TRUE(editor.WaitUntil([&] { return !Dialogs.Messages.empty(); }));
-      EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{TVSTEditor::kReopenText});
+      EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{PanelEditor::kReopenText});
       // 100 % chosen again where the panel already shows it: the choice is taken back, without
       // a new size request.
       editor.Click(editor.Panel->RowControl(panel::TRow::ZoomButton), 20, 10);

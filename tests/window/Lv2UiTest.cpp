@@ -21,7 +21,7 @@
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "support/Lv2TestInstance.h"
 #include "window/X11TestHost.h"
 
@@ -383,7 +383,7 @@ TEST_F(Lv2UiTest, ThePanelShowsWhatThePluginPlaysWhicheverSideChangedIt) {
   {
     TCustomVSTMidiPlugin writer([](vst::AEffect*, vst::Int32, vst::Int32, vst::IntPtr, void*, float) -> vst::IntPtr { return 0; });
     writer.setProgram(8);
-    ASSERT_TRUE(writer.SaveProgramFile(drums));
+    ASSERT_TRUE(writer.Core().SaveProgramFile(drums));
   }
   TProgramRecord drumProgram{}, voiceProgram{};
   FillFactoryProgram(drumProgram, 8);

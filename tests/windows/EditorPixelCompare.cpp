@@ -16,10 +16,10 @@
 #include <memory>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "tools/panel-preview/PanelPoints.h"
 #include "tools/panel-preview/PngWriter.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "windows/PanelState.h"
 
 namespace {
@@ -35,7 +35,7 @@ void Compose(TCustomVSTMidiPlugin& Plugin, const TPanelState& State) {
   Plugin.dispatcher(vst::effSetProgram, 0, State.Program, nullptr, 0.0f);
   Plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   Plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
-  TPluginGUI& panel = *static_cast<TVSTEditor*>(Plugin.getEditor())->Panel();
+  TPluginGUI& panel = *static_cast<PanelEditor*>(Plugin.Editor())->Panel();
   for (int click = 0; click < State.ABClicks; ++click) ClickOnForm(panel, *panel.ABButton);
   for (int i = 0; i < kNumParams; ++i) Plugin.setParameter(i, State.Values[i]);
   Plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
@@ -45,7 +45,7 @@ void Compose(TCustomVSTMidiPlugin& Plugin, const TPanelState& State) {
 
 struct TDifference {
   long Count = 0;
-  TRect Box{TVSTEditor::kWidth, TVSTEditor::kHeight, 0, 0};
+  TRect Box{PanelEditor::kWidth, PanelEditor::kHeight, 0, 0};
 };
 
 TDifference Compare(const TDIBSurface& Linux, cairo_surface_t* Windows) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   auto plugin = std::make_unique<TCustomVSTMidiPlugin>(&QuietHost);
   Compose(*plugin, state);
-  const TDIBSurface& linux = static_cast<TVSTEditor*>(plugin->getEditor())->Panel()->Form().Canvas();
+  const TDIBSurface& linux = static_cast<PanelEditor*>(plugin->Editor())->Panel()->Form().Canvas();
   if (!WritePng(argv[3], linux)) {
     std::fprintf(stderr, "zul5-editor-compare: cannot write %s\n", argv[3]);
     return 2;

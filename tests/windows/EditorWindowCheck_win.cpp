@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "model/FactoryPrograms.h"
 #include "tools/panel-preview/PanelPoints.h"
 #include "tools/panel-preview/PngWriter.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "support/PluginHost.h"
 #include "windows/CheckSupport.h"
 #include "windows/PanelState.h"
@@ -176,7 +176,7 @@ struct TTargets {
 TTargets FindTargets() {
   TCustomVSTMidiPlugin plugin(&QuietHost);
   plugin.dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
-  TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin.getEditor())->Panel();
+  TPluginGUI& panel = *static_cast<PanelEditor*>(plugin.Editor())->Panel();
   TTargets targets{PressPoint(*panel.ThresholdKnob), PressPoint(*panel.AttackKnob), PressPoint(*panel.ABButton),
                    PressPoint(*panel.MidiSetupButton), PressPoint(*panel.RangeLabel), panel.MidiSetupButton->Hint,
                    PressPoint(panel.RowControl(panel::TRow::ZoomButton)), {}};
@@ -192,14 +192,14 @@ void ForgetZoom() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quelvorn Audio\\ZUL-5", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
     return;
-  RegDeleteValueA(key, TVSTEditor::kZoomSetting);
+  RegDeleteValueA(key, PanelEditor::kZoomSetting);
   RegCloseKey(key);
 }
 
 std::string StoredZoom() {
   char value[16] = {};
   DWORD size = sizeof value;
-  if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Quelvorn Audio\\ZUL-5", TVSTEditor::kZoomSetting, RRF_RT_REG_SZ,
+  if (RegGetValueA(HKEY_CURRENT_USER, "Software\\Quelvorn Audio\\ZUL-5", PanelEditor::kZoomSetting, RRF_RT_REG_SZ,
                    nullptr, value, &size) != ERROR_SUCCESS)
     return {};
   return value;
@@ -443,10 +443,10 @@ void TSession::CheckToolTip() {
         "the MIDI setup button shows its tool tip after a short rest");
   CHECK(GetWindow(FPanel, GW_CHILD) == nullptr, "the tool tip is no window of its own");
   const std::vector<std::uint32_t> shown = CapturePanel(FPanel);
-  int top = TVSTEditor::kHeight, left = TVSTEditor::kWidth;
-  for (int y = 0; y < TVSTEditor::kHeight; ++y)
-    for (int x = 0; x < TVSTEditor::kWidth; ++x)
-      if (shown[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x] != quiet[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]) {
+  int top = PanelEditor::kHeight, left = PanelEditor::kWidth;
+  for (int y = 0; y < PanelEditor::kHeight; ++y)
+    for (int x = 0; x < PanelEditor::kWidth; ++x)
+      if (shown[static_cast<std::size_t>(y) * PanelEditor::kWidth + x] != quiet[static_cast<std::size_t>(y) * PanelEditor::kWidth + x]) {
         top = std::min(top, y);
         left = std::min(left, x);
       }
@@ -512,8 +512,8 @@ std::vector<std::uint32_t> CapturePanel(HWND Panel) {
   UpdateWindow(Panel);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = TVSTEditor::kWidth;
-  info.bmiHeader.biHeight = -TVSTEditor::kHeight;
+  info.bmiHeader.biWidth = PanelEditor::kWidth;
+  info.bmiHeader.biHeight = -PanelEditor::kHeight;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -523,10 +523,10 @@ std::vector<std::uint32_t> CapturePanel(HWND Panel) {
   HDC screen = GetDC(Panel);
   const HGDIOBJ previous = SelectObject(memory, bitmap);
   std::vector<std::uint32_t> pixels;
-  if (BitBlt(memory, 0, 0, TVSTEditor::kWidth, TVSTEditor::kHeight, screen, 0, 0, SRCCOPY)) {
+  if (BitBlt(memory, 0, 0, PanelEditor::kWidth, PanelEditor::kHeight, screen, 0, 0, SRCCOPY)) {
     GdiFlush();
     const auto* first = static_cast<const std::uint32_t*>(bits);
-    pixels.assign(first, first + static_cast<std::size_t>(TVSTEditor::kWidth) * TVSTEditor::kHeight);
+    pixels.assign(first, first + static_cast<std::size_t>(PanelEditor::kWidth) * PanelEditor::kHeight);
   }
   SelectObject(memory, previous);
   ReleaseDC(Panel, screen);
@@ -538,10 +538,10 @@ std::vector<std::uint32_t> CapturePanel(HWND Panel) {
 bool SaveScreenshot(HWND Panel, const std::string& Path) {
   const std::vector<std::uint32_t> pixels = CapturePanel(Panel);
   if (pixels.empty()) return false;
-  TDIBSurface picture(TVSTEditor::kWidth, TVSTEditor::kHeight);
-  for (int y = 0; y < TVSTEditor::kHeight; ++y)
-    for (int x = 0; x < TVSTEditor::kWidth; ++x)
-      picture.Row(y)[x] = OpaquePixel(pixels[static_cast<std::size_t>(y) * TVSTEditor::kWidth + x]);
+  TDIBSurface picture(PanelEditor::kWidth, PanelEditor::kHeight);
+  for (int y = 0; y < PanelEditor::kHeight; ++y)
+    for (int x = 0; x < PanelEditor::kWidth; ++x)
+      picture.Row(y)[x] = OpaquePixel(pixels[static_cast<std::size_t>(y) * PanelEditor::kWidth + x]);
   return WritePng(Path, picture);
 }
 
@@ -573,7 +573,7 @@ void CheckChildShape(HWND Host, HWND Panel) {
   CHECK((style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) == 0, "the panel has no border");
   RECT client{};
   GetClientRect(Panel, &client);
-  CHECK(client.right == TVSTEditor::kWidth && client.bottom == TVSTEditor::kHeight, "the panel is 514 x 414");
+  CHECK(client.right == PanelEditor::kWidth && client.bottom == PanelEditor::kHeight, "the panel is 514 x 414");
   POINT origin{0, 0};
   MapWindowPoints(Panel, Host, &origin, 1);
   CHECK(origin.x == 0 && origin.y == 0, "the panel sits at (0, 0) of the host's window");
@@ -603,8 +603,8 @@ void RunSession(const TTargets& Targets, const char* StatePath, const char* Scre
   auto host = std::make_unique<THostWindow>();
   vst::ERect* rect = nullptr;
   plugin.Dispatch(vst::effEditGetRect, 0, 0, &rect);
-  CHECK(rect != nullptr && rect->right - rect->left == TVSTEditor::kWidth &&
-            rect->bottom - rect->top == TVSTEditor::kHeight,
+  CHECK(rect != nullptr && rect->right - rect->left == PanelEditor::kWidth &&
+            rect->bottom - rect->top == PanelEditor::kHeight,
         "getRect reports 514 x 414");
   CHECK(plugin.Dispatch(vst::effEditOpen, 0, 0, host->Handle()) == 1, "the editor opens");
   const HWND panel = host->Child();

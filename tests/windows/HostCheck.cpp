@@ -26,7 +26,7 @@
 #include "presets/PresetsFileManager.h"
 #include "model/FactoryPrograms.h"
 #include "model/ProgramRecord.h"
-#include "shell/VSTMidiPlugin.h"
+#include "formats/vst2/VstInterface.h"
 #include "support/PluginHost.h"
 #include "windows/CheckSupport.h"
 
@@ -162,12 +162,12 @@ void CheckPresetFiles(const TPluginLibrary& library, const std::string& name, co
   TPluginInstance plugin(library);
   plugin.Start();
   plugin.Dispatch(vst::effSetProgram, 0, 2);
-  CHECK(plugin.Dispatch(vst::effVendorSpecific, TVSTMidiPlugin::kVendorLoadPresetFile, 0, const_cast<char*>(programFile.c_str())) == 1,
+  CHECK(plugin.Dispatch(vst::effVendorSpecific, vst::FourCC('Q', 'v', 'L', 'd'), 0, const_cast<char*>(programFile.c_str())) == 1,
         name + ": program file refused");
   CHECK(plugin.Text(vst::effGetProgramName) == "Saved 5", name + ": program file did not set the program name");
   for (int index = 0; index < kNumParams; ++index)
     CHECK(plugin.GetParameter(index) == records[5].Values[index], name + ": program file value " + std::to_string(index));
-  CHECK(plugin.Dispatch(vst::effVendorSpecific, TVSTMidiPlugin::kVendorLoadPresetFile, 0, const_cast<char*>(bankFile.c_str())) == 1,
+  CHECK(plugin.Dispatch(vst::effVendorSpecific, vst::FourCC('Q', 'v', 'L', 'd'), 0, const_cast<char*>(bankFile.c_str())) == 1,
         name + ": bank file refused");
   for (int i = 0; i < kNumPrograms; ++i) {
     CHECK(plugin.Text(vst::effGetProgramNameIndexed, i) == records[i].Name, name + ": bank program name " + std::to_string(i));

@@ -15,7 +15,7 @@
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
-#include "shell/lv2/Lv2Layout.h"
+#include "formats/lv2/Lv2Layout.h"
 
 namespace {
 

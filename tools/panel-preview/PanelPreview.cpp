@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "editor/PluginGUI.h"
-#include "editor/VSTEditor.h"
+#include "editor/PanelEditor.h"
 #include "tools/panel-preview/PanelPoints.h"
 #include "tools/panel-preview/PngWriter.h"
-#include "shell/CustomVSTMidiPlugin.h"
+#include "formats/vst2/CustomVSTMidiPlugin.h"
 #include "model/ParameterTable.h"
 
 namespace {
@@ -162,10 +162,10 @@ int main(int argc, char** argv) {
   if (options.Program >= 0) plugin->dispatcher(vst::effSetProgram, 0, options.Program, nullptr, 0.0f);
   for (const auto& [index, value] : options.Values) plugin->setParameter(index, value);
 
-  static_cast<TVSTEditor*>(plugin->getEditor())->SetZoom(options.Zoom);
+  static_cast<PanelEditor*>(plugin->Editor())->SetZoom(options.Zoom);
   plugin->dispatcher(vst::effEditOpen, 0, 0, nullptr, 0.0f);
   plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
-  TPluginGUI& panel = *static_cast<TVSTEditor*>(plugin->getEditor())->Panel();
+  TPluginGUI& panel = *static_cast<PanelEditor*>(plugin->Editor())->Panel();
   if (options.Meters) {
     panel.GainMeterLeft->SetPosition(options.Meters->first);
     panel.GainMeterRight->SetPosition(options.Meters->second);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/vst/VstInterface.h"
+#include "formats/vst2/VstInterface.h"
 
 namespace zul5::render {
 

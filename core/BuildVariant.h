@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/vst/VstInterface.h"
+#include "formats/vst2/VstInterface.h"
 
 namespace variant {
 

@@ -1,5 +1,5 @@
-// What the editor of an LV2 UI works on: a plug-in object of its own that no audio passes
-// through, which holds the programs, the files and the values the panel shows. The host's port
+// What the editor of an LV2 UI works on: the programs with the values the panel shows, and the
+// program and bank files; no audio passes through it. The host's port
 // values come in through PortEvent; what the user changes goes out to the host as control-port
 // writes, with the grab and release of a control as touch. The meters are the meter ports'
 // values. MIDI learn needs the plug-in the MIDI reaches: the handler of the plug-in instance
@@ -19,10 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ProgramBank.h"
+#include "formats/lv2/Lv2Layout.h"
 #include "model/EditorLink.h"
-#include "shell/lv2/Lv2Layout.h"
-
-class TCustomVSTMidiPlugin;
 
 // Whether the host process named ProgramName holds back the port writes of a touched control and
 // records only the last of them, at the release. Qtractor does: a drag framed by touch leaves
@@ -42,9 +41,6 @@ class TLv2UiModel final : public TEditorPluginInterface {
   TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMidiHandler* InstanceLearnHandler);
   ~TLv2UiModel() override;
 
-  // The plug-in object the editor is made for (its host-side calls, such as a size request, end
-  // in Host.Resize).
-  TCustomVSTMidiPlugin& Plugin() { return *FPlugin; }
   // A port's new value from the host (control inputs and meters); true when the panel must show
   // a changed parameter.
   bool PortEvent(std::uint32_t Port, float Value);
@@ -64,6 +60,7 @@ class TLv2UiModel final : public TEditorPluginInterface {
   // The editor's side.
   void StoreParameter(std::int32_t Index, float Value) override;
   void NotifyHost(THostNotice Notice, std::int32_t Index, float Value) override;
+  bool RequestWindowSize(int Width, int Height) override;
   void GetCurrentProgram(TProgramRecord& Record) const override;
   void GetGainMeters(float& Left, float& Right) override;
   void ResetCurrentProgram() override;
@@ -91,7 +88,7 @@ class TLv2UiModel final : public TEditorPluginInterface {
   lv2_layout::TLayout FLayout;
   TLv2UiHost FHost;
   TMidiHandler* FLearnHandler;
-  std::unique_ptr<TCustomVSTMidiPlugin> FPlugin;
+  ProgramBank FPrograms;
   std::mutex FQueueLock;  // guards FQueued; never held while calling the host
   std::vector<TPortCall> FQueued;
   std::atomic<bool> FChangedByCommand{false};

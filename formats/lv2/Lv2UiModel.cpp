@@ -1,34 +1,19 @@
-#include "shell/lv2/Lv2UiModel.h"
+#include "formats/lv2/Lv2UiModel.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "core/BuildVariant.h"
 #include "model/ParameterText.h"
-#include "shell/CustomVSTMidiPlugin.h"
 
 bool HostHoldsTouchedWrites(std::string_view ProgramName) { return ProgramName == "qtractor"; }
 
-namespace {
-
-// The host of the UI's own plug-in object: the UI model, through the record's host field.
-vst::IntPtr ModelHost(vst::AEffect* Effect, vst::Int32 Opcode, vst::Int32 Index, vst::IntPtr Value, void*, float) {
-  if (Opcode == vst::audioMasterVersion) return 2400;
-  auto* resize = Effect != nullptr ? static_cast<std::function<bool(int, int)>*>(Effect->user) : nullptr;
-  if (Opcode == vst::audioMasterSizeWindow && resize != nullptr && *resize)
-    return (*resize)(Index, static_cast<int>(Value)) ? 1 : 0;
-  return 0;
-}
-
-}  // namespace
-
 TLv2UiModel::TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMidiHandler* InstanceLearnHandler)
-    : FLayout(Layout), FHost(std::move(Host)), FLearnHandler(InstanceLearnHandler),
-      FPlugin(std::make_unique<TCustomVSTMidiPlugin>(&ModelHost)) {
-  FPlugin->getAeffect()->user = &FHost.Resize;
+    : FLayout(Layout), FHost(std::move(Host)), FLearnHandler(InstanceLearnHandler) {
   for (int c = 0; c < kControls; ++c) {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    FHostNormalised[c] = FPlugin->getParameter(parameter);
+    FHostNormalised[c] = LoadValue(FPrograms.Current(), parameter);
     FHostDisplay[c] = lv2_layout::DisplayOf(parameter, FHostNormalised[c]);
     FInstanceDiffers[c] = std::numeric_limits<float>::quiet_NaN();
   }
@@ -36,7 +21,7 @@ TLv2UiModel::TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMi
   FMeters[1].store(1.0f, std::memory_order_relaxed);
 }
 
-TLv2UiModel::~TLv2UiModel() { FPlugin->getAeffect()->user = nullptr; }
+TLv2UiModel::~TLv2UiModel() = default;
 
 bool TLv2UiModel::PortEvent(std::uint32_t Port, float Value) {
   const int meter = static_cast<int>(Port) - FLayout.FirstMeter();
@@ -47,9 +32,9 @@ bool TLv2UiModel::PortEvent(std::uint32_t Port, float Value) {
   const int control = static_cast<int>(Port) - FLayout.FirstControl();
   if (control < 0 || control >= kControls || !std::isfinite(Value) || Value == FHostDisplay[control]) return false;
   const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(control)];
-  FPlugin->setParameter(parameter, NormalisedFromDisplay(parameter, Value));
+  StoreParameter(parameter, NormalisedFromDisplay(parameter, Value));
   FHostDisplay[control] = Value;
-  FHostNormalised[control] = FPlugin->getParameter(parameter);
+  FHostNormalised[control] = LoadValue(FPrograms.Current(), parameter);
   return true;
 }
 
@@ -105,7 +90,7 @@ bool TLv2UiModel::FlushToHost() {
 void TLv2UiModel::WriteChangedPorts() {
   for (int c = 0; c < kControls; ++c) {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    const float value = FPlugin->getParameter(parameter);
+    const float value = LoadValue(FPrograms.Current(), parameter);
     if (value == FHostNormalised[c]) continue;
     FHostNormalised[c] = value;
     FHostDisplay[c] = lv2_layout::DisplayOf(parameter, value);
@@ -114,7 +99,13 @@ void TLv2UiModel::WriteChangedPorts() {
   }
 }
 
-void TLv2UiModel::StoreParameter(std::int32_t Index, float Value) { FPlugin->StoreParameter(Index, Value); }
+// As the plug-in stores a value: within 0..1, NaN as 0.
+void TLv2UiModel::StoreParameter(std::int32_t Index, float Value) {
+  if (Index < 0 || Index >= kNumParams) return;
+  if (Value > 1.0f) Value = 1.0f;
+  if (!(Value >= 0.0f)) Value = 0.0f;
+  StoreValue(FPrograms.Current(), Index, Value);
+}
 
 void TLv2UiModel::NotifyHost(THostNotice Notice, std::int32_t Index, float Value) {
   if (Notice == THostNotice::UpdateDisplay) {
@@ -131,7 +122,9 @@ void TLv2UiModel::NotifyHost(THostNotice Notice, std::int32_t Index, float Value
   }
 }
 
-void TLv2UiModel::GetCurrentProgram(TProgramRecord& Record) const { FPlugin->GetCurrentProgram(Record); }
+bool TLv2UiModel::RequestWindowSize(int Width, int Height) { return FHost.Resize && FHost.Resize(Width, Height); }
+
+void TLv2UiModel::GetCurrentProgram(TProgramRecord& Record) const { CopyRecord(Record, FPrograms.Current()); }
 
 void TLv2UiModel::GetGainMeters(float& Left, float& Right) {
   Left = FMeters[0].load(std::memory_order_relaxed);
@@ -139,26 +132,26 @@ void TLv2UiModel::GetGainMeters(float& Left, float& Right) {
 }
 
 void TLv2UiModel::ResetCurrentProgram() {
-  FPlugin->ResetCurrentProgram();
+  FPrograms.ResetCurrent();
   FChangedByCommand.store(true, std::memory_order_release);
 }
 
 bool TLv2UiModel::LoadProgramFile(const std::string& FileName) {
-  const bool loaded = FPlugin->LoadProgramFile(FileName);
+  const bool loaded = FPrograms.LoadProgramFile(FileName);
   if (loaded) FChangedByCommand.store(true, std::memory_order_release);
   return loaded;
 }
 
-bool TLv2UiModel::SaveProgramFile(const std::string& FileName) { return FPlugin->SaveProgramFile(FileName); }
+bool TLv2UiModel::SaveProgramFile(const std::string& FileName) { return FPrograms.SaveProgramFile(FileName); }
 
 bool TLv2UiModel::ReadBankFile(const std::string& FileName) {
-  const bool loaded = FPlugin->ReadBankFile(FileName);
+  const bool loaded = FPrograms.LoadBankFile(FileName);
   if (loaded) FChangedByCommand.store(true, std::memory_order_release);
   return loaded;
 }
 
-bool TLv2UiModel::SaveBankFile(const std::string& FileName) { return FPlugin->SaveBankFile(FileName); }
+bool TLv2UiModel::SaveBankFile(const std::string& FileName) { return FPrograms.SaveBankFile(FileName); }
 
-std::string TLv2UiModel::AboutTitle() const { return FPlugin->AboutTitle(); }
+std::string TLv2UiModel::AboutTitle() const { return variant::kAboutTitle; }
 
-bool TLv2UiModel::SingleChannel() const { return FPlugin->SingleChannel(); }
+bool TLv2UiModel::SingleChannel() const { return variant::kMono; }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/BuildVariant.h"
-#include "shell/lv2/Lv2Layout.h"
+#include "core/BuildVariant.h"
+#include "formats/lv2/Lv2Layout.h"
 
 class TMidiHandler;
 

@@ -1,6 +1,6 @@
-// The editor object the host talks to through the editor opcodes: the editor's size at its zoom
-// step, the open/close state with the panel it creates, the change of zoom step, the refresh requests and the idle call that
-// feeds the panel. It is the panel's host: the panel's changes go on to the plug-in at once,
+// The editor: the window's size at its zoom step, the open/close state with the panel it
+// creates, the change of zoom step, the refresh requests and the idle call that feeds the
+// panel. It is the panel's host: the panel's changes go on to the plug-in at once,
 // and what the host must hear of them is queued and told later, on the host's own thread.
 #pragma once
 
@@ -11,16 +11,17 @@
 #include <memory>
 
 #include "editor/DialogCommandRunner.h"
-#include "model/EditorLink.h"
 #include "editor/HostCallQueue.h"
 #include "editor/PanelHost.h"
 #include "editor/PanelImagesAndFonts.h"
+#include "editor/PluginEditor.h"
+#include "model/EditorLink.h"
 #include "platform/window/PanelWindow.h"
 
 class TPluginGUI;
 class TEditorWindowClient;
 
-class TVSTEditor : public TPluginEditor, private TPanelHost {
+class PanelEditor final : public TPluginEditor, private TPanelHost {
  public:
   // The size at 100 %.
   static constexpr std::int16_t kWidth = 514;
@@ -31,22 +32,21 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   // The user's preference that holds the zoom step.
   static constexpr const char* kZoomSetting = "Zoom";
 
-  // Effect is the plug-in object as the host layer knows it, Plugin the same object as the
-  // editor sees it; neither is owned.
-  TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin);
-  ~TVSTEditor() override;
+  // Plugin is not owned and outlives the editor.
+  explicit PanelEditor(TEditorPluginInterface* Plugin);
+  ~PanelEditor() override;
 
-  bool getRect(vst::ERect** rect) override;
-  bool open(void* parentWindow) override;
-  void close() override;
-  void idle() override;
+  void Size(int& Width, int& Height) override;
+  bool Open(void* ParentWindow) override;
+  void Close() override;
+  void Idle() override;
   // Keys the host hands in: taken only while a value is being typed; every other key is the
   // host's (the answer is false, so that the space bar still starts the transport).
-  bool onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float modifiers) override;
-  bool onKeyUp(vst::Int32 key, vst::IntPtr virtualKey, float modifiers) override;
+  bool KeyDown(TEntryKey Key, char Character) override;
+  bool KeyUp() override;
 
   // Whether the editor is open: the one place that knows.
-  bool isOpen() override { return FOpen.load(std::memory_order_relaxed); }
+  bool IsOpen() override { return FOpen.load(std::memory_order_relaxed); }
   // Any thread may raise the level; idle clears it before it copies the current values.
   void RequestRefresh(int Level) override;
   void SetHostScale(int Percent) override { FHostScale = Percent > 0 ? Percent : 0; }
@@ -110,7 +110,7 @@ class TVSTEditor : public TPluginEditor, private TPanelHost {
   std::atomic<bool> FOpen{false};
   std::atomic<std::int32_t> FUpdateLevel{0};
   std::shared_ptr<THostCallQueue> FHostCalls;
-  vst::ERect FRect{};
+  void* FParentWindow = nullptr;  // the host's window while open
   std::unique_ptr<TPluginGUI> FPanel;
   std::unique_ptr<TEditorWindowClient> FWindowClient;
   std::unique_ptr<TPanelWindow> FWindow;

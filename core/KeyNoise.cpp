@@ -1,8 +1,8 @@
-#include "shell/KeyNoise.h"
+#include "core/KeyNoise.h"
 
 #include <bit>
 
-#include "shell/XorshiftJump.h"
+#include "core/XorshiftJump.h"
 
 namespace {
 

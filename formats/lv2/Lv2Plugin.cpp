@@ -1,9 +1,8 @@
-// The LV2 entry of one build: the same plug-in object as the VST 2.x library, driven through its
-// own calls. A control port's new value (in the unit the host shows) becomes the normalised
-// value a VST host would set and takes the same ramp; MIDI events of the atom input go to
-// processEvents with their frame offsets, so that MIDI keying is as sample-accurate as in the
-// VST build; the gain meters are written to their control outputs after each run. The state a
-// host saves is the VST build's program chunk.
+// The LV2 entry of one build: ports, atom MIDI and state translated to the plug-in's calls. A
+// control port's new value (in the unit the host shows) becomes the normalised value and takes
+// the same glide as any other change; MIDI events of the atom input reach the plug-in with
+// their frames, as sample-accurate as in any other format; the gain meters are written to their
+// control outputs after each run. The state a host saves is the current program, compressed.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -19,30 +18,26 @@
 #include <new>
 #include <vector>
 
+#include "core/BuildVariant.h"
+#include "core/GatePlugin.h"
+#include "formats/lv2/Lv2Instance.h"
+#include "formats/lv2/Lv2Layout.h"
 #include "model/ParameterText.h"
-#include "shell/BuildVariant.h"
-#include "shell/CustomVSTMidiPlugin.h"
-#include "shell/lv2/Lv2Instance.h"
-#include "shell/lv2/Lv2Layout.h"
 
 namespace {
 
 constexpr lv2_layout::TVariant kVariant = kThisVariant;
 constexpr lv2_layout::TLayout kLayout = kVariant.Layout;
-static_assert(kLayout.MainInputs + kLayout.SideInputs == variant::kNumInputs);
-static_assert(kLayout.Outputs == variant::kNumOutputs);
+static_assert(kLayout.MainInputs + kLayout.SideInputs == GatePlugin::kInputs);
+static_assert(kLayout.Outputs == GatePlugin::kOutputs);
 constexpr int kControls = static_cast<int>(lv2_layout::kControlParameters.size());
 // Frames handed to the plug-in at a time; longer runs are cut into pieces of this length.
-constexpr vst::Int32 kChunkFrames = 4096;
-// MIDI events taken per run; more in one run are dropped.
+constexpr std::int32_t kChunkFrames = 4096;
+// MIDI events taken per piece; more in one piece are dropped.
 constexpr int kMaxEvents = 512;
 
-vst::IntPtr SilentHost(vst::AEffect*, vst::Int32 opcode, vst::Int32, vst::IntPtr, void*, float) {
-  return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 struct TInstance {
-  std::unique_ptr<TCustomVSTMidiPlugin> Plugin;
+  GatePlugin Plugin;
   std::vector<void*> Ports = std::vector<void*>(static_cast<std::size_t>(kLayout.PortCount()), nullptr);
   // The control values last taken, in display units; the editor reads them through instance
   // access while the audio thread writes them.
@@ -51,11 +46,8 @@ struct TInstance {
   LV2_URID MidiEvent = 0;
   LV2_URID AtomChunk = 0, ProgramKey = 0;  // the state's type and key
   std::vector<float> Silence = std::vector<float>(kChunkFrames, 0.0f);
-  std::vector<float> Discard = std::vector<float>(static_cast<std::size_t>(kChunkFrames) * variant::kNumOutputs, 0.0f);
-  std::vector<vst::VstMidiEvent> Events = std::vector<vst::VstMidiEvent>(kMaxEvents);
-  // VstEvents with room for kMaxEvents pointers.
-  std::vector<unsigned char> EventList =
-      std::vector<unsigned char>(sizeof(vst::VstEvents) + kMaxEvents * sizeof(vst::VstEvent*));
+  std::vector<float> Discard = std::vector<float>(static_cast<std::size_t>(kChunkFrames) * GatePlugin::kOutputs, 0.0f);
+  std::vector<::MidiEvent> Events = std::vector<::MidiEvent>(kMaxEvents);
 };
 
 const float* AudioIn(TInstance& I, int Port) {
@@ -74,12 +66,10 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
   LV2_URID_Map* map = nullptr;
   for (int i = 0; Features != nullptr && Features[i] != nullptr; ++i)
     if (std::strcmp(Features[i]->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>(Features[i]->data);
-  auto* instance = new (std::nothrow) TInstance;
-  if (instance == nullptr) return nullptr;
+  TInstance* instance = nullptr;
   try {
-    instance->Plugin = std::make_unique<TCustomVSTMidiPlugin>(&SilentHost);
+    instance = new TInstance;
   } catch (...) {
-    delete instance;
     return nullptr;
   }
   if (map != nullptr) {
@@ -87,16 +77,15 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
     instance->AtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
     instance->ProgramKey = map->map(map->handle, lv2_layout::kStateProgramUri);
   }
-  TCustomVSTMidiPlugin& plugin = *instance->Plugin;
+  GatePlugin& plugin = instance->Plugin;
   // The ports start where the first program stands: a host that leaves them at their defaults
   // sets nothing.
   for (int c = 0; c < kControls; ++c) {
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    instance->Shown[c].store(lv2_layout::DisplayOf(parameter, plugin.getParameter(parameter)), std::memory_order_relaxed);
+    instance->Shown[c].store(lv2_layout::DisplayOf(parameter, plugin.Parameter(parameter)), std::memory_order_relaxed);
   }
-  plugin.dispatcher(vst::effOpen, 0, 0, nullptr, 0.0f);
-  plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(Rate));
-  plugin.dispatcher(vst::effSetBlockSize, 0, kChunkFrames, nullptr, 0.0f);
+  plugin.SetSampleRate(static_cast<float>(Rate));
+  plugin.SetMaxBlockFrames(kChunkFrames);
   return instance;
 }
 
@@ -105,14 +94,12 @@ void ConnectPort(LV2_Handle Handle, uint32_t Port, void* Data) {
   if (Port < instance.Ports.size()) instance.Ports[Port] = Data;
 }
 
-void Activate(LV2_Handle Handle) { static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f); }
+void Activate(LV2_Handle) {}
 
-void Deactivate(LV2_Handle Handle) {
-  static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effMainsChanged, 0, 0, nullptr, 0.0f);
-}
+void Deactivate(LV2_Handle Handle) { static_cast<TInstance*>(Handle)->Plugin.Reset(); }
 
-// New control values reach the plug-in as a host's setParameter would; a value that is not a
-// number is ignored, one outside the range is taken as the nearer end.
+// New control values reach the plug-in as normalised values; a value that is not a number is
+// ignored, one outside the range is taken as the nearer end.
 void TakeControls(TInstance& I) {
   for (int c = 0; c < kControls; ++c) {
     const auto* port = static_cast<const float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstControl() + c)]);
@@ -121,33 +108,26 @@ void TakeControls(TInstance& I) {
     if (!std::isfinite(value) || value == I.Shown[c].load(std::memory_order_relaxed)) continue;
     I.Shown[c].store(value, std::memory_order_relaxed);
     const int parameter = lv2_layout::kControlParameters[static_cast<std::size_t>(c)];
-    I.Plugin->setParameter(parameter, NormalisedFromDisplay(parameter, value));
+    I.Plugin.SetParameter(parameter, NormalisedFromDisplay(parameter, value));
   }
 }
 
 // The MIDI events of the run with frames in [From, To), relative to From.
-void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, vst::Int32 From, vst::Int32 To) {
+void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, std::int32_t From, std::int32_t To) {
   if (Sequence == nullptr || I.MidiEvent == 0) return;
-  auto* list = reinterpret_cast<vst::VstEvents*>(I.EventList.data());
   int count = 0;
   LV2_ATOM_SEQUENCE_FOREACH(Sequence, event) {
     if (count == kMaxEvents) break;
     if (event->body.type != I.MidiEvent || event->body.size == 0 || event->body.size > 3) continue;
     const int64_t frame = event->time.frames;
     if (frame < From || frame >= To) continue;
-    vst::VstMidiEvent& midi = I.Events[static_cast<std::size_t>(count)];
+    ::MidiEvent& midi = I.Events[static_cast<std::size_t>(count)];
     midi = {};
-    midi.type = vst::kVstMidiType;
-    midi.byteSize = sizeof(vst::VstMidiEvent);
-    midi.deltaFrames = static_cast<vst::Int32>(frame - From);
-    std::memcpy(midi.midiData, LV2_ATOM_BODY_CONST(&event->body), event->body.size);
-    list->events[count] = reinterpret_cast<vst::VstEvent*>(&midi);
+    midi.Frame = static_cast<std::int32_t>(frame - From);
+    std::memcpy(midi.Bytes, LV2_ATOM_BODY_CONST(&event->body), event->body.size);
     ++count;
   }
-  if (count == 0) return;
-  list->numEvents = count;
-  list->reserved = 0;
-  I.Plugin->processEvents(list);
+  if (count > 0) I.Plugin.ReceiveMidi(I.Events.data(), count);
 }
 
 void Run(LV2_Handle Handle, uint32_t SampleCount) {
@@ -156,24 +136,24 @@ void Run(LV2_Handle Handle, uint32_t SampleCount) {
   // The audio thread is the only writer: a plain store, no locked add.
   I.Runs.store(I.Runs.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(I.Ports[static_cast<std::size_t>(kLayout.MidiInput())]);
-  const auto total = static_cast<vst::Int32>(std::min<uint32_t>(SampleCount, 0x7fffffff));
-  for (vst::Int32 done = 0; done < total; done += kChunkFrames) {
-    const vst::Int32 frames = std::min(kChunkFrames, total - done);
+  const auto total = static_cast<std::int32_t>(std::min<uint32_t>(SampleCount, 0x7fffffff));
+  for (std::int32_t done = 0; done < total; done += kChunkFrames) {
+    const std::int32_t frames = std::min(kChunkFrames, total - done);
     DeliverEvents(I, sequence, done, done + frames);
-    float* inputs[variant::kNumInputs];
-    float* outputs[variant::kNumOutputs];
-    for (int i = 0; i < variant::kNumInputs; ++i) {
+    const float* inputs[GatePlugin::kInputs];
+    float* outputs[GatePlugin::kOutputs];
+    for (int i = 0; i < GatePlugin::kInputs; ++i) {
       const float* in = AudioIn(I, i);
-      inputs[i] = const_cast<float*>(in == I.Silence.data() ? in : in + done);
+      inputs[i] = in == I.Silence.data() ? in : in + done;
     }
-    for (int o = 0; o < variant::kNumOutputs; ++o) {
+    for (int o = 0; o < GatePlugin::kOutputs; ++o) {
       float* out = AudioOut(I, kLayout.FirstOutput() + o, o);
       outputs[o] = I.Ports[static_cast<std::size_t>(kLayout.FirstOutput() + o)] != nullptr ? out + done : out;
     }
-    I.Plugin->processReplacing(inputs, outputs, frames);
+    I.Plugin.Process(inputs, outputs, frames);
   }
   float left = 1.0f, right = 1.0f;
-  I.Plugin->GetGainMeters(left, right);
+  I.Plugin.GainMeters(left, right);
   const float meters[2] = {left, right};
   for (int m = 0; m < kLayout.Meters; ++m)
     if (auto* port = static_cast<float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstMeter() + m)])) *port = meters[m];
@@ -181,37 +161,34 @@ void Run(LV2_Handle Handle, uint32_t SampleCount) {
 
 void Cleanup(LV2_Handle Handle) { delete static_cast<TInstance*>(Handle); }
 
-void SeedKeyNoise(void* Handle, std::uint64_t Seed) {
-  static_cast<TInstance*>(Handle)->Plugin->dispatcher(vst::effVendorSpecific, TCustomVSTMidiPlugin::kVendorSeedKeyNoise,
-                                                      static_cast<vst::IntPtr>(Seed), nullptr, 0.0f);
-}
+void SeedKeyNoise(void* Handle, std::uint64_t Seed) { static_cast<TInstance*>(Handle)->Plugin.SeedKeyNoise(Seed); }
 
 const lv2_layout::TKeyNoiseSeedInterface kSeedInterface = {SeedKeyNoise};
 
-// The program chunk, as a VST host keeps it with a project.
+// The current program, compressed.
 LV2_State_Status SaveState(LV2_Handle Handle, LV2_State_Store_Function Store, LV2_State_Handle State, uint32_t,
                            const LV2_Feature* const*) {
   auto& I = *static_cast<TInstance*>(Handle);
   if (I.ProgramKey == 0) return LV2_STATE_ERR_NO_FEATURE;
-  void* chunk = nullptr;
-  const auto size = I.Plugin->dispatcher(vst::effGetChunk, 1, 0, &chunk, 0.0f);
-  if (chunk == nullptr || size <= 0) return LV2_STATE_ERR_UNKNOWN;
-  return Store(State, I.ProgramKey, chunk, static_cast<std::size_t>(size), I.AtomChunk,
+  const std::uint8_t* data = nullptr;
+  const std::int32_t size = I.Plugin.SaveState(true, &data);
+  if (data == nullptr || size <= 0) return LV2_STATE_ERR_UNKNOWN;
+  return Store(State, I.ProgramKey, data, static_cast<std::size_t>(size), I.AtomChunk,
                LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-// A chunk the plug-in does not take (damaged, foreign) leaves the program as it was.
+// A state the plug-in does not take (damaged, foreign) leaves the program as it was.
 LV2_State_Status RestoreState(LV2_Handle Handle, LV2_State_Retrieve_Function Retrieve, LV2_State_Handle State,
                               uint32_t, const LV2_Feature* const*) {
   auto& I = *static_cast<TInstance*>(Handle);
   if (I.ProgramKey == 0) return LV2_STATE_ERR_NO_FEATURE;
   std::size_t size = 0;
   uint32_t type = 0, flags = 0;
-  const void* chunk = Retrieve(State, I.ProgramKey, &size, &type, &flags);
-  if (chunk == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+  const void* data = Retrieve(State, I.ProgramKey, &size, &type, &flags);
+  if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
   if (type != I.AtomChunk || size == 0 || size > 0x7fffffff) return LV2_STATE_ERR_BAD_TYPE;
-  const auto taken = I.Plugin->dispatcher(vst::effSetChunk, 1, static_cast<vst::IntPtr>(size), const_cast<void*>(chunk), 0.0f);
-  return taken != 0 ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+  const bool taken = I.Plugin.LoadState(static_cast<const std::uint8_t*>(data), static_cast<std::int32_t>(size), true);
+  return taken ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 
 const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
@@ -228,7 +205,7 @@ const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Acti
 }  // namespace
 
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle) {
-  return Handle != nullptr ? static_cast<TInstance*>(Handle)->Plugin->LearnHandler() : nullptr;
+  return Handle != nullptr ? static_cast<TInstance*>(Handle)->Plugin.LearnHandler() : nullptr;
 }
 
 std::uint32_t Lv2InstanceTakenControls(void* Handle, float* Values) {

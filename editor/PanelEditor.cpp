@@ -1,4 +1,4 @@
-#include "VSTEditor.h"
+#include "editor/PanelEditor.h"
 
 #include <utility>
 
@@ -8,60 +8,57 @@
 #include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/MessageInbox.h"
 #include "platform/settings/Settings.h"
-#include "platform/vst/AudioEffect.h"
 
-std::unique_ptr<TPluginEditor> CreatePluginEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin) {
-  return std::make_unique<TVSTEditor>(Effect, Plugin);
+std::unique_ptr<TPluginEditor> CreatePluginEditor(TEditorPluginInterface* Plugin) {
+  return std::make_unique<PanelEditor>(Plugin);
 }
 
-TVSTEditor::TVSTEditor(vst::AudioEffect* Effect, TEditorPluginInterface* Plugin)
-    : TPluginEditor(Effect), FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
+PanelEditor::PanelEditor(TEditorPluginInterface* Plugin)
+    : FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
 
-TVSTEditor::~TVSTEditor() {
+PanelEditor::~PanelEditor() {
   // The plug-in goes away: what a window thread still holds of the queue tells the host nothing.
   FHostCalls->Detach();
-  if (isOpen()) {
+  if (IsOpen()) {
     FOpen.store(false, std::memory_order_relaxed);
     CloseWindow();
     CloseDialogs();
     FPanel.reset();
-    FSystemWindow = nullptr;
+    FParentWindow = nullptr;
   }
 }
 
-int TVSTEditor::Zoom() {
+int PanelEditor::Zoom() {
   if (FZoom != 0) return FZoom;
   std::string stored;
   const int preferred = ReadUserSetting(kZoomSetting, stored) ? std::atoi(stored.c_str()) : 0;
-  const int scale = FHostScale != 0 ? FHostScale : DesktopScalePercent(FSystemWindow);
+  const int scale = FHostScale != 0 ? FHostScale : DesktopScalePercent(FParentWindow);
   FZoom = panel::ZoomStepIndex(preferred) >= 0 ? preferred : panel::NearestZoomStep(scale);
   return FZoom;
 }
 
-bool TVSTEditor::getRect(vst::ERect** rect) {
+void PanelEditor::Size(int& Width, int& Height) {
   const int step = FShownZoom != 0 ? FShownZoom : Zoom();
-  FRect = {0, 0, static_cast<std::int16_t>(panel::Scaled(kHeight, step)),
-           static_cast<std::int16_t>(panel::Scaled(kWidth, step))};
-  *rect = &FRect;
-  return true;
+  Width = panel::Scaled(kWidth, step);
+  Height = panel::Scaled(kHeight, step);
 }
 
-bool TVSTEditor::open(void* parentWindow) {
-  FSystemWindow = parentWindow;
-  if (isOpen()) return true;
+bool PanelEditor::Open(void* ParentWindow) {
+  FParentWindow = ParentWindow;
+  if (IsOpen()) return true;
   CreatePanel(Zoom());
   FOpen.store(true, std::memory_order_relaxed);
   message_inbox::EditorOpened();
   FLastIdle = std::chrono::steady_clock::now();
   RequestRefresh(3);
-  OpenWindow(parentWindow);
+  OpenWindow(ParentWindow);
   return true;
 }
 
-void TVSTEditor::CreatePanel(int Step) {
+void PanelEditor::CreatePanel(int Step) {
   FPanel = std::make_unique<TPluginGUI>(ArtSource(Step));
   FShownZoom = FPanel->Step();
-  FPanel->OwnerWindow = FSystemWindow;
+  FPanel->OwnerWindow = FParentWindow;
   FPanel->FPlugin = this;
   if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
   if (FPlugin->LearnHandler() == nullptr) FPanel->SetLearnUnavailable();
@@ -69,19 +66,19 @@ void TVSTEditor::CreatePanel(int Step) {
   FCommands.PanelBox = [this](const TDialogRequest& Request) { return FPanel->StartBox(Request); };
 }
 
-void TVSTEditor::OpenWindow(void* ParentWindow) {
+void PanelEditor::OpenWindow(void* ParentWindow) {
   FWindowClient = std::make_unique<TEditorWindowClient>(*FPanel, [this] { Serve(); });
   FWindow = TPanelWindow::Open(ParentWindow, FPanel->Width(), FPanel->Height(), *FWindowClient, WindowOptions,
                                FHostCalls);
   if (FWindow == nullptr) FWindowClient.reset();
 }
 
-void TVSTEditor::ZoomChosen(int Step) { FChosenZoom.store(Step, std::memory_order_relaxed); }
+void PanelEditor::ZoomChosen(int Step) { FChosenZoom.store(Step, std::memory_order_relaxed); }
 
 // On the host's thread, with none of our locks held: the host may ask for the editor's size
 // while it answers. A step chosen again is remembered even where the panel already shows it (it
 // may show an older step that the host's window kept).
-void TVSTEditor::ApplyZoom(int Step) {
+void PanelEditor::ApplyZoom(int Step) {
   if (panel::ZoomStepIndex(Step) < 0) return;
   if (Step != FZoom) {
     FZoom = Step;
@@ -89,9 +86,9 @@ void TVSTEditor::ApplyZoom(int Step) {
   }
   if (Step == FShownZoom) return;
   const int shown = FShownZoom;
-  FShownZoom = Step;  // what getRect answers while the host resizes
+  FShownZoom = Step;  // what Size answers while the host resizes
   FPlugin->BeginHostCallBatch();
-  const bool resized = FEffect != nullptr && FEffect->sizeWindow(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
+  const bool resized = FPlugin->RequestWindowSize(panel::Scaled(kWidth, Step), panel::Scaled(kHeight, Step));
   if (!resized) {
     FShownZoom = shown;
     FStepBeforeResize = 0;
@@ -102,7 +99,7 @@ void TVSTEditor::ApplyZoom(int Step) {
   RebuildPanel(Step);
 }
 
-void TVSTEditor::RebuildPanel(int Step) {
+void PanelEditor::RebuildPanel(int Step) {
   // The new panel takes over the old one's A/B slots; the plug-in holds everything else.
   CloseWindow();
   FPanel->EndAllGestures();
@@ -111,14 +108,14 @@ void TVSTEditor::RebuildPanel(int Step) {
   CreatePanel(Step);
   FPanel->RestoreSlots(slots);
   RequestRefresh(3);
-  OpenWindow(FSystemWindow);
+  OpenWindow(FParentWindow);
 }
 
 // A host that agreed to the new size but kept its window gets the panel back at the step its
 // window still has, never a cropped one; the message says to reopen the editor, which then opens
 // at the chosen step.
-void TVSTEditor::HostKeptSize() {
-  if (!isOpen()) return;
+void PanelEditor::HostKeptSize() {
+  if (!IsOpen()) return;
   if (FStepBeforeResize != 0 && FStepBeforeResize != FShownZoom) {
     RebuildPanel(FStepBeforeResize);
     FHostCalls->Deliver();  // the ends of gestures the replaced panel had open
@@ -129,20 +126,20 @@ void TVSTEditor::HostKeptSize() {
 
 // Stops the window's event calls and own thread before the panel they feed goes away. Closing
 // waits for nobody inside a host call: such a thread finishes on its own.
-void TVSTEditor::CloseWindow() {
+void PanelEditor::CloseWindow() {
   FWindow.reset();
   FWindowClient.reset();
 }
 
-void TVSTEditor::close() {
-  if (!isOpen()) return;
+void PanelEditor::Close() {
+  if (!IsOpen()) return;
   CloseWindow();
   if (TMidiHandler* handler = FPlugin->LearnHandler()) {
     handler->SetLearnState(TMidiHandler::LearnOff);
     handler->FlushAssignmentWrites();
   }
   FOpen.store(false, std::memory_order_relaxed);
-  FSystemWindow = nullptr;
+  FParentWindow = nullptr;
   CloseDialogs();
   FPanel->EndAllGestures();  // a begin always gets its end, even in the middle of a drag
   FPanel.reset();
@@ -151,15 +148,15 @@ void TVSTEditor::close() {
   FHostCalls->Deliver();
 }
 
-void TVSTEditor::CloseDialogs() {
+void PanelEditor::CloseDialogs() {
   message_inbox::EditorClosed();
   FCommands.Cancel();
 }
 
-void TVSTEditor::idle() {
+void PanelEditor::Idle() {
   // Learning happens while the editor is open; what the audio thread learnt is saved here.
   if (TMidiHandler* handler = FPlugin->LearnHandler()) handler->FlushAssignmentWrites();
-  if (!isOpen()) return;
+  if (!IsOpen()) return;
   if (FWindow != nullptr)
     FWindow->Idle();
   else
@@ -172,57 +169,29 @@ void TVSTEditor::idle() {
   }
 }
 
-namespace {
-
-// A key the host hands in, as the entry takes it; false for a key a text field does not use.
-bool EntryKeyOf(vst::Int32 Character, vst::IntPtr VirtualKey, TEntryKey& Key, char& Text) {
-  Text = '\0';
-  switch (VirtualKey) {
-    case vst::kVKeyReturn:
-    case vst::kVKeyEnter: Key = TEntryKey::Enter; return true;
-    case vst::kVKeyEscape: Key = TEntryKey::Escape; return true;
-    case vst::kVKeyBack: Key = TEntryKey::Backspace; return true;
-    case vst::kVKeyDelete: Key = TEntryKey::Delete; return true;
-    case vst::kVKeyLeft: Key = TEntryKey::Left; return true;
-    case vst::kVKeyRight: Key = TEntryKey::Right; return true;
-    case vst::kVKeyHome: Key = TEntryKey::Home; return true;
-    case vst::kVKeyEnd: Key = TEntryKey::End; return true;
-    default: break;
-  }
-  if (Character < ' ' || Character > '~') return false;
-  Key = TEntryKey::Character;
-  Text = static_cast<char>(Character);
-  return true;
-}
-
-}  // namespace
-
-bool TVSTEditor::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
-  if (!isOpen()) return false;
-  TEntryKey entryKey = TEntryKey::Character;
-  char character = '\0';
-  if (!EntryKeyOf(key, virtualKey, entryKey, character)) return false;
+bool PanelEditor::KeyDown(TEntryKey Key, char Character) {
+  if (!IsOpen()) return false;
   bool taken = false;
-  WithPanel([&] { taken = FPanel->KeyDown(entryKey, character); });
+  WithPanel([&] { taken = FPanel->KeyDown(Key, Character); });
   FHostCalls->Deliver();  // a typed value reaches the host with this call
   return taken;
 }
 
-bool TVSTEditor::onKeyUp(vst::Int32, vst::IntPtr, float) {
+bool PanelEditor::KeyUp() {
   bool typing = false;
-  if (!isOpen()) return false;
+  if (!IsOpen()) return false;
   WithPanel([&] { typing = FPanel->WantsKeyboard(); });
   return typing;
 }
 
-void TVSTEditor::WithPanel(const std::function<void()>& Work) {
+void PanelEditor::WithPanel(const std::function<void()>& Work) {
   if (FWindow != nullptr)
     FWindow->WithClient(Work);  // under the window's lock, which its own thread may hold
   else
     Work();
 }
 
-void TVSTEditor::Serve() {
+void PanelEditor::Serve() {
   FCommands.Poll();
   // Sequentially consistent, paired with the fence in RequestRefresh (see there).
   if (FUpdateLevel.exchange(0, std::memory_order_seq_cst) != 0) RefreshPanel();
@@ -232,13 +201,13 @@ void TVSTEditor::Serve() {
   AdvancePanelTime();
 }
 
-void TVSTEditor::RefreshPanel() {
+void PanelEditor::RefreshPanel() {
   TProgramRecord record;
   FPlugin->GetCurrentProgram(record);
   FPanel->ShowProgram(record);
 }
 
-void TVSTEditor::AdvancePanelTime() {
+void PanelEditor::AdvancePanelTime() {
   const auto now = std::chrono::steady_clock::now();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - FLastIdle);
   if (elapsed.count() <= 0) return;
@@ -246,7 +215,7 @@ void TVSTEditor::AdvancePanelTime() {
   FPanel->AdvanceTime(static_cast<int>(elapsed.count()));
 }
 
-void TVSTEditor::RequestRefresh(int Level) {
+void PanelEditor::RequestRefresh(int Level) {
   // The caller has just stored the changed value. Without this fence that store could still sit
   // in its processor's store buffer while the load below sees a level an idle call is about to
   // clear; the idle call would then copy the old value and nothing would raise the level again.
@@ -261,32 +230,32 @@ void TVSTEditor::RequestRefresh(int Level) {
 // ---------------------------------------------------------------------------------------------
 // The panel's host: the plug-in hears at once, the host later
 
-void TVSTEditor::ParameterChanged(int Index, float Value) {
+void PanelEditor::ParameterChanged(int Index, float Value) {
   FPlugin->StoreParameter(Index, Value);
   TellHost(THostNotice::Automate, Index, Value);
 }
 
-void TVSTEditor::GestureBegan(int Index) { TellHost(THostNotice::BeginEdit, Index); }
+void PanelEditor::GestureBegan(int Index) { TellHost(THostNotice::BeginEdit, Index); }
 
-void TVSTEditor::GestureEnded(int Index) { TellHost(THostNotice::EndEdit, Index); }
+void PanelEditor::GestureEnded(int Index) { TellHost(THostNotice::EndEdit, Index); }
 
-void TVSTEditor::ResetProgram() {
+void PanelEditor::ResetProgram() {
   FPlugin->ResetCurrentProgram();
   TellHost(THostNotice::UpdateDisplay);
 }
 
-bool TVSTEditor::LoadProgramFile(const std::string& FileName) { return FPlugin->LoadProgramFile(FileName); }
+bool PanelEditor::LoadProgramFile(const std::string& FileName) { return FPlugin->LoadProgramFile(FileName); }
 
-bool TVSTEditor::SaveProgramFile(const std::string& FileName) { return FPlugin->SaveProgramFile(FileName); }
+bool PanelEditor::SaveProgramFile(const std::string& FileName) { return FPlugin->SaveProgramFile(FileName); }
 
-bool TVSTEditor::LoadBankFile(const std::string& FileName) {
+bool PanelEditor::LoadBankFile(const std::string& FileName) {
   const bool loaded = FPlugin->ReadBankFile(FileName);
   if (loaded) TellHost(THostNotice::UpdateDisplay);
   return loaded;
 }
 
-bool TVSTEditor::SaveBankFile(const std::string& FileName) { return FPlugin->SaveBankFile(FileName); }
+bool PanelEditor::SaveBankFile(const std::string& FileName) { return FPlugin->SaveBankFile(FileName); }
 
-TMidiHandler* TVSTEditor::LearnHandler() { return FPlugin->LearnHandler(); }
+TMidiHandler* PanelEditor::LearnHandler() { return FPlugin->LearnHandler(); }
 
-std::string TVSTEditor::AboutTitle() const { return FPlugin->AboutTitle(); }
+std::string PanelEditor::AboutTitle() const { return FPlugin->AboutTitle(); }

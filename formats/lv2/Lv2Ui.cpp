@@ -17,13 +17,12 @@
 #include <memory>
 #include <new>
 
-#include "model/EditorLink.h"
+#include "core/BuildVariant.h"
+#include "editor/PluginEditor.h"
+#include "formats/lv2/Lv2Instance.h"
+#include "formats/lv2/Lv2Layout.h"
+#include "formats/lv2/Lv2UiModel.h"
 #include "platform/window/PanelHolder.h"
-#include "shell/BuildVariant.h"
-#include "shell/CustomVSTMidiPlugin.h"
-#include "shell/lv2/Lv2Instance.h"
-#include "shell/lv2/Lv2Layout.h"
-#include "shell/lv2/Lv2UiModel.h"
 
 namespace {
 
@@ -102,9 +101,8 @@ struct TUi {
     if (followed) return;
     // The panel goes back to the size the host's window kept, and so does the holder.
     Editor->HostKeptSize();
-    vst::ERect* rect = nullptr;
-    Editor->getRect(&rect);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    int width = 0, height = 0;
+    Editor->Size(width, height);
     Holder->Resize(width, height);
     HolderWidth = width;
     HolderHeight = height;
@@ -167,18 +165,17 @@ TLv2UiHost HostOf(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function W
 bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, LV2UI_Controller Controller) {
   TMidiHandler* learn = Features.Instance != nullptr ? Lv2InstanceLearnHandler(Features.Instance) : nullptr;
   Ui.Model = std::make_unique<TLv2UiModel>(kVariant.Layout, HostOf(Ui, Features, Write, Controller), learn);
-  Ui.Editor = CreatePluginEditor(&Ui.Model->Plugin(), Ui.Model.get());
+  Ui.Editor = CreatePluginEditor(Ui.Model.get());
   Ui.Editor->SetHostScale(HostScalePercent(Features));
-  vst::ERect* rect = nullptr;
-  Ui.Editor->getRect(&rect);
-  const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+  int width = 0, height = 0;
+  Ui.Editor->Size(width, height);
   Ui.Holder = TPanelHolder::Open(Features.Parent, width, height);
   if (Ui.Holder == nullptr) return false;
   Ui.HostResize = Features.Resize;
   Ui.Instance = Features.Instance;
   Ui.ShownWidth = Ui.HolderWidth = width;
   Ui.ShownHeight = Ui.HolderHeight = height;
-  Ui.Editor->open(Ui.Holder->Handle());
+  Ui.Editor->Open(Ui.Holder->Handle());
   if (Ui.HostResize != nullptr) Ui.HostResize->ui_resize(Ui.HostResize->handle, width, height);
   return true;
 }
@@ -186,7 +183,7 @@ bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, 
 void Cleanup(LV2UI_Handle Handle) {
   auto* ui = static_cast<TUi*>(Handle);
   if (ui->Editor != nullptr) {
-    ui->Editor->close();
+    ui->Editor->Close();
     ui->Model->FlushToHost();  // a control held at the close is let go of
   }
   ui->Editor.reset();
@@ -224,7 +221,7 @@ void PortEvent(LV2UI_Handle Handle, uint32_t Port, uint32_t Size, uint32_t Forma
 
 int Idle(LV2UI_Handle Handle) {
   auto& ui = *static_cast<TUi*>(Handle);
-  ui.Editor->idle();
+  ui.Editor->Idle();
   // A loaded program or bank, or a reset, is shown from the next idle call on.
   if (ui.Model->FlushToHost()) ui.Editor->RequestRefresh(3);
   ui.FillHostWindow();

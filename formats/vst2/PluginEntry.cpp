@@ -2,7 +2,7 @@
 // are the same function and the only symbols the library exports.
 #include "CustomVSTMidiPlugin.h"
 #include "platform/entry/EntryGuard.h"
-#include "platform/vst/VstInterface.h"
+#include "formats/vst2/VstInterface.h"
 
 #if defined(_WIN32)
 #define ZUL5_EXPORT extern "C" __declspec(dllexport)
