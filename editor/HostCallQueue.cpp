@@ -22,9 +22,9 @@ void THostCallQueue::Deliver() {
   // loop looks again after giving up the claim.
   while (!FDelivering.exchange(true, std::memory_order_acquire)) {
     while (TakeQueued(calls)) {
-      if (TEditorPluginInterface* plugin = FPlugin.load(std::memory_order_acquire)) plugin->BeginHostCallBatch();
+      if (EditablePlugin* plugin = FPlugin.load(std::memory_order_acquire)) plugin->BeginHostCallBatch();
       for (const THostCall& call : calls) {
-        TEditorPluginInterface* plugin = FPlugin.load(std::memory_order_acquire);
+        EditablePlugin* plugin = FPlugin.load(std::memory_order_acquire);
         if (plugin == nullptr) break;
         plugin->NotifyHost(call.Notice, call.Index, call.Value);
       }

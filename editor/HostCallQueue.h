@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "model/EditorLink.h"
+#include "core/EditablePlugin.h"
 #include "platform/window/PanelWindow.h"
 
 struct THostCall {
@@ -22,7 +22,7 @@ struct THostCall {
 
 class THostCallQueue final : public THostCallOutlet {
  public:
-  explicit THostCallQueue(TEditorPluginInterface& Plugin) : FPlugin(&Plugin) {}
+  explicit THostCallQueue(EditablePlugin& Plugin) : FPlugin(&Plugin) {}
 
   // Any thread; never calls the host.
   void Push(const THostCall& Call);
@@ -40,5 +40,5 @@ class THostCallQueue final : public THostCallOutlet {
   mutable std::mutex FLock;  // guards FQueued only; never held while calling anyone
   std::vector<THostCall> FQueued;
   std::atomic<bool> FDelivering{false};
-  std::atomic<TEditorPluginInterface*> FPlugin;
+  std::atomic<EditablePlugin*> FPlugin;
 };

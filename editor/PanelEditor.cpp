@@ -9,11 +9,11 @@
 #include "platform/dialogs/MessageInbox.h"
 #include "platform/settings/Settings.h"
 
-std::unique_ptr<TPluginEditor> CreatePluginEditor(TEditorPluginInterface* Plugin) {
+std::unique_ptr<TPluginEditor> CreatePluginEditor(EditablePlugin* Plugin) {
   return std::make_unique<PanelEditor>(Plugin);
 }
 
-PanelEditor::PanelEditor(TEditorPluginInterface* Plugin)
+PanelEditor::PanelEditor(EditablePlugin* Plugin)
     : FPlugin(Plugin), FHostCalls(std::make_shared<THostCallQueue>(*Plugin)) {}
 
 PanelEditor::~PanelEditor() {
@@ -60,6 +60,7 @@ void PanelEditor::CreatePanel(int Step) {
   FShownZoom = FPanel->Step();
   FPanel->OwnerWindow = FParentWindow;
   FPanel->FPlugin = this;
+  FPanel->OnZoomChosen = [this](int Chosen) { ZoomChosen(Chosen); };
   if (FPlugin->SingleChannel()) FPanel->SetSingleChannel();
   if (FPlugin->LearnHandler() == nullptr) FPanel->SetLearnUnavailable();
   FPanel->CommandRunner = [this](std::function<void()> Command) { FCommands.Run(std::move(Command)); };
@@ -228,34 +229,6 @@ void PanelEditor::RequestRefresh(int Level) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The panel's host: the plug-in hears at once, the host later
+// The panel's view of the plug-in: the plug-in hears at once, the host later
 
-void PanelEditor::ParameterChanged(int Index, float Value) {
-  FPlugin->StoreParameter(Index, Value);
-  TellHost(THostNotice::Automate, Index, Value);
-}
-
-void PanelEditor::GestureBegan(int Index) { TellHost(THostNotice::BeginEdit, Index); }
-
-void PanelEditor::GestureEnded(int Index) { TellHost(THostNotice::EndEdit, Index); }
-
-void PanelEditor::ResetProgram() {
-  FPlugin->ResetCurrentProgram();
-  TellHost(THostNotice::UpdateDisplay);
-}
-
-bool PanelEditor::LoadProgramFile(const std::string& FileName) { return FPlugin->LoadProgramFile(FileName); }
-
-bool PanelEditor::SaveProgramFile(const std::string& FileName) { return FPlugin->SaveProgramFile(FileName); }
-
-bool PanelEditor::LoadBankFile(const std::string& FileName) {
-  const bool loaded = FPlugin->ReadBankFile(FileName);
-  if (loaded) TellHost(THostNotice::UpdateDisplay);
-  return loaded;
-}
-
-bool PanelEditor::SaveBankFile(const std::string& FileName) { return FPlugin->SaveBankFile(FileName); }
-
-TMidiHandler* PanelEditor::LearnHandler() { return FPlugin->LearnHandler(); }
-
-std::string PanelEditor::AboutTitle() const { return FPlugin->AboutTitle(); }
+void PanelEditor::NotifyHost(THostNotice Notice, std::int32_t Index, float Value) { TellHost(Notice, Index, Value); }

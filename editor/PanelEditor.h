@@ -12,16 +12,15 @@
 
 #include "editor/DialogCommandRunner.h"
 #include "editor/HostCallQueue.h"
-#include "editor/PanelHost.h"
 #include "editor/PanelImagesAndFonts.h"
 #include "editor/PluginEditor.h"
-#include "model/EditorLink.h"
+#include "core/EditablePlugin.h"
 #include "platform/window/PanelWindow.h"
 
 class TPluginGUI;
 class TEditorWindowClient;
 
-class PanelEditor final : public TPluginEditor, private TPanelHost {
+class PanelEditor final : public TPluginEditor, private EditablePlugin {
  public:
   // The size at 100 %.
   static constexpr std::int16_t kWidth = 514;
@@ -33,7 +32,7 @@ class PanelEditor final : public TPluginEditor, private TPanelHost {
   static constexpr const char* kZoomSetting = "Zoom";
 
   // Plugin is not owned and outlives the editor.
-  explicit PanelEditor(TEditorPluginInterface* Plugin);
+  explicit PanelEditor(EditablePlugin* Plugin);
   ~PanelEditor() override;
 
   void Size(int& Width, int& Height) override;
@@ -93,20 +92,25 @@ class PanelEditor final : public TPluginEditor, private TPanelHost {
   void AdvancePanelTime();
   void TellHost(THostNotice Notice, int Index = 0, float Value = 0.0f) { FHostCalls->Push({Notice, Index, Value}); }
 
-  // The panel's host.
-  void ParameterChanged(int Index, float Value) override;
-  void GestureBegan(int Index) override;
-  void GestureEnded(int Index) override;
-  void ResetProgram() override;
-  bool LoadProgramFile(const std::string& FileName) override;
-  bool SaveProgramFile(const std::string& FileName) override;
-  bool LoadBankFile(const std::string& FileName) override;
-  bool SaveBankFile(const std::string& FileName) override;
-  TMidiHandler* LearnHandler() override;
-  std::string AboutTitle() const override;
-  void ZoomChosen(int Step) override;
+  // The plug-in as the panel sees it: values and commands reach the plug-in at once, what the
+  // host must hear is queued for the host's thread.
+  void StoreParameter(std::int32_t Index, float Value) override { FPlugin->StoreParameter(Index, Value); }
+  void NotifyHost(THostNotice Notice, std::int32_t Index, float Value) override;
+  bool RequestWindowSize(int Width, int Height) override { return FPlugin->RequestWindowSize(Width, Height); }
+  void GetCurrentProgram(TProgramRecord& Record) const override { FPlugin->GetCurrentProgram(Record); }
+  void GetGainMeters(float& Left, float& Right) override { FPlugin->GetGainMeters(Left, Right); }
+  void ResetCurrentProgram() override { FPlugin->ResetCurrentProgram(); }
+  bool LoadProgramFile(const std::string& FileName) override { return FPlugin->LoadProgramFile(FileName); }
+  bool SaveProgramFile(const std::string& FileName) override { return FPlugin->SaveProgramFile(FileName); }
+  bool ReadBankFile(const std::string& FileName) override { return FPlugin->ReadBankFile(FileName); }
+  bool SaveBankFile(const std::string& FileName) override { return FPlugin->SaveBankFile(FileName); }
+  TMidiHandler* LearnHandler() override { return FPlugin->LearnHandler(); }
+  std::string AboutTitle() const override { return FPlugin->AboutTitle(); }
+  bool SingleChannel() const override { return FPlugin->SingleChannel(); }
+  // A step chosen in the panel's zoom menu.
+  void ZoomChosen(int Step);
 
-  TEditorPluginInterface* FPlugin;
+  EditablePlugin* FPlugin;
   std::atomic<bool> FOpen{false};
   std::atomic<std::int32_t> FUpdateLevel{0};
   std::shared_ptr<THostCallQueue> FHostCalls;

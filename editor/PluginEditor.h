@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "editor/ValueEntry.h"
-#include "model/EditorLink.h"
+#include "core/EditablePlugin.h"
 
 class TPluginEditor {
  public:
@@ -35,4 +35,4 @@ class TPluginEditor {
 };
 
 // The editor for Plugin (not owned, outlives the editor).
-std::unique_ptr<TPluginEditor> CreatePluginEditor(TEditorPluginInterface* Plugin);
+std::unique_ptr<TPluginEditor> CreatePluginEditor(EditablePlugin* Plugin);

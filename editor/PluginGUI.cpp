@@ -59,20 +59,22 @@ void TPluginGUI::Store(int Index, float Value) {
 }
 
 void TPluginGUI::Send(int Index, float Value) {
-  if (FPlugin != nullptr) FPlugin->ParameterChanged(Index, Value);
+  if (FPlugin == nullptr) return;
+  FPlugin->StoreParameter(Index, Value);
+  FPlugin->NotifyHost(THostNotice::Automate, Index, Value);
 }
 
 void TPluginGUI::BeginGesture(int Index) {
   if (Index < 0 || Index >= kNumParams || FGestures.test(static_cast<std::size_t>(Index))) return;
   FGestures.set(static_cast<std::size_t>(Index));
-  if (FPlugin != nullptr) FPlugin->GestureBegan(Index);
+  if (FPlugin != nullptr) FPlugin->NotifyHost(THostNotice::BeginEdit, Index, 0.0f);
 }
 
 void TPluginGUI::EndGesture(int Index) {
   if (Index < 0 || Index >= kNumParams || !FGestures.test(static_cast<std::size_t>(Index))) return;
   FGestures.reset(static_cast<std::size_t>(Index));
   if (Index == FWheelParameter) FWheelParameter = -1;
-  if (FPlugin != nullptr) FPlugin->GestureEnded(Index);
+  if (FPlugin != nullptr) FPlugin->NotifyHost(THostNotice::EndEdit, Index, 0.0f);
 }
 
 void TPluginGUI::EndAllGestures() {
@@ -416,7 +418,9 @@ void TPluginGUI::CopyButtonClick(TCustomDIBControl&) {
 }
 
 void TPluginGUI::ResetButtonClick(TCustomDIBControl&) {
-  if (FPlugin != nullptr) FPlugin->ResetProgram();
+  if (FPlugin == nullptr) return;
+  FPlugin->ResetCurrentProgram();
+  FPlugin->NotifyHost(THostNotice::UpdateDisplay, 0, 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,7 +469,7 @@ void TPluginGUI::OpenZoomMenu() {
 }
 
 void TPluginGUI::ZoomChosen(int Chosen) {
-  if (FPlugin != nullptr) FPlugin->ZoomChosen(Chosen);
+  if (OnZoomChosen) OnZoomChosen(Chosen);
 }
 
 void TPluginGUI::ShowHint(int X, int Y, const std::string& Text) {
@@ -491,7 +495,9 @@ void TPluginGUI::LoadButtonChange(TCustomDIBControl&) {
     if (FPlugin == nullptr || !FPresetDialogs.ChooseFileToLoad(OwnerWindow, fileName)) return;
     switch (PresetFileKind(fileName)) {
       case TPresetFileKind::Program: FPlugin->LoadProgramFile(fileName); break;
-      case TPresetFileKind::Bank: FPlugin->LoadBankFile(fileName); break;
+      case TPresetFileKind::Bank:
+        if (FPlugin->ReadBankFile(fileName)) FPlugin->NotifyHost(THostNotice::UpdateDisplay, 0, 0.0f);
+        break;
       case TPresetFileKind::None: Dialogs().ShowMessage(kUnknownPresetKind); break;
     }
   });

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "core/EditablePlugin.h"
 #include "editor/CurveDisplay.h"
 #include "editor/DIBLabel.h"
 #include "editor/ImageLEDMeter.h"
-#include "editor/PanelHost.h"
 #include "editor/PanelImagesAndFonts.h"
 #include "editor/PanelMessageBox.h"
 #include "editor/PanelTable.h"
@@ -55,8 +55,10 @@ class TPluginGUI {
   TPluginGUI& operator=(const TPluginGUI&) = delete;
 
   // The plug-in as the panel sees it (the editor object, which passes changes on to the plug-in
-  // and tells the host); not owned.
-  TPanelHost* FPlugin = nullptr;
+  // at once and tells the host later, on its own thread); not owned.
+  EditablePlugin* FPlugin = nullptr;
+  // The user chose a zoom step (percent) in the zoom menu.
+  std::function<void(int Step)> OnZoomChosen;
   // Native window that owns the panel's dialogs; null while the panel has no window.
   void* OwnerWindow = nullptr;
   // Runs the commands that show dialogs (load, save, about, resetting the assignments); the

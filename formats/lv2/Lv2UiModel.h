@@ -5,7 +5,7 @@
 // values. MIDI learn needs the plug-in the MIDI reaches: the handler of the plug-in instance
 // itself when the host grants access to it, else none.
 //
-// Threads: the panel may call the editor side (TEditorPluginInterface) from the window's own
+// Threads: the panel may call the editor side (EditablePlugin) from the window's own
 // thread; writes and touches are only queued there. Everything that reaches the host runs in
 // FlushToHost, which the UI calls from the host's idle call.
 #pragma once
@@ -21,7 +21,7 @@
 
 #include "core/ProgramBank.h"
 #include "formats/lv2/Lv2Layout.h"
-#include "model/EditorLink.h"
+#include "core/EditablePlugin.h"
 
 // Whether the host process named ProgramName holds back the port writes of a touched control and
 // records only the last of them, at the release. Qtractor does: a drag framed by touch leaves
@@ -36,7 +36,7 @@ struct TLv2UiHost {
   std::function<bool(int Width, int Height)> Resize;
 };
 
-class TLv2UiModel final : public TEditorPluginInterface {
+class TLv2UiModel final : public EditablePlugin {
  public:
   TLv2UiModel(const lv2_layout::TLayout& Layout, TLv2UiHost Host, TMidiHandler* InstanceLearnHandler);
   ~TLv2UiModel() override;

@@ -13,7 +13,7 @@
 
 class TVstEditorAdapter;
 
-class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private TEditorPluginInterface, private PluginListener {
+class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlugin, private PluginListener {
  public:
   using Int32 = vst::Int32;
   // effVendorSpecific index that loads a program (.qvp) or bank (.qvb) file named by ptr.

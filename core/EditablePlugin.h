@@ -1,7 +1,9 @@
-// What the editor needs from the plug-in, whatever format hosts it: each format's adapter
-// implements it over what its host gives (the plug-in object itself, or ports and messages),
-// so the editor knows no format, and the panel's tests drive a real plug-in of any build
-// through the same calls.
+// The plug-in as its editor sees it, whatever format hosts it: the values, programs and meters
+// the editor shows, the gestures it sends (begin, change, end), its commands and file actions.
+// Each format's adapter implements it over what its host gives (the plug-in object itself, or
+// ports and messages), so the editor knows no format, and the panel's tests drive a real
+// plug-in of any build through the same calls. The editor object implements it again for its
+// panel, passing values on at once and what the host must hear later, on the host's thread.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,9 @@ class TMidiHandler;
 // What the editor tells the host on the user's behalf.
 enum class THostNotice { Automate, BeginEdit, EndEdit, UpdateDisplay };
 
-class TEditorPluginInterface {
+class EditablePlugin {
  public:
-  virtual ~TEditorPluginInterface() = default;
+  virtual ~EditablePlugin() = default;
 
   // Stores a normalised value in the current program and arms its ramp, as the host's
   // setParameter does; tells the host nothing.
