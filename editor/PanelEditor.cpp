@@ -9,7 +9,7 @@
 #include "platform/dialogs/MessageInbox.h"
 #include "platform/settings/Settings.h"
 
-std::unique_ptr<TPluginEditor> CreatePluginEditor(EditablePlugin* Plugin) {
+std::unique_ptr<PluginEditor> CreatePluginEditor(EditablePlugin* Plugin) {
   return std::make_unique<PanelEditor>(Plugin);
 }
 

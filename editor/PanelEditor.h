@@ -20,7 +20,7 @@
 class TPluginGUI;
 class TEditorWindowClient;
 
-class PanelEditor final : public TPluginEditor, private EditablePlugin {
+class PanelEditor final : public PluginEditor, private EditablePlugin {
  public:
   // The size at 100 %.
   static constexpr std::int16_t kWidth = 514;

@@ -8,9 +8,9 @@
 #include "editor/ValueEntry.h"
 #include "core/EditablePlugin.h"
 
-class TPluginEditor {
+class PluginEditor {
  public:
-  virtual ~TPluginEditor() = default;
+  virtual ~PluginEditor() = default;
 
   // The window's size in pixels at the zoom step shown, or the one the editor opens at.
   virtual void Size(int& Width, int& Height) = 0;
@@ -35,4 +35,4 @@ class TPluginEditor {
 };
 
 // The editor for Plugin (not owned, outlives the editor).
-std::unique_ptr<TPluginEditor> CreatePluginEditor(EditablePlugin* Plugin);
+std::unique_ptr<PluginEditor> CreatePluginEditor(EditablePlugin* Plugin);

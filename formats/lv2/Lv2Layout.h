@@ -76,7 +76,7 @@ constexpr TVariant kMonoSC{"https://quelvorn.audio/plugins/zul-5/mono-sc", "ZUL-
                            "https://quelvorn.audio/plugins/zul-5/mono-sc#ui"};
 constexpr std::array<TVariant, 3> kVariants = {kStereo, kStereoSC, kMonoSC};
 
-// The key under which the state holds the VST build's program chunk.
+// The key under which the state holds the current program, compressed as every format keeps it.
 constexpr const char* kStateProgramUri = "https://quelvorn.audio/plugins/zul-5/state#program";
 
 // Our own extension (extension_data of this URI): seeds the key noise, taken over at the start

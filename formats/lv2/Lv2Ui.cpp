@@ -1,5 +1,5 @@
-// The editor of the LV2 plug-ins: the VST build's panel as an X11 UI in the host's window. It
-// works on a plug-in object of its own (see TLv2UiModel), runs on the host's idle calls, tells
+// The editor of the LV2 plug-ins: the plug-in's panel as an X11 UI in the host's window. It
+// works on the programs and port values of TLv2UiModel, runs on the host's idle calls, tells
 // the host of a new size through ui:resize and opens at the host's scale factor when the user
 // has chosen no zoom step.
 #include <lv2/atom/atom.h>
@@ -35,7 +35,7 @@ struct TUi {
   using TClock = std::chrono::steady_clock;
 
   std::unique_ptr<TLv2UiModel> Model;
-  std::unique_ptr<TPluginEditor> Editor;
+  std::unique_ptr<PluginEditor> Editor;
   std::unique_ptr<TPanelHolder> Holder;
   const LV2UI_Resize* HostResize = nullptr;
   void* Instance = nullptr;  // the plug-in instance, where the host grants access to it

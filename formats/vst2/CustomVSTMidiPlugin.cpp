@@ -33,7 +33,7 @@ bool DescribePin(Int32 Index, Int32 Count, vst::VstPinProperties* Properties) {
 TCustomVSTMidiPlugin::TCustomVSTMidiPlugin(vst::HostCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams), FCore(this) {
   FEditor = CreatePluginEditor(this);
-  FEditorAdapter = std::make_unique<TVstEditorAdapter>(this, *FEditor);
+  FEditorAdapter = std::make_unique<VstEditorAdapter>(this, *FEditor);
   setEditor(FEditorAdapter.get());
   SetupIdentity();
   FHostNeedsTimeFirst = AskHostVendor() == kArdourVendor;

@@ -11,7 +11,7 @@
 #include "editor/PluginEditor.h"
 #include "formats/vst2/AudioEffect.h"
 
-class TVstEditorAdapter;
+class VstEditorAdapter;
 
 class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlugin, private PluginListener {
  public:
@@ -60,7 +60,7 @@ class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlu
   // The plug-in itself, and its editor.
   GatePlugin& Core() { return FCore; }
   const GatePlugin& Core() const { return FCore; }
-  TPluginEditor* Editor() { return FEditor.get(); }
+  PluginEditor* Editor() { return FEditor.get(); }
   // Whether the host has the editor open.
   bool EditorOpen() const;
   // Restores the factory values of the current program and tells the host.
@@ -95,8 +95,8 @@ class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlu
   std::string AskHostVendor();
 
   GatePlugin FCore;
-  std::unique_ptr<TPluginEditor> FEditor;
-  std::unique_ptr<TVstEditorAdapter> FEditorAdapter;
+  std::unique_ptr<PluginEditor> FEditor;
+  std::unique_ptr<VstEditorAdapter> FEditorAdapter;
   // Ardour (and the hosts built on it) crash when a thread of theirs without the session's tempo
   // map records automation in beat time; asking for the time gives the asking thread that map.
   bool FHostNeedsTimeFirst = false;

@@ -27,7 +27,7 @@ bool EntryKeyOf(vst::Int32 Character, vst::IntPtr VirtualKey, TEntryKey& Key, ch
 
 }  // namespace
 
-bool TVstEditorAdapter::getRect(vst::ERect** rect) {
+bool VstEditorAdapter::getRect(vst::ERect** rect) {
   int width = 0, height = 0;
   FEditor.Size(width, height);
   FRect = {0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
@@ -35,21 +35,21 @@ bool TVstEditorAdapter::getRect(vst::ERect** rect) {
   return true;
 }
 
-bool TVstEditorAdapter::open(void* parentWindow) {
+bool VstEditorAdapter::open(void* parentWindow) {
   FSystemWindow = parentWindow;
   return FEditor.Open(parentWindow);
 }
 
-void TVstEditorAdapter::close() {
+void VstEditorAdapter::close() {
   FEditor.Close();
   FSystemWindow = nullptr;
 }
 
-bool TVstEditorAdapter::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
+bool VstEditorAdapter::onKeyDown(vst::Int32 key, vst::IntPtr virtualKey, float) {
   TEntryKey entryKey = TEntryKey::Character;
   char character = '\0';
   if (!FEditor.IsOpen() || !EntryKeyOf(key, virtualKey, entryKey, character)) return false;
   return FEditor.KeyDown(entryKey, character);
 }
 
-bool TVstEditorAdapter::onKeyUp(vst::Int32, vst::IntPtr, float) { return FEditor.KeyUp(); }
+bool VstEditorAdapter::onKeyUp(vst::Int32, vst::IntPtr, float) { return FEditor.KeyUp(); }

@@ -5,10 +5,10 @@
 #include "editor/PluginEditor.h"
 #include "formats/vst2/AEffEditor.h"
 
-class TVstEditorAdapter final : public vst::AEffEditor {
+class VstEditorAdapter final : public vst::AEffEditor {
  public:
   // Editor is not owned and outlives the adapter.
-  TVstEditorAdapter(vst::AudioEffect* Effect, TPluginEditor& Editor) : AEffEditor(Effect), FEditor(Editor) {}
+  VstEditorAdapter(vst::AudioEffect* Effect, PluginEditor& Editor) : AEffEditor(Effect), FEditor(Editor) {}
 
   bool getRect(vst::ERect** rect) override;
   bool open(void* parentWindow) override;
@@ -21,6 +21,6 @@ class TVstEditorAdapter final : public vst::AEffEditor {
   bool onKeyUp(vst::Int32 key, vst::IntPtr virtualKey, float modifiers) override;
 
  private:
-  TPluginEditor& FEditor;
+  PluginEditor& FEditor;
   vst::ERect FRect{};
 };
