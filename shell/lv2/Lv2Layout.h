@@ -10,14 +10,18 @@
 #include <cstdint>
 
 #include "model/ParameterTable.h"
+#include "model/Parameters.h"
 
 namespace lv2_layout {
 
-// The parameters with a control port, in port order.
-constexpr std::array<int, 17> kControlParameters = {
-    kParamEffect,     kParamThreshold, kParamAttack,      kParamHold,     kParamDecay,  kParamDucking,
-    kParamRange,      kParamKnee,      kParamRatio,       kParamStereoLink, kParamSideChain, kParamListen,
-    kParamLowCut,     kParamHighCut,   kParamMidiChannel, kParamLowKey,   kParamHighKey};
+// The parameters with a control port, in port order: every one but the reserved, in index order.
+constexpr std::array<int, ShownParameterCount()> kControlParameters = [] {
+  std::array<int, ShownParameterCount()> parameters{};
+  std::size_t c = 0;
+  for (const ParameterDescription& p : kParameters)
+    if (!p.Reserved) parameters[c++] = p.Index;
+  return parameters;
+}();
 
 // The control (0-based, in port order) of a parameter; -1 for one without a port.
 constexpr int ControlOf(int Parameter) {
@@ -26,11 +30,12 @@ constexpr int ControlOf(int Parameter) {
   return -1;
 }
 
-// The ports that take whole numbers (lv2:integer): the side-chain source and the MIDI channel
-// (both also lv2:enumeration) and the two key notes.
+// The ports that take whole numbers (lv2:integer): the integers and the lists (the lists are
+// also lv2:enumeration).
 constexpr bool IsWholeNumberPort(int Parameter) {
-  return Parameter == kParamSideChain || Parameter == kParamMidiChannel || Parameter == kParamLowKey ||
-         Parameter == kParamHighKey;
+  if (!IsParameter(Parameter) || IsReservedParameter(Parameter)) return false;
+  const ParameterKind kind = DescriptionOf(Parameter).Kind;
+  return kind == ParameterKind::Integer || kind == ParameterKind::List;
 }
 
 // What a control port shows for a parameter's normalised value: its value in display units. A

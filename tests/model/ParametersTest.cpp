@@ -1,4 +1,5 @@
-// The parameter table holds together: each description is consistent in itself.
+// The parameter table holds together: each description is consistent in itself, and what the LV2
+// layout derives from it (control ports, whole-number ports) agrees with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/ParameterTable.h"
 #include "model/Parameters.h"
+#include "shell/lv2/Lv2Layout.h"
 
 namespace {
 
@@ -87,6 +90,51 @@ TEST(ParameterDescriptions, KindAgreesWithTheMappingsAndTheItems) {
         break;
     }
   }
+}
+
+TEST(Lv2Ports, EveryShownParameterHasOneControlPortInIndexOrderAndNoReservedOneHas) {
+  int previous = -1;
+  for (const int parameter : lv2_layout::kControlParameters) {
+    EXPECT_GT(parameter, previous);
+    previous = parameter;
+  }
+  for (int i = 0; i < kNumParams; ++i) {
+    SCOPED_TRACE(ParameterNames[i]);
+    const int control = lv2_layout::ControlOf(i);
+    if (DescriptionOf(i).Reserved) {
+      EXPECT_EQ(control, -1);
+    } else {
+      ASSERT_GE(control, 0);
+      EXPECT_EQ(lv2_layout::kControlParameters[static_cast<std::size_t>(control)], i);
+    }
+  }
+  EXPECT_EQ(lv2_layout::ControlOf(-1), -1);
+  EXPECT_EQ(lv2_layout::ControlOf(kNumParams), -1);
+}
+
+TEST(Lv2Ports, WholeNumberPortsAreTheIntegersAndListsAndShowTheirItemsValues) {
+  for (int i = 0; i < kNumParams; ++i) {
+    const ParameterDescription& p = DescriptionOf(i);
+    SCOPED_TRACE(p.Name);
+    const bool whole = !p.Reserved && (p.Kind == ParameterKind::Integer || p.Kind == ParameterKind::List);
+    EXPECT_EQ(lv2_layout::IsWholeNumberPort(i), whole);
+    if (!whole) continue;
+    // Across the whole normalised range the port shows only whole numbers of the range, and each
+    // list item is reached.
+    std::set<float> shown;
+    for (int step = 0; step <= 1000; ++step) {
+      const float value = lv2_layout::DisplayOf(i, static_cast<float>(step) / 1000.0f);
+      EXPECT_TRUE(IsWhole(value)) << value;
+      EXPECT_GE(value, p.Display.Min);
+      EXPECT_LE(value, p.Display.Max);
+      shown.insert(value);
+    }
+    if (p.Kind == ParameterKind::List) {
+      EXPECT_EQ(shown.size(), p.Items.size());
+    }
+  }
+  EXPECT_FALSE(lv2_layout::IsWholeNumberPort(-1));
+  EXPECT_FALSE(lv2_layout::IsWholeNumberPort(kNumParams));
 }
 
 }  // namespace
