@@ -1,5 +1,5 @@
-// The parameter table holds together: each description is consistent in itself, and what the LV2
-// layout derives from it (control ports, whole-number ports) agrees with it.
+// The parameter and variant tables hold together: each description is consistent in itself, and
+// what the LV2 layout derives from them (control ports, whole-number ports) agrees with them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "model/ParameterTable.h"
 #include "model/Parameters.h"
+#include "model/Variants.h"
 #include "shell/lv2/Lv2Layout.h"
 
 namespace {
@@ -135,6 +136,40 @@ TEST(Lv2Ports, WholeNumberPortsAreTheIntegersAndListsAndShowTheirItemsValues) {
   }
   EXPECT_FALSE(lv2_layout::IsWholeNumberPort(-1));
   EXPECT_FALSE(lv2_layout::IsWholeNumberPort(kNumParams));
+}
+
+TEST(VariantTable, FourCharIsBigEndianWithUnsignedCharacters) {
+  const struct {
+    char A, B, C, D;
+    std::uint32_t Expected;
+  } cases[] = {{'V', 's', 't', 'P', 0x56737450u},
+               {'\x01', '\x02', '\x03', '\x04', 0x01020304u},
+               {'\xFF', '\x00', '\x00', '\x80', 0xFF000080u}};
+  for (const auto& c : cases) EXPECT_EQ(FourChar(c.A, c.B, c.C, c.D), c.Expected) << std::hex << c.Expected;
+}
+
+TEST(VariantTable, RowsAreDistinctWhereHostsTellThemApart) {
+  std::set<std::uint32_t> ids;
+  std::set<std::string> texts;
+  for (const VariantDescription& v : kVariantTable) {
+    SCOPED_TRACE(v.EffectName);
+    EXPECT_TRUE(ids.insert(v.UniqueId).second);
+    // Names, titles, URIs and file names: no two rows share any of them.
+    for (const char* text : {v.EffectName, v.AboutTitle, v.Lv2Uri, v.Lv2UiUri, v.Lv2Binary, v.Lv2Turtle})
+      EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+}
+
+TEST(VariantTable, ChannelLayoutsAreOnesTheProcessingHandles) {
+  for (const VariantDescription& v : kVariantTable) {
+    SCOPED_TRACE(v.EffectName);
+    const ChannelLayout& c = v.Channels;
+    EXPECT_TRUE(c.MainInputs == 1 || c.MainInputs == 2) << c.MainInputs;
+    // A side-chain has the main input's channels; one output and one meter per main channel.
+    EXPECT_TRUE(c.SideInputs == 0 || c.SideInputs == c.MainInputs) << c.SideInputs;
+    EXPECT_EQ(c.Outputs, c.MainInputs);
+    EXPECT_EQ(c.Meters, c.Outputs);
+  }
 }
 
 }  // namespace
