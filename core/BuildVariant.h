@@ -1,41 +1,33 @@
 // The three deliverables are one source built with one of these definitions:
-// ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC or ZUL5_VARIANT_STEREO. The effect name is what
-// hosts list and title the build's windows with; files and chunks carry the product name
-// "ZUL-5" whatever the build.
+// ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC or ZUL5_VARIANT_STEREO. This build's row of the
+// variant table (model/Variants.h) and the facts the plug-in reads from it. The effect name is what
+// hosts list and title the build's windows with; files and chunks carry the product name "ZUL-5"
+// whatever the build.
 #pragma once
 
 #include <cstdint>
 
-#include "formats/vst2/VstInterface.h"
+#include "model/Variants.h"
 
 namespace variant {
 
 #if defined(ZUL5_VARIANT_MONO_SC)
-constexpr bool kMono = true;
-constexpr bool kHasSideChain = true;
-constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 'm');
-constexpr std::int32_t kNumInputs = 2;
-constexpr std::int32_t kNumOutputs = 1;
-constexpr const char* kAboutTitle = "ZUL-5 Mono, ext. side-chain by Quelvorn Audio";
-constexpr const char* kEffectName = "ZUL-5 Mono SC";
+inline constexpr VariantDescription kThis = kVariantTable[kVariantMonoSC];
 #elif defined(ZUL5_VARIANT_STEREO_SC)
-constexpr bool kMono = false;
-constexpr bool kHasSideChain = true;
-constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 's');
-constexpr std::int32_t kNumInputs = 4;
-constexpr std::int32_t kNumOutputs = 2;
-constexpr const char* kAboutTitle = "ZUL-5 Stereo, ext. side-chain by Quelvorn Audio";
-constexpr const char* kEffectName = "ZUL-5 Stereo SC";
+inline constexpr VariantDescription kThis = kVariantTable[kVariantStereoSC];
 #elif defined(ZUL5_VARIANT_STEREO)
-constexpr bool kMono = false;
-constexpr bool kHasSideChain = false;
-constexpr std::int32_t kUniqueID = vst::FourCC('Q', 'v', '1', 'n');
-constexpr std::int32_t kNumInputs = 2;
-constexpr std::int32_t kNumOutputs = 2;
-constexpr const char* kAboutTitle = "ZUL-5 Stereo by Quelvorn Audio";
-constexpr const char* kEffectName = "ZUL-5 Stereo";
+inline constexpr VariantDescription kThis = kVariantTable[kVariantStereo];
 #else
 #error "Define one of ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC, ZUL5_VARIANT_STEREO"
 #endif
+
+constexpr bool kMono = kThis.Channels.Mono();
+constexpr bool kHasSideChain = kThis.Channels.HasSideChain();
+constexpr std::int32_t kUniqueID = static_cast<std::int32_t>(kThis.UniqueId);
+// The side-chain inputs follow the main inputs.
+constexpr std::int32_t kNumInputs = kThis.Channels.Inputs();
+constexpr std::int32_t kNumOutputs = kThis.Channels.Outputs;
+constexpr const char* kAboutTitle = kThis.AboutTitle;
+constexpr const char* kEffectName = kThis.EffectName;
 
 }  // namespace variant

@@ -2,13 +2,15 @@
 // kind, where it sits, which picture it shows, its value field, caption and tool tip, and the
 // settings of its kind. The panel builds and refreshes its controls from this table, the artwork
 // generator places its prints, windows and wells from it, and the tests check it against the
-// artwork. Adding a control is adding a row. No dependencies, so the build-time generator can
-// include it.
+// artwork. Adding a control is adding a row. It depends on nothing but the header-only parameter
+// table, so the build-time generator can include it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "model/Parameters.h"
 
 namespace panel {
 
@@ -154,52 +156,61 @@ constexpr TKnobSettings SmallKnob(int Position, int Max, int CoarseQuant) {
 
 // clang-format off
 constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows = {{
-  {.Row = TRow::ThresholdKnob, .Name = "ThresholdKnob", .Kind = TKind::Knob, .Parameter = 1, .Bounds = {29, 136, 84, 84},
+  {.Row = TRow::ThresholdKnob, .Name = "ThresholdKnob", .Kind = TKind::Knob, .Parameter = kParamThreshold,
+   .Bounds = {29, 136, 84, 84},
    .Picture = kPictureBigKnob, .ValueField = {53, 229, 39, 12}, .ValueName = "ThresholdLabel", .Caption = "Threshold",
    .Hint = "Threshold: key level below which the signal is turned down", .Knob = detail::BigKnob(800, 160)},
-  {.Row = TRow::AttackKnob, .Name = "AttackKnob", .Kind = TKind::Knob, .Parameter = 2, .Bounds = {190, 136, 84, 84},
+  {.Row = TRow::AttackKnob, .Name = "AttackKnob", .Kind = TKind::Knob, .Parameter = kParamAttack,
+   .Bounds = {190, 136, 84, 84},
    .Picture = kPictureBigKnob, .ValueField = {214, 229, 39, 12}, .ValueName = "AttackLabel", .Caption = "Attack",
    .Hint = "Attack: how fast the gate opens", .Knob = detail::BigKnob(1000, 200)},
-  {.Row = TRow::HoldKnob, .Name = "HoldKnob", .Kind = TKind::Knob, .Parameter = 3, .Bounds = {297, 136, 84, 84},
+  {.Row = TRow::HoldKnob, .Name = "HoldKnob", .Kind = TKind::Knob, .Parameter = kParamHold,
+   .Bounds = {297, 136, 84, 84},
    .Picture = kPictureBigKnob, .ValueField = {321, 229, 39, 12}, .ValueName = "HoldLabel", .Caption = "Hold",
    .Hint = "Hold: how long the gate stays open after the key falls", .Knob = detail::BigKnob(1000, 200)},
-  {.Row = TRow::DecayKnob, .Name = "DecayKnob", .Kind = TKind::Knob, .Parameter = 4, .Bounds = {401, 136, 84, 84},
+  {.Row = TRow::DecayKnob, .Name = "DecayKnob", .Kind = TKind::Knob, .Parameter = kParamDecay,
+   .Bounds = {401, 136, 84, 84},
    .Picture = kPictureBigKnob, .ValueField = {425, 229, 39, 12}, .ValueName = "DecayLabel", .Caption = "Decay",
    .Hint = "Decay: how fast the gate closes after the hold", .Knob = detail::BigKnob(1000, 200)},
-  {.Row = TRow::SideChainSourceKnob, .Name = "SideChainSourceKnob", .Kind = TKind::Knob, .Parameter = 10,
+  {.Row = TRow::SideChainSourceKnob, .Name = "SideChainSourceKnob", .Kind = TKind::Knob, .Parameter = kParamSideChain,
    .Bounds = {25, 298, 68, 68}, .Picture = kPictureSideChainSelector,
    .Hint = "Side-chain: the key from the input, the side-chain or MIDI", .Knob = {1, 2, 100, 2, 100, 3, 0}},
-  {.Row = TRow::LoCutKnob, .Name = "LoCutKnob", .Kind = TKind::Knob, .Parameter = 12, .Bounds = {152, 298, 68, 68},
+  {.Row = TRow::LoCutKnob, .Name = "LoCutKnob", .Kind = TKind::Knob, .Parameter = kParamLowCut,
+   .Bounds = {152, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {167, 377, 39, 12}, .ValueName = "LoCutLabel", .Caption = "Lo Cut",
    .Hint = "Lo Cut: low-cut filter on the key", .Knob = detail::SmallKnob(100, 1000, 200)},
-  {.Row = TRow::HiCutKnob, .Name = "HiCutKnob", .Kind = TKind::Knob, .Parameter = 13, .Bounds = {216, 298, 68, 68},
+  {.Row = TRow::HiCutKnob, .Name = "HiCutKnob", .Kind = TKind::Knob, .Parameter = kParamHighCut,
+   .Bounds = {216, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {231, 377, 39, 12}, .ValueName = "HiCutLabel", .Caption = "Hi Cut",
    .Hint = "Hi Cut: high-cut filter on the key", .Knob = detail::SmallKnob(100, 1000, 200)},
-  {.Row = TRow::RatioKnob, .Name = "RatioKnob", .Kind = TKind::Knob, .Parameter = 8, .Bounds = {297, 298, 68, 68},
+  {.Row = TRow::RatioKnob, .Name = "RatioKnob", .Kind = TKind::Knob, .Parameter = kParamRatio,
+   .Bounds = {297, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {312, 377, 39, 12}, .ValueName = "RatioLabel", .Caption = "Ratio",
    .Hint = "Ratio: how steeply the signal falls below the threshold", .Knob = detail::SmallKnob(90, 900, 90)},
-  {.Row = TRow::KneeKnob, .Name = "KneeKnob", .Kind = TKind::Knob, .Parameter = 7, .Bounds = {363, 298, 68, 68},
+  {.Row = TRow::KneeKnob, .Name = "KneeKnob", .Kind = TKind::Knob, .Parameter = kParamKnee,
+   .Bounds = {363, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {378, 377, 39, 12}, .ValueName = "KneeLabel", .Caption = "Knee",
    .Hint = "Knee: softness of the corner at the threshold", .Knob = detail::SmallKnob(100, 500, 50)},
-  {.Row = TRow::RangeKnob, .Name = "RangeKnob", .Kind = TKind::Knob, .Parameter = 6, .Bounds = {429, 298, 68, 68},
+  {.Row = TRow::RangeKnob, .Name = "RangeKnob", .Kind = TKind::Knob, .Parameter = kParamRange,
+   .Bounds = {429, 298, 68, 68},
    .Picture = kPictureSmallKnob, .ValueField = {444, 377, 39, 12}, .ValueName = "RangeLabel", .Caption = "Range",
    .Hint = "Range: the most the signal is turned down", .Knob = detail::SmallKnob(100, 800, 160)},
 
-  {.Row = TRow::MainOnButton, .Name = "MainOnButton", .Kind = TKind::Switch, .Parameter = 0, .Bounds = {186, 97, 58, 40},
-   .Picture = kPictureBigButton, .Caption = "Effect",
+  {.Row = TRow::MainOnButton, .Name = "MainOnButton", .Kind = TKind::Switch, .Parameter = kParamEffect,
+   .Bounds = {186, 97, 58, 40}, .Picture = kPictureBigButton, .Caption = "Effect",
    .Hint = "Effect: the gate in, or the input passed unchanged", .Button = detail::kBigSwitch},
-  {.Row = TRow::DuckButton, .Name = "DuckButton", .Kind = TKind::Switch, .Parameter = 5, .Bounds = {275, 97, 58, 40},
-   .Picture = kPictureBigButton, .Caption = "Ducking",
+  {.Row = TRow::DuckButton, .Name = "DuckButton", .Kind = TKind::Switch, .Parameter = kParamDucking,
+   .Bounds = {275, 97, 58, 40}, .Picture = kPictureBigButton, .Caption = "Ducking",
    .Hint = "Ducking: turn the signal down above the threshold", .Button = detail::kBigSwitch},
-  {.Row = TRow::StereoLinkButton, .Name = "StereoLinkButton", .Kind = TKind::Switch, .Parameter = 9,
+  {.Row = TRow::StereoLinkButton, .Name = "StereoLinkButton", .Kind = TKind::Switch, .Parameter = kParamStereoLink,
    .Bounds = {373, 97, 58, 40}, .Picture = kPictureBigButton, .Caption = "Stereo Link",
    .Hint = "Stereo Link: one gain for both channels", .Button = detail::kBigSwitch},
-  {.Row = TRow::ListenButton, .Name = "ListenButton", .Kind = TKind::Switch, .Parameter = 11,
+  {.Row = TRow::ListenButton, .Name = "ListenButton", .Kind = TKind::Switch, .Parameter = kParamListen,
    .Bounds = {185, 259, 39, 39}, .Picture = kPictureSmallButton, .Caption = "Listen",
    .Hint = "Listen: hear the filtered key instead of the output", .Button = detail::kSmallSwitch},
 
-  {.Row = TRow::ABButton, .Name = "ABButton", .Kind = TKind::Command, .Command = TCommand::AB, .Bounds = {3, 65, 52, 18},
-   .Picture = kPictureABButton, .Caption = "A / B",
+  {.Row = TRow::ABButton, .Name = "ABButton", .Kind = TKind::Command, .Command = TCommand::AB,
+   .Bounds = {3, 65, 52, 18}, .Picture = kPictureABButton, .Caption = "A / B",
    .Hint = "A / B: switch between two settings to compare them", .Button = detail::CommandButton(TPress::Hold)},
   {.Row = TRow::CopyButton, .Name = "CopyButton", .Kind = TKind::Command, .Command = TCommand::Copy,
    .Bounds = {59, 65, 52, 18}, .Picture = kPictureCopyButton, .Caption = "Copy",
@@ -224,10 +235,10 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
    .Hint = "MIDI Setup: the MIDI channel and MIDI learn",
    .Button = {TPress::Hold, 160, {4, 4, 51, 17}, true, false, 255}},
 
-  {.Row = TRow::KeyLeftSelector, .Name = "KeyLeftSelector", .Kind = TKind::NoteSpin, .Parameter = 15,
+  {.Row = TRow::KeyLeftSelector, .Name = "KeyLeftSelector", .Kind = TKind::NoteSpin, .Parameter = kParamLowKey,
    .Bounds = {104, 314, 45, 19}, .Picture = kPictureSpinBack, .Arrows = kPictureSpinArrows,
    .Hint = "Key L: the MIDI note that keys the left channel", .Spin = {2, 3, -1, 255}},
-  {.Row = TRow::KeyRightSelector, .Name = "KeyRightSelector", .Kind = TKind::NoteSpin, .Parameter = 16,
+  {.Row = TRow::KeyRightSelector, .Name = "KeyRightSelector", .Kind = TKind::NoteSpin, .Parameter = kParamHighKey,
    .Bounds = {104, 339, 45, 19}, .Picture = kPictureSpinBack, .Arrows = kPictureSpinArrows,
    .Hint = "Key R: the MIDI note that keys the right channel", .Spin = {2, 3, -1, 255}},
   {.Row = TRow::GainMeterLeft, .Name = "GainMeterLeft", .Kind = TKind::Meter, .Bounds = {139, 153, 10, 70},
@@ -235,7 +246,7 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
   {.Row = TRow::GainMeterRight, .Name = "GainMeterRight", .Kind = TKind::Meter, .Bounds = {151, 153, 10, 70},
    .Picture = kPictureGainMeter, .Hint = "Gain: what the gate lets through, right"},
 
-  {.Row = TRow::MidiChSelector, .Name = "MidiChSelector", .Kind = TKind::ChannelSpin, .Parameter = 14,
+  {.Row = TRow::MidiChSelector, .Name = "MidiChSelector", .Kind = TKind::ChannelSpin, .Parameter = kParamMidiChannel,
    .Place = TPlace::MidiStrip, .Bounds = {64, 4, 52, 18}, .Picture = kPictureMenuSpinBack,
    .Arrows = kPictureMenuSpinArrows, .Hint = "MIDI channel: the channel ZUL-5 listens to", .Spin = {4, 0, 0, -1}},
   {.Row = TRow::MidiLearnButton, .Name = "MidiLearnButton", .Kind = TKind::Command, .Command = TCommand::Learn,

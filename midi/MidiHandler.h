@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/Parameters.h"
+
 // Reads and saves the controller assignment table.
 class TAssignmentStore {
  public:
@@ -39,8 +41,9 @@ struct TQueuedMidiEvent {
 class TMidiHandler {
  public:
   static constexpr int ControllerCount = 128;
-  // Parameters 0..18 exist; table entries outside that range count as unassigned.
-  static constexpr std::int32_t ParameterCount = 19;
+  // The parameters a controller can drive, 0..ParameterCount-1; table entries outside that
+  // range count as unassigned.
+  static constexpr std::int32_t ParameterCount = kNumParams;
   // Pending events the queue holds; events queued beyond this are dropped.
   static constexpr std::int32_t EventCapacity = 4096;
 

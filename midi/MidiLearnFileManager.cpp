@@ -21,7 +21,6 @@ constexpr std::size_t kSignatureFieldSize = 30;
 constexpr std::size_t kVersionOffset = 30;
 constexpr std::size_t kTableOffset = 31;
 constexpr std::uint8_t kFileVersion = 1;
-constexpr std::int32_t kParameterCount = 19;
 constexpr int kSnapshotAttempts = 64;
 
 constexpr const char* kCorruptedMessage = "The Midi Assignment File is corrupted and can not be read";
@@ -63,7 +62,7 @@ TFileVerdict ReadAssignmentFile(const std::string& FileName, std::int32_t (&Tabl
   for (int controller = 0; controller < 128; ++controller) {
     const std::int32_t entry = ReadInt32LE(bytes + kTableOffset + 4 * controller);
     // No such parameter: the controller counts as unassigned.
-    Table[controller] = entry >= 0 && entry < kParameterCount ? entry : -1;
+    Table[controller] = entry >= 0 && entry < TMidiHandler::ParameterCount ? entry : -1;
   }
   return TFileVerdict::Accepted;
 }

@@ -7,39 +7,6 @@
 
 #include "model/CutText.h"
 
-const char* const ParameterNames[kNumParams] = {
-    "Effect", "Thrshold", "Attack", "Hold",    "Decay",   "Ducking",  "Range",    "Knee",  "Ratio", "StLink",
-    "SideChn", "Listen",  "LoCut",  "HiCut",   "MIDI Ch", "Low Key", "High Key", "Res 1", "Res 2",
-};
-
-// "HiCut" displays its corner in kilohertz, so its unit reads kHz.
-const char* const ParameterLabels[kNumParams] = {
-    "", "dB", "ms", "s", "ms", "", "dB", "dB", "", "", "", "", "Hz", "kHz", "", "", "", "", "",
-};
-
-const TParameterInfo ParameterInfo[kNumParams] = {
-    // DisplayMin, DisplayMax, DisplayCurve, DspMin, DspMax, DspCurve, Default, Ramped
-    {0.0f, 1.0f, kCurveSwitch, 0.0f, 1.0f, kCurveSwitch, 1.0f, 1.0f},                  // Effect
-    {-80.0f, 0.0f, kCurveLinear, 0.0001f, 1.0f, kCurveExponential, 1.0f, 1.0f},        // Thrshold
-    {0.01f, 1000.0f, kCurveExponential, 0.00001f, 1.0f, kCurveExponential, 0.5f, 1.0f},  // Attack
-    {0.01f, 2.5f, kCurveExponential, 0.01f, 2.5f, kCurveExponential, 0.5f, 1.0f},      // Hold
-    {5.0f, 5000.0f, kCurveExponential, 0.005f, 5.0f, kCurveExponential, 0.5f, 1.0f},   // Decay
-    {0.0f, 1.0f, kCurveSwitch, 0.0f, 1.0f, kCurveSwitch, 0.0f, 0.0f},                  // Ducking
-    {-80.0f, 0.0f, kCurveLinear, 0.0001f, 1.0f, kCurveExponential, 0.5f, 1.0f},        // Range
-    {1.0f, 6.0f, kCurveLinear, 1.0f, 6.0f, kCurveLinear, 0.5f, 1.0f},                  // Knee
-    {1.0f, 10.0f, kCurveLinear, 1.0f, 10.0f, kCurveLinear, 0.5f, 1.0f},                // Ratio
-    {0.0f, 1.0f, kCurveSwitch, 0.0f, 1.0f, kCurveSwitch, 1.0f, 0.0f},                  // StLink
-    {0.0f, 2.0f, kCurveLinear, 0.0f, 2.0f, kCurveLinear, 0.0f, 0.0f},                  // SideChn
-    {0.0f, 1.0f, kCurveSwitch, 0.0f, 1.0f, kCurveSwitch, 1.0f, 0.0f},                  // Listen
-    {20.0f, 4000.0f, kCurveExponential, 20.0f, 4000.0f, kCurveExponential, 0.0f, 1.0f},  // LoCut
-    {0.2f, 20.0f, kCurveExponential, 200.0f, 20000.0f, kCurveExponential, 1.0f, 1.0f},   // HiCut
-    {0.0f, 16.0f, kCurveLinear, 0.0f, 16.0f, kCurveLinear, 0.0f, 0.0f},                // MIDI Ch
-    {0.0f, 127.0f, kCurveLinear, 0.0f, 127.0f, kCurveLinear, 60.0f / 127.0f, 0.0f},    // Low Key
-    {0.0f, 127.0f, kCurveLinear, 0.0f, 127.0f, kCurveLinear, 61.0f / 127.0f, 0.0f},    // High Key
-    {0.0f, 1.0f, kCurveLinear, 0.0f, 1.0f, kCurveLinear, 0.5f, 0.0f},                  // Res 1
-    {0.0f, 1.0f, kCurveLinear, 0.0f, 1.0f, kCurveLinear, 0.5f, 0.0f},                  // Res 2
-};
-
 float MapValue(float Curve, float Min, float Max, float Value) {
   const double min = Min;
   const double max = Max;

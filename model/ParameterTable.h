@@ -1,41 +1,16 @@
-// The 19 parameters: names, unit labels, display and processing mappings, defaults, and
-// whether a change glides. This table is the one place that defines parameter indices.
+// What the plug-in does with a parameter's value: the name, label and mapping arrays derived from
+// the parameter descriptions (model/Parameters.h), the curves, the display text and the guard
+// against damaged stored values.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
-#include "ProgramRecord.h"
+#include "model/Parameters.h"
+#include "model/ProgramRecord.h"
 
-enum TParameterIndex : int {
-  kParamEffect = 0,
-  kParamThreshold = 1,
-  kParamAttack = 2,
-  kParamHold = 3,
-  kParamDecay = 4,
-  kParamDucking = 5,
-  kParamRange = 6,
-  kParamKnee = 7,
-  kParamRatio = 8,
-  kParamStereoLink = 9,
-  kParamSideChain = 10,
-  kParamListen = 11,
-  kParamLowCut = 12,
-  kParamHighCut = 13,
-  kParamMidiChannel = 14,
-  kParamLowKey = 15,
-  kParamHighKey = 16,
-  kParamReserved1 = 17,
-  kParamReserved2 = 18,
-};
-
-enum TMapCurve : int {
-  kCurveLinear = 0,
-  kCurveExponential = 1,
-  kCurveReverseExponential = 2,
-  kCurveSwitch = 3,
-  kCurveCubic = 4,
-};
-
+// A parameter's mappings with the curves as numbers, its default, and Ramped 1 for one that
+// glides, 0 for one that jumps: the form the processing and the shells read by index.
 struct TParameterInfo {
   float DisplayMin, DisplayMax, DisplayCurve;
   float DspMin, DspMax, DspCurve;
@@ -43,9 +18,30 @@ struct TParameterInfo {
   float Ramped;
 };
 
-extern const char* const ParameterNames[kNumParams];
-extern const char* const ParameterLabels[kNumParams];
-extern const TParameterInfo ParameterInfo[kNumParams];
+// Views of the descriptions by index: names, unit labels and the TParameterInfo of each.
+namespace parameter_views {
+template <typename Field>
+constexpr auto Each(Field Of) {
+  std::array<decltype(Of(kParameters[0])), kParameters.size()> values{};
+  for (std::size_t i = 0; i < kParameters.size(); ++i) values[i] = Of(kParameters[i]);
+  return values;
+}
+}  // namespace parameter_views
+
+inline constexpr auto ParameterNames =
+    parameter_views::Each([](const ParameterDescription& p) { return p.Name; });
+inline constexpr auto ParameterLabels =
+    parameter_views::Each([](const ParameterDescription& p) { return p.Label; });
+inline constexpr auto ParameterInfo = parameter_views::Each([](const ParameterDescription& p) {
+  return TParameterInfo{p.Display.Min,
+                        p.Display.Max,
+                        static_cast<float>(p.Display.Curve),
+                        p.Processing.Min,
+                        p.Processing.Max,
+                        static_cast<float>(p.Processing.Curve),
+                        p.Default,
+                        p.Glides ? 1.0f : 0.0f};
+});
 
 // Maps a normalised value through one of the curves; an unknown curve gives 0.
 float MapValue(float Curve, float Min, float Max, float Value);

@@ -104,20 +104,20 @@ std::optional<double> RatioText(std::string_view Text) {
   return std::max(*left, *right) / std::min(*left, *right);
 }
 
-// The names of values that some parameters show or take instead of numbers.
+// The names of values that some parameters show or take instead of numbers: a switch's on and
+// off, a list's item names, and the ways of writing a ratio and a note.
 std::optional<double> NamedValue(int Index, std::string_view Text) {
-  if (IsSwitchParameter(Index)) {
+  const ParameterDescription& parameter = DescriptionOf(Index);
+  if (parameter.Kind == ParameterKind::Switch) {
     if (Same(Text, "on")) return 1.0;
     if (Same(Text, "off")) return 0.0;
   }
+  for (std::size_t item = 0; item < parameter.Items.size(); ++item)
+    if (Same(Text, parameter.Items[item])) return static_cast<double>(parameter.Display.Min) + static_cast<double>(item);
   switch (Index) {
     case kParamSideChain:
-      if (Same(Text, "int") || Same(Text, "internal")) return 0.0;
-      if (Same(Text, "ext") || Same(Text, "external")) return 1.0;
-      if (Same(Text, "midi")) return 2.0;
-      break;
-    case kParamMidiChannel:
-      if (Same(Text, "all")) return 0.0;
+      if (Same(Text, "internal")) return 0.0;
+      if (Same(Text, "external")) return 1.0;
       break;
     case kParamLowKey:
     case kParamHighKey: return NoteNumber(Text);
@@ -129,9 +129,7 @@ std::optional<double> NamedValue(int Index, std::string_view Text) {
 
 }  // namespace
 
-bool IsSwitchParameter(int Index) {
-  return Index >= 0 && Index < kNumParams && static_cast<int>(std::nearbyint(ParameterInfo[Index].DisplayCurve)) == kCurveSwitch;
-}
+bool IsSwitchParameter(int Index) { return IsParameter(Index) && DescriptionOf(Index).Kind == ParameterKind::Switch; }
 
 std::optional<double> ReadParameterText(int Index, std::string_view Text) {
   if (Index < 0 || Index >= kNumParams) return std::nullopt;

@@ -1,6 +1,6 @@
 // The 212-byte program record: identical in memory, in state chunks and in preset files.
 //
-// The 19 parameter values are shared between the host's threads and the audio thread, so they
+// The parameter values are shared between the host's threads and the audio thread, so they
 // are only ever read and written through relaxed atomic references. Name, version and the
 // reserved bytes belong to the host's control thread.
 #pragma once
@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr int kNumParams = 19;
+#include "model/Parameters.h"
+
 constexpr int kNumPrograms = 16;
 constexpr int kProgramNameLength = 24;
 constexpr std::size_t kProgramRecordSize = 212;

@@ -10,14 +10,19 @@
 #include <cstdint>
 
 #include "model/ParameterTable.h"
+#include "model/Parameters.h"
+#include "model/Variants.h"
 
 namespace lv2_layout {
 
-// The parameters with a control port, in port order.
-constexpr std::array<int, 17> kControlParameters = {
-    kParamEffect,     kParamThreshold, kParamAttack,      kParamHold,     kParamDecay,  kParamDucking,
-    kParamRange,      kParamKnee,      kParamRatio,       kParamStereoLink, kParamSideChain, kParamListen,
-    kParamLowCut,     kParamHighCut,   kParamMidiChannel, kParamLowKey,   kParamHighKey};
+// The parameters with a control port, in port order: every one but the reserved, in index order.
+constexpr std::array<int, ShownParameterCount()> kControlParameters = [] {
+  std::array<int, ShownParameterCount()> parameters{};
+  std::size_t c = 0;
+  for (const ParameterDescription& p : kParameters)
+    if (!p.Reserved) parameters[c++] = p.Index;
+  return parameters;
+}();
 
 // The control (0-based, in port order) of a parameter; -1 for one without a port.
 constexpr int ControlOf(int Parameter) {
@@ -26,11 +31,12 @@ constexpr int ControlOf(int Parameter) {
   return -1;
 }
 
-// The ports that take whole numbers (lv2:integer): the side-chain source and the MIDI channel
-// (both also lv2:enumeration) and the two key notes.
+// The ports that take whole numbers (lv2:integer): the integers and the lists (the lists are
+// also lv2:enumeration).
 constexpr bool IsWholeNumberPort(int Parameter) {
-  return Parameter == kParamSideChain || Parameter == kParamMidiChannel || Parameter == kParamLowKey ||
-         Parameter == kParamHighKey;
+  if (!IsParameter(Parameter) || IsReservedParameter(Parameter)) return false;
+  const ParameterKind kind = DescriptionOf(Parameter).Kind;
+  return kind == ParameterKind::Integer || kind == ParameterKind::List;
 }
 
 // What a control port shows for a parameter's normalised value: its value in display units. A
@@ -65,16 +71,26 @@ struct TVariant {
   const char* UiUri;  // the editor (an X11 UI in the same binary)
 };
 
-constexpr TVariant kStereo{"https://quelvorn.audio/plugins/zul-5/stereo", "ZUL-5 Stereo", "ZUL5_Stereo_lv2.so",
-                           "zul5_stereo.ttl", {2, 0, 2, 2},
-                           "https://quelvorn.audio/plugins/zul-5/stereo#ui"};
-constexpr TVariant kStereoSC{"https://quelvorn.audio/plugins/zul-5/stereo-sc", "ZUL-5 Stereo SC",
-                             "ZUL5_Stereo_SC_lv2.so", "zul5_stereo_sc.ttl", {2, 2, 2, 2},
-                             "https://quelvorn.audio/plugins/zul-5/stereo-sc#ui"};
-constexpr TVariant kMonoSC{"https://quelvorn.audio/plugins/zul-5/mono-sc", "ZUL-5 Mono SC", "ZUL5_Mono_SC_lv2.so",
-                           "zul5_mono_sc.ttl", {1, 1, 1, 1},
-                           "https://quelvorn.audio/plugins/zul-5/mono-sc#ui"};
-constexpr std::array<TVariant, 3> kVariants = {kStereo, kStereoSC, kMonoSC};
+// The LV2 columns of a row of the variant table.
+constexpr TVariant Lv2Variant(const VariantDescription& Variant) {
+  const ChannelLayout& channels = Variant.Channels;
+  return {Variant.Lv2Uri,
+          Variant.EffectName,
+          Variant.Lv2Binary,
+          Variant.Lv2Turtle,
+          {channels.MainInputs, channels.SideInputs, channels.Outputs, channels.Meters},
+          Variant.Lv2UiUri};
+}
+
+constexpr TVariant kStereo = Lv2Variant(kVariantTable[kVariantStereo]);
+constexpr TVariant kStereoSC = Lv2Variant(kVariantTable[kVariantStereoSC]);
+constexpr TVariant kMonoSC = Lv2Variant(kVariantTable[kVariantMonoSC]);
+// Every plug-in of the bundle, in the variant table's order.
+constexpr std::array<TVariant, kVariantTable.size()> kVariants = [] {
+  std::array<TVariant, kVariantTable.size()> variants{};
+  for (std::size_t v = 0; v < kVariantTable.size(); ++v) variants[v] = Lv2Variant(kVariantTable[v]);
+  return variants;
+}();
 
 // The key under which the state holds the current program, compressed as every format keeps it.
 constexpr const char* kStateProgramUri = "https://quelvorn.audio/plugins/zul-5/state#program";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/PanelTable.h"
+#include "model/Parameters.h"
 #include "editor/artwork/ArtworkInflater.h"
 
 namespace {
@@ -154,6 +155,33 @@ TEST(PanelTableRows, NamesAreUniqueAndEachShownParameterHasOneControl) {
   EXPECT_EQ(parameters.size(), 17u);
   EXPECT_EQ(*parameters.begin(), 0);
   EXPECT_EQ(*parameters.rbegin(), 16);  // 17 and 18 are reserved
+}
+
+TEST(PanelTableRows, EveryShownParameterHasAControlThatSuitsItsKind) {
+  for (int index = 0; index < kNumParams; ++index) {
+    const ParameterDescription& parameter = DescriptionOf(index);
+    SCOPED_TRACE(parameter.Name);
+    const TControlRow* row = panel::RowOfParameter(index);
+    if (parameter.Reserved) {
+      EXPECT_EQ(row, nullptr);
+      continue;
+    }
+    ASSERT_NE(row, nullptr);
+    switch (row->Kind) {
+      case TKind::Switch: EXPECT_EQ(parameter.Kind, ParameterKind::Switch); break;
+      case TKind::NoteSpin: EXPECT_EQ(parameter.Kind, ParameterKind::Integer); break;
+      case TKind::ChannelSpin: EXPECT_EQ(parameter.Kind, ParameterKind::List); break;
+      // A knob turns through a range, or steps through a list's items with a frame each.
+      case TKind::Knob:
+        if (parameter.Kind == ParameterKind::List) {
+          EXPECT_EQ(static_cast<std::size_t>(row->Knob.Frames), parameter.Items.size());
+        } else {
+          EXPECT_EQ(parameter.Kind, ParameterKind::Continuous);
+        }
+        break;
+      default: ADD_FAILURE() << row->Name << " shows no parameter's value";
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // zul5-lv2-turtle BUNDLE_FOLDER: writes the Turtle of the LV2 bundle (manifest.ttl, one
-// description per plug-in, and the factory programs as presets) from the parameter table, the
-// factory programs and the port layout the plug-ins use, so that names, ranges, units, defaults
-// and presets have one source.
-#include <cctype>
+// description per plug-in, and the factory programs as presets) from the parameter and variant
+// tables, the factory programs and the port layout the plug-ins use, so that symbols, names,
+// ranges, units, kinds, defaults and presets have one source.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,8 +13,9 @@
 
 #include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
-#include "model/ParameterText.h"
 #include "formats/lv2/Lv2Layout.h"
+#include "model/Parameters.h"
+#include "model/ParameterText.h"
 
 namespace {
 
@@ -36,14 +36,7 @@ constexpr const char* kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-// A port symbol from a parameter's name: lower case, spaces as underscores.
-std::string Symbol(const char* Name) {
-  std::string symbol;
-  for (const char* c = Name; *c != '\0'; ++c)
-    symbol += std::isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(*c))) : '_';
-  return symbol;
-}
-
+// The LV2 unit of a parameter's unit label; null for a label without one.
 const char* UnitOf(const char* Label) {
   const std::string label = Label;
   if (label == "dB") return "units:db";
@@ -100,7 +93,7 @@ std::string PresetsTurtle() {
           << "> ;\n  rdfs:label \"" << FactoryProgramNames[program] << "\" ;\n  lv2:port";
       bool first = true;
       for (const int parameter : lv2_layout::kControlParameters) {
-        out << (first ? "\n" : " ,\n") << "    [ lv2:symbol \"" << Symbol(ParameterNames[parameter])
+        out << (first ? "\n" : " ,\n") << "    [ lv2:symbol \"" << DescriptionOf(parameter).Symbol
             << "\" ; pset:value " << Number(ProgramValue(program, parameter)) << " ]";
         first = false;
       }
@@ -117,30 +110,26 @@ void AudioPort(std::ostream& Out, int Index, bool Input, const char* Symbol, con
   Out << "\n  ]";
 }
 
-void ScalePoints(std::ostream& Out, int Parameter) {
-  if (Parameter == kParamSideChain) {
-    Out << " ;\n    lv2:scalePoint [ rdfs:label \"Int\" ; rdf:value 0 ] , [ rdfs:label \"Ext\" ; rdf:value 1 ] , "
-           "[ rdfs:label \"MIDI\" ; rdf:value 2 ]";
-  } else if (Parameter == kParamMidiChannel) {
-    Out << " ;\n    lv2:scalePoint [ rdfs:label \"All\" ; rdf:value 0 ]";
-    for (int channel = 1; channel <= 16; ++channel)
-      Out << " , [ rdfs:label \"" << channel << "\" ; rdf:value " << channel << " ]";
-  }
+// A list's items as scale points, each with its value.
+void ScalePoints(std::ostream& Out, const ParameterDescription& Parameter) {
+  if (Parameter.Items.empty()) return;
+  Out << " ;\n    lv2:scalePoint ";
+  for (std::size_t item = 0; item < Parameter.Items.size(); ++item)
+    Out << (item == 0 ? "" : " , ") << "[ rdfs:label \"" << Parameter.Items[item]
+        << "\" ; rdf:value " << static_cast<int>(Parameter.Display.Min) + static_cast<int>(item) << " ]";
 }
 
 void ControlPort(std::ostream& Out, int Index, int Parameter) {
-  const TParameterInfo& info = ParameterInfo[Parameter];
-  const bool enumerated = Parameter == kParamSideChain || Parameter == kParamMidiChannel;
-  const bool integer = lv2_layout::IsWholeNumberPort(Parameter);
+  const ParameterDescription& parameter = DescriptionOf(Parameter);
   Out << "  [\n    a lv2:InputPort, lv2:ControlPort ;\n    lv2:index " << Index << " ;\n    lv2:symbol \""
-      << Symbol(ParameterNames[Parameter]) << "\" ;\n    lv2:name \"" << ParameterNames[Parameter] << "\" ;\n"
-      << "    lv2:default " << Number(DefaultOf(Parameter))
-      << " ;\n    lv2:minimum " << Number(info.DisplayMin) << " ;\n    lv2:maximum " << Number(info.DisplayMax);
-  if (IsSwitchParameter(Parameter)) Out << " ;\n    lv2:portProperty lv2:toggled";
-  if (integer) Out << " ;\n    lv2:portProperty lv2:integer";
-  if (enumerated) Out << " ;\n    lv2:portProperty lv2:enumeration";
-  if (const char* unit = UnitOf(ParameterLabels[Parameter])) Out << " ;\n    units:unit " << unit;
-  ScalePoints(Out, Parameter);
+      << parameter.Symbol << "\" ;\n    lv2:name \"" << parameter.Name << "\" ;\n"
+      << "    lv2:default " << Number(DefaultOf(Parameter)) << " ;\n    lv2:minimum " << Number(parameter.Display.Min)
+      << " ;\n    lv2:maximum " << Number(parameter.Display.Max);
+  if (parameter.Kind == ParameterKind::Switch) Out << " ;\n    lv2:portProperty lv2:toggled";
+  if (lv2_layout::IsWholeNumberPort(Parameter)) Out << " ;\n    lv2:portProperty lv2:integer";
+  if (parameter.Kind == ParameterKind::List) Out << " ;\n    lv2:portProperty lv2:enumeration";
+  if (const char* unit = UnitOf(parameter.Label)) Out << " ;\n    units:unit " << unit;
+  ScalePoints(Out, parameter);
   Out << "\n  ]";
 }
 

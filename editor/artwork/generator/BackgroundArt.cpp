@@ -5,6 +5,7 @@
 
 #include "KnobArt.h"
 #include "PanelLayout.h"
+#include "model/Parameters.h"
 
 namespace {
 
@@ -236,11 +237,12 @@ void DrawSideChainPrint(cairo_t* cr, const TFonts& fonts) {
   const TBox box = kSideChainSelector;
   const TKnobGeometry g{static_cast<double>(box.Width)};
   const double cx = box.Left + g.CenterX(), cy = box.Top + g.CenterY();
-  const char* names[] = {"Int", "Ext", "MIDI"};
-  for (int position = 0; position < 3; ++position) {
+  // The source's item names around the selector, the first to the left.
+  const auto names = DescriptionOf(kParamSideChain).Items;
+  for (int position = 0; position < static_cast<int>(names.size()); ++position) {
     const double a = SelectorAngle(position), radius = g.ArcRadius() + 9;
     DrawText(cr, fonts, TTextStyle{TFace::Sans, 8, palette::kLabel}, cx + std::cos(a) * radius + (position - 1) * 6,
-             cy + std::sin(a) * radius + 3, names[position], TAlign::Center);
+             cy + std::sin(a) * radius + 3, names[static_cast<std::size_t>(position)], TAlign::Center);
   }
   DrawText(cr, fonts, kSmallLabel, cx, box.Bottom() - 3, "Side-chain", TAlign::Center);
   // The MIDI key group: a thin frame with its title, a label over the upper and under the lower key.
