@@ -23,7 +23,7 @@ set(ZUL5_INSTALL_PLUGIN_DIR lib/vst)
 # is copied, every file to be installed must exist, so that a build that is not finished stops
 # the install with the list of what is missing instead of leaving half a tree.
 set(_zul5_install_sources "")
-foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
+foreach(_zul5_plugin ${ZUL5_PLUGINS})
   if(TARGET ${_zul5_plugin})
     list(APPEND _zul5_install_sources "$<TARGET_FILE:${_zul5_plugin}>")
   endif()
@@ -57,7 +57,7 @@ install(SCRIPT ${CMAKE_BINARY_DIR}/zul5-install-check.cmake)
 set(ZUL5_INSTALL_DATA_DIR share/ZUL-5)
 set(ZUL5_INSTALL_DOC_DIR share/doc/ZUL-5)
 
-foreach(_zul5_plugin ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo)
+foreach(_zul5_plugin ${ZUL5_PLUGINS})
   if(TARGET ${_zul5_plugin})
     install(TARGETS ${_zul5_plugin}
       LIBRARY DESTINATION ${ZUL5_INSTALL_PLUGIN_DIR}

@@ -189,7 +189,7 @@ bool GatePlugin::ValueGlide(const int* active, int activeCount, std::int32_t& co
   std::int32_t frames = count;
   for (int i = 0; i < activeCount; ++i) {
     const int index = active[i];
-    if (GlideValueOf(index) == nullptr && index != kParamEffect && index != kParamReserved1 && index != kParamReserved2) {
+    if (GlideValueOf(index) == nullptr && index != kParamEffect && !IsReservedParameter(index)) {
       return false;
     }
     frames = std::min(frames, FRamps.FramesLeft(index));

@@ -141,7 +141,7 @@ void TCustomVSTMidiPlugin::getParameterName(Int32 index, char* text) {
 void TCustomVSTMidiPlugin::getParameterDisplay(Int32 index, char* text) { FCore.ParameterDisplay(index, text); }
 
 bool TCustomVSTMidiPlugin::canParameterBeAutomated(Int32 index) {
-  return ValidIndex(index, kNumParams) && index != kParamReserved1 && index != kParamReserved2;
+  return ValidIndex(index, kNumParams) && !IsReservedParameter(index);
 }
 
 Int32 TCustomVSTMidiPlugin::getProgram() { return FCore.CurrentProgram(); }

@@ -2,6 +2,8 @@
 // what the LV2 layout derives from them (control ports, whole-number ports) agrees with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -170,6 +172,29 @@ TEST(VariantTable, ChannelLayoutsAreOnesTheProcessingHandles) {
     EXPECT_EQ(c.Outputs, c.MainInputs);
     EXPECT_EQ(c.Meters, c.Outputs);
   }
+}
+
+// The build makes one deliverable per row, named as the row's files are: ZUL5_Stereo_SC builds
+// ZUL5_Stereo_SC_lv2.so and zul5_stereo_sc.ttl.
+TEST(VariantTable, TheBuildMakesEveryRowAndNothingElse) {
+  std::set<std::string> built;
+  std::string list = ZUL5_BUILT_PLUGINS;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    built.insert(list.substr(start, end - start));
+    start = end + 1;
+  }
+  std::set<std::string> described;
+  for (const VariantDescription& v : kVariantTable) {
+    const std::string binary = v.Lv2Binary;
+    ASSERT_TRUE(binary.size() > 7 && binary.ends_with("_lv2.so")) << binary;
+    const std::string target = binary.substr(0, binary.size() - 7);
+    std::string turtle = target + ".ttl";
+    for (char& c : turtle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(turtle, v.Lv2Turtle);
+    described.insert(target);
+  }
+  EXPECT_EQ(built, described);
 }
 
 }  // namespace
