@@ -7,29 +7,20 @@
 
 namespace {
 
-// A ramp re-armed by the control thread while the audio thread advances it starts from a value
-// read a moment earlier, so it can overshoot. An attack, threshold or knee pushed past its range
-// would leave the gate's state non-finite, so ramping values stay within the parameter's
-// processing range, where every target lies.
-float KeepWithinRamp(int Index, float Value) {
-  const TParameterInfo& info = ParameterInfo[Index];
-  return std::clamp(Value, std::min(info.DspMin, info.DspMax), std::max(info.DspMin, info.DspMax));
+// The frames left after Frames more.
+std::int32_t LeftAfter(std::int32_t Left, std::int32_t Frames) {
+  return Left > 0 ? std::max<std::int32_t>(Left - Frames, 0) : Left;
 }
 
-// A ramp's value Frames frames on from Current, with Countdown frames of it left: Frames steps
-// further, or the target once the ramp ends.
-float ValueAfter(int Index, std::int32_t Countdown, double Current, double Step, float Target, std::int32_t Frames) {
-  return Countdown - Frames > 1 ? KeepWithinRamp(Index, static_cast<float>(Current + Frames * Step)) : Target;
-}
+}  // namespace
 
-// ValueAfter(..., 1) frame by frame for Frames frames (the value stays once the countdown is
-// out), each frame's value into Values. The range limit seldom binds: the values are first
+// The value stays once the countdown is out. The range limit seldom binds: the values are first
 // computed without it, which keeps it out of the chain from one frame to the next, and again
 // with it only where one of them left the range. The step is a float (it is stored as one), and
 // a sum of two floats rounded to double and then to float is their float sum (double holds more
 // than twice float's precision), so the first pass adds in float.
-void StepValues(int Index, std::int32_t Countdown, float Current, float Step, float Target, std::int32_t Frames,
-                float* Values) {
+void ParameterRamps::StepValues(int Index, std::int32_t Countdown, float Current, float Step, float Target,
+                                std::int32_t Frames, float* Values) {
   const TParameterInfo& info = ParameterInfo[Index];
   const float low = std::min(info.DspMin, info.DspMax);
   const float high = std::max(info.DspMin, info.DspMax);
@@ -56,13 +47,6 @@ void StepValues(int Index, std::int32_t Countdown, float Current, float Step, fl
   }
 }
 
-// The frames left after Frames more.
-std::int32_t LeftAfter(std::int32_t Left, std::int32_t Frames) {
-  return Left > 0 ? std::max<std::int32_t>(Left - Frames, 0) : Left;
-}
-
-}  // namespace
-
 void ParameterRamps::SetSampleRate(float SampleRate) {
   const double length = std::nearbyint(static_cast<double>(SampleRate) * 0.1);
   FLength.store(length < 1.0 ? 1 : static_cast<std::int32_t>(length), std::memory_order_relaxed);
@@ -80,17 +64,6 @@ void ParameterRamps::Arm(int Index, float Target) {
 void ParameterRamps::ArmAllAtOnce() {
   for (int i = 0; i < kNumParams; ++i) FFramesLeft[i].store(1, std::memory_order_relaxed);
   FCountdown.store(1, std::memory_order_relaxed);
-}
-
-bool ParameterRamps::Advance(int Index, std::int32_t Frames) {
-  const std::int32_t left = FFramesLeft[Index].load(std::memory_order_relaxed);
-  if (left <= 0) return false;
-  FCurrent[Index].store(ValueAfter(Index, left, FCurrent[Index].load(std::memory_order_relaxed),
-                                   FStep[Index].load(std::memory_order_relaxed),
-                                   FTarget[Index].load(std::memory_order_relaxed), Frames),
-                        std::memory_order_relaxed);
-  FFramesLeft[Index].store(left - Frames, std::memory_order_relaxed);
-  return true;
 }
 
 std::int32_t ParameterRamps::AdvanceFrames(int Index, std::int32_t Frames, float* Values) {

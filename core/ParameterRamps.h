@@ -8,9 +8,11 @@
 // whose value moved.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
+#include "model/ParameterTable.h"
 #include "model/ProgramRecord.h"
 
 class ParameterRamps {
@@ -33,7 +35,17 @@ class ParameterRamps {
   std::int32_t FramesLeft(int Index) const { return FFramesLeft[Index].load(std::memory_order_relaxed); }
 
   // Moves parameter Index on by Frames frames; false when its ramp had ended (nothing moved).
-  bool Advance(int Index, std::int32_t Frames);
+  // Inline: the block routine asks it of every parameter on every frame of a glide.
+  bool Advance(int Index, std::int32_t Frames) {
+    const std::int32_t left = FFramesLeft[Index].load(std::memory_order_relaxed);
+    if (left <= 0) return false;
+    FCurrent[Index].store(ValueAfter(Index, left, FCurrent[Index].load(std::memory_order_relaxed),
+                                     FStep[Index].load(std::memory_order_relaxed),
+                                     FTarget[Index].load(std::memory_order_relaxed), Frames),
+                          std::memory_order_relaxed);
+    FFramesLeft[Index].store(left - Frames, std::memory_order_relaxed);
+    return true;
+  }
   // Counts Frames off the longest ramp.
   void EndFrames(std::int32_t Frames) { FCountdown.fetch_sub(Frames, std::memory_order_relaxed); }
   // Advance(Index, 1) for up to Frames frames, each frame's value into Values; stops after the
@@ -55,6 +67,24 @@ class ParameterRamps {
   void ForceStep(int Index, float Step) { FStep[Index].store(Step, std::memory_order_relaxed); }
 
  private:
+  // A ramp re-armed by the control thread while the audio thread advances it starts from a value
+  // read a moment earlier, so it can overshoot. An attack, threshold or knee pushed past its
+  // range would leave the gate's state non-finite, so ramping values stay within the
+  // parameter's processing range, where every target lies.
+  static float KeepWithinRamp(int Index, float Value) {
+    const TParameterInfo& info = ParameterInfo[Index];
+    return std::clamp(Value, std::min(info.DspMin, info.DspMax), std::max(info.DspMin, info.DspMax));
+  }
+  // A ramp's value Frames frames on from Current, with Left frames of it left: Frames steps
+  // further, or the target once the ramp ends.
+  static float ValueAfter(int Index, std::int32_t Left, double Current, double Step, float Target,
+                          std::int32_t Frames) {
+    return Left - Frames > 1 ? KeepWithinRamp(Index, static_cast<float>(Current + Frames * Step)) : Target;
+  }
+  // ValueAfter(..., 1) frame by frame for Frames frames, each frame's value into Values.
+  static void StepValues(int Index, std::int32_t Left, float Current, float Step, float Target, std::int32_t Frames,
+                         float* Values);
+
   std::atomic<float> FTarget[kNumParams]{};
   std::atomic<float> FCurrent[kNumParams]{};
   std::atomic<float> FStep[kNumParams]{};
