@@ -1,6 +1,6 @@
 // What the editor of an LV2 UI works on: the programs with the values the panel shows, and the
-// program and bank files; no audio passes through it. The host's port
-// values come in through PortEvent; what the user changes goes out to the host as control-port
+// program and bank files; no audio passes through it. The host's port values come in through
+// PortEvent; what the user changes goes out to the host as control-port
 // writes, with the grab and release of a control as touch. The meters are the meter ports'
 // values. MIDI learn needs the plug-in the MIDI reaches: the handler of the plug-in instance
 // itself when the host grants access to it, else none.
@@ -46,7 +46,7 @@ class TLv2UiModel final : public EditablePlugin {
   bool PortEvent(std::uint32_t Port, float Value);
   // On the host's thread: the queued writes and touches, then the ports of every value a
   // command (reset, file load) changed. True when a command changed what the panel shows: the
-  // panel's editor hears of the plug-in object's changes only through the UI.
+  // editor hears of the model's changes only through the UI.
   bool FlushToHost();
   // With access to the instance, on the host's thread: the control values the instance took
   // in its last run (display units, one per control) and its count of runs. A host may set
