@@ -8,9 +8,10 @@
 #   P/lib/lv2/ZUL-5.lv2/                                   the LV2 bundle (Linux)
 # and, on Linux, the settings file that names those three places:
 #   /etc/xdg/Quelvorn Audio/ZUL-5.conf        for the prefix /usr (the system-wide XDG folder)
-#   P/etc/xdg/Quelvorn Audio/ZUL-5.conf       for any other prefix; the plug-ins find it when
-#                                             P/etc/xdg is listed in XDG_CONFIG_DIRS, or when
-#                                             ZUL5_SETTINGS_FILE names it.
+#   P/etc/xdg/Quelvorn Audio/ZUL-5.conf       for any other prefix
+#   P/share/ZUL-5/ZUL-5.conf                  in the Debian package (dpkg takes no file in /etc
+#                                             with a space in its path as a configuration file)
+# The plug-ins find the last two from where they lie themselves (platform/settings/Settings.h).
 # The settings file is written at install time, so `cmake --install BUILD --prefix P` and
 # DESTDIR staging both produce paths of the final prefix. On Windows the installer creates the
 # registry values instead; only the libraries and the manual are installed here.
@@ -67,7 +68,12 @@ foreach(_zul5_plugin ${ZUL5_PLUGINS})
 endforeach()
 
 if(TARGET zul5_lv2_bundle)
-  install(DIRECTORY ${ZUL5_LV2_BUNDLE} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+  # The libraries as targets (stripped in packages, with a library's permissions), the Turtle
+  # beside them.
+  foreach(_zul5_plugin ${ZUL5_PLUGINS})
+    install(TARGETS ${_zul5_plugin}_lv2 LIBRARY DESTINATION lib/lv2/ZUL-5.lv2)
+  endforeach()
+  install(DIRECTORY ${ZUL5_LV2_BUNDLE}/ DESTINATION lib/lv2/ZUL-5.lv2 FILES_MATCHING PATTERN "*.ttl")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html ${PROJECT_SOURCE_DIR}/docs/panel.png
@@ -83,7 +89,11 @@ if(NOT WIN32)
   install(CODE [[
     set(_zul5_prefix "${CMAKE_INSTALL_PREFIX}")
     string(REGEX REPLACE "(.)/+$" "\\1" _zul5_prefix "${_zul5_prefix}")
-    if(_zul5_prefix STREQUAL "/usr")
+    # A Debian package keeps it among its data, where the plug-ins look last: dpkg takes no
+    # file in /etc whose path holds a space as a configuration file.
+    if("$ENV{ZUL5_PACKAGE}" STREQUAL "deb")
+      set(_zul5_conf_dir "${_zul5_prefix}/share/ZUL-5")
+    elseif(_zul5_prefix STREQUAL "/usr")
       set(_zul5_conf_dir "/etc/xdg/Quelvorn Audio")
     else()
       set(_zul5_conf_dir "${_zul5_prefix}/etc/xdg/Quelvorn Audio")

@@ -3,8 +3,8 @@
 # preview, shows each plug-in's identity as a host reads it, renders the project's own example
 # through the plug-in (result, level plot and summary in build/release/example/) and draws the
 # editor panel as a picture (build/release/panel.png, and with the MIDI strip
-# panel-midi-strip.png; a message box and a question box: panel-message.png, panel-question.png).
-# Installs what it needs first. Afterwards
+# panel-midi-strip.png; a message box and a question box: panel-message.png, panel-question.png)
+# and makes the Debian package (build/release/packages/). Installs what it needs first. Afterwards
 # `cmake --install build/release --prefix P` installs without building.
 set -Eeuo pipefail
 
@@ -55,3 +55,10 @@ echo "$build/panel.png, $build/panel-200.png, $build/panel-midi-strip.png, $buil
 step="rendering the example"
 printf '\n=== Rendering the example\n'
 "$root/scripts/run-example.sh" "$build"
+
+step="making the Debian package (cpack -G DEB)"
+printf '\n=== The Debian package\n'
+cmake --build "$build" -j "$(nproc)" --target all
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/packages/zul5_*.deb)
+echo "$deb  (install it with: sudo apt install $deb)"

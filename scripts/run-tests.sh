@@ -3,8 +3,9 @@
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
 # ThreadSanitizer, the fuzzers (file readers, setChunk, processEvents) for a bounded time, the
 # 32-bit Windows cross-build of the three plug-ins, the 64-bit Windows build run under Wine
-# (scripts/run-windows-tests.sh), and a fresh clone that runs the main job, this command (its
-# quick variant) and the install in that order. Installs what it needs first.
+# (scripts/run-windows-tests.sh), the Debian package installed on this machine and removed again
+# (scripts/check-package.sh), and a fresh clone that runs the main job, this command (its quick
+# variant) and the install in that order. Installs what it needs first.
 #   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
 set -Eeuo pipefail
 
@@ -130,6 +131,12 @@ set -e
 step "64-bit Windows build, run under Wine"
 set +e
 "$root/scripts/run-windows-tests.sh" "$build/release" "$build/mingw64"
+stage_result $?
+set -e
+
+step "Debian package: lintian, installed on this machine, found by an LV2 host, rendering as the build does, removed"
+set +e
+"$root/scripts/check-package.sh" "$build/release"
 stage_result $?
 set -e
 

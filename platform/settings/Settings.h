@@ -8,7 +8,7 @@
 //      empty, no other file is consulted);
 //   2. $XDG_CONFIG_HOME/Quelvorn Audio/ZUL-5.conf ($XDG_CONFIG_HOME defaults to ~/.config);
 //   3. <dir>/Quelvorn Audio/ZUL-5.conf for each dir of $XDG_CONFIG_DIRS (default /etc/xdg);
-//   4. the file of the installed tree the plug-in library lies in (InstalledTreeSettingsFile).
+//   4. the files of the installed tree the plug-in library lies in (InstalledTreeSettingsFiles).
 // The first file that can be opened is the only one read. Nothing here ever writes them.
 //
 // Apart from these, each user has preferences of the editor (its zoom), which are read and
@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
@@ -55,9 +56,11 @@ inline constexpr std::string_view kSettingsSubPath = "/Quelvorn Audio/ZUL-5.conf
 bool FindSettingInText(std::string_view Text, std::string_view Name, std::string& Value);
 // Text with the line of Name replaced by "Name=Value", or that line appended.
 std::string ReplaceSettingInText(std::string_view Text, std::string_view Name, std::string_view Value);
-// The settings file of the installed tree a plug-in library at LibraryPath (absolute, '/'
-// separated) belongs to: P/etc/xdg/Quelvorn Audio/ZUL-5.conf for a library in P/lib/vst, and
-// for one in an LV2 bundle folder ("….lv2") in P/lib/lv2. Empty for a relative path.
-std::string InstalledTreeSettingsFile(std::string_view LibraryPath);
+// The settings files of the installed tree a plug-in library at LibraryPath (absolute, '/'
+// separated) belongs to, in order: P/etc/xdg/Quelvorn Audio/ZUL-5.conf, and P/share/ZUL-5/ZUL-5.conf
+// (where the Debian package keeps it: dpkg takes no file in /etc with a space in its path as
+// a configuration file), for a library in P/lib/vst and for one in an LV2 bundle folder
+// ("….lv2") in P/lib/lv2. None for a relative path.
+std::vector<std::string> InstalledTreeSettingsFiles(std::string_view LibraryPath);
 
 }  // namespace settings

@@ -65,13 +65,14 @@ std::string ReplaceSettingInText(std::string_view Text, std::string_view Name, s
   return result;
 }
 
-std::string InstalledTreeSettingsFile(std::string_view LibraryPath) {
+std::vector<std::string> InstalledTreeSettingsFiles(std::string_view LibraryPath) {
   if (LibraryPath.empty() || LibraryPath.front() != '/') return {};
   std::string_view folder = LibraryPath.substr(0, LibraryPath.rfind('/'));
   // An LV2 bundle is a folder of its own inside P/lib/lv2.
   constexpr std::string_view kBundleEnd = ".lv2";
   const bool inBundle = folder.size() > kBundleEnd.size() && folder.substr(folder.size() - kBundleEnd.size()) == kBundleEnd;
-  return std::string(folder) + (inBundle ? "/../../.." : "/../..") + "/etc/xdg" + std::string(kSettingsSubPath);
+  const std::string prefix = std::string(folder) + (inBundle ? "/../../.." : "/../..");
+  return {prefix + "/etc/xdg" + std::string(kSettingsSubPath), prefix + "/share/ZUL-5/ZUL-5.conf"};
 }
 
 }  // namespace settings

@@ -48,15 +48,15 @@ bool ReadBounded(const std::string& File, std::string& Text) {
   return true;
 }
 
-// The settings file of the installation this library belongs to (see
-// InstalledTreeSettingsFile), for any install prefix without the user having to extend
+// The settings files of the installation this library belongs to (see
+// InstalledTreeSettingsFiles), for any install prefix without the user having to extend
 // XDG_CONFIG_DIRS.
-std::string InstalledTreeFile() {
+std::vector<std::string> InstalledTreeFiles() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&InstalledTreeFile), &info) == 0 || info.dli_fname == nullptr) {
+  if (dladdr(reinterpret_cast<const void*>(&InstalledTreeFiles), &info) == 0 || info.dli_fname == nullptr) {
     return {};
   }
-  return settings::InstalledTreeSettingsFile(info.dli_fname);
+  return settings::InstalledTreeSettingsFiles(info.dli_fname);
 }
 
 // The files to try, in order of precedence.
@@ -78,8 +78,7 @@ std::vector<std::string> CandidateFiles() {
     if (IsAbsolute(dir)) files.push_back(dir + std::string(kSettingsSubPath));
     start = end + 1;
   }
-  const std::string installed = InstalledTreeFile();
-  if (!installed.empty()) files.push_back(installed);
+  for (const std::string& installed : InstalledTreeFiles()) files.push_back(installed);
   return files;
 }
 

@@ -49,17 +49,22 @@ TEST(SettingsText, ParsesNameValueLines) {
 }
 
 // A VST library in P/lib/vst and an LV2 binary in its bundle in P/lib/lv2 both find
-// P/etc/xdg: the LV2 build's dialogs open in the same preset folder as the VST build's.
+// P/etc/xdg, then P/share/ZUL-5 (the Debian package's place): the LV2 build's dialogs open in
+// the same preset folder as the VST build's.
 TEST(SettingsPath, TheInstalledTreeIsFoundFromTheVstAndTheLv2Libraries) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/opt/p/lib/vst/ZUL5_Stereo.so", "/opt/p/lib/vst/../../etc/xdg/Quelvorn Audio/ZUL-5.conf"},
-      {"/opt/p/lib/lv2/ZUL-5.lv2/ZUL5_Stereo_lv2.so",
-       "/opt/p/lib/lv2/ZUL-5.lv2/../../../etc/xdg/Quelvorn Audio/ZUL-5.conf"},
-      {"/usr/lib/lv2/a.lv2/b.so", "/usr/lib/lv2/a.lv2/../../../etc/xdg/Quelvorn Audio/ZUL-5.conf"},
-      {"relative/lib/vst/a.so", ""},
-      {"", ""},
+      {"/opt/p/lib/vst/ZUL5_Stereo.so", "/opt/p/lib/vst/../.."},
+      {"/opt/p/lib/lv2/ZUL-5.lv2/ZUL5_Stereo_lv2.so", "/opt/p/lib/lv2/ZUL-5.lv2/../../.."},
+      {"/usr/lib/lv2/a.lv2/b.so", "/usr/lib/lv2/a.lv2/../../.."},
+      {"relative/lib/vst/a.so", nullptr},
+      {"", nullptr},
   };
-  for (const auto& [library, file] : cases) EXPECT_EQ(settings::InstalledTreeSettingsFile(library), file) << library;
+  for (const auto& [library, prefix] : cases) {
+    std::vector<std::string> expected;
+    if (prefix != nullptr)
+      expected = {std::string(prefix) + "/etc/xdg/Quelvorn Audio/ZUL-5.conf", std::string(prefix) + "/share/ZUL-5/ZUL-5.conf"};
+    EXPECT_EQ(settings::InstalledTreeSettingsFiles(library), expected) << library;
+  }
 }
 
 TEST(SettingsPath, JoinsWithThePlatformSeparatorAndNothingElse) {
