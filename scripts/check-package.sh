@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a release build, checks it with lintian, installs it on this
-# machine, checks that an LV2 host finds the plug-ins where it put them and that a render through
-# the installed VST library equals one through the build tree, and removes it again (a package
-# that was installed before is installed again from the same file at the end).
+# machine, checks that Ardour's VST scanner and an LV2 host find the plug-ins where it put them
+# and that a render through the installed VST library equals one through the build tree, and
+# removes it again (a package that was installed before is installed again from the same file
+# at the end).
 # Usage: check-package.sh RELEASE_BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -40,6 +41,18 @@ for uri in stereo stereo-sc mono-sc; do
     { echo "check-package.sh: lv2ls does not list .../$uri" >&2; exit 1; }
 done
 echo "lv2ls: the three plug-ins in /usr/lib/lv2"
+
+# Ardour's VST scanner indexes each of the three where the package put it.
+scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | tail -n 1 || true)
+[[ -n "$scanner" ]] || { echo "check-package.sh: Ardour's VST scanner is not installed (package ardour)" >&2; exit 1; }
+for pair in "ZUL5_Stereo:ZUL-5 Stereo" "ZUL5_Stereo_SC:ZUL-5 Stereo SC" "ZUL5_Mono_SC:ZUL-5 Mono SC"; do
+  library=/usr/lib/vst/${pair%%:*}.so
+  scan=$(HOME="$work/scanner-home" LD_LIBRARY_PATH="$(dirname "$scanner")" "$scanner" -f -v "$library" 2>&1) ||
+    { echo "$scan" >&2; echo "check-package.sh: Ardour's VST scanner failed on $library" >&2; exit 1; }
+  grep -q "name=\"${pair#*:}\" creator=\"Quelvorn Audio\"" <<<"$scan" ||
+    { echo "$scan" >&2; echo "check-package.sh: Ardour's VST scanner does not find ${pair#*:} in $library" >&2; exit 1; }
+done
+echo "Ardour's VST scanner: the three plug-ins in /usr/lib/vst"
 
 # The settings the plug-ins find beside them name the package's folders.
 grep -qx 'InstallFolder=/usr/share/ZUL-5' /usr/share/ZUL-5/ZUL-5.conf ||

@@ -13,7 +13,7 @@ if [[ "$purpose" == "main" ]]; then
 fi
 if [[ "$purpose" == "test" ]]; then
   packages+=(git ccache libgtest-dev libbenchmark-dev xvfb libxtst-dev clang libclang-rt-dev g++-mingw-w64-i686
-    libz-mingw-w64-dev g++-mingw-w64-x86-64 wine64 dbus-daemon lilv-utils sordi lintian)
+    libz-mingw-w64-dev g++-mingw-w64-x86-64 wine64 dbus-daemon lilv-utils sordi lintian ardour)
 fi
 
 missing=()
