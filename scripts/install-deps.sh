@@ -6,14 +6,14 @@ set -euo pipefail
 purpose="${1:-test}"
 packages=(cmake ninja-build g++ pkg-config zlib1g-dev libsndfile1-dev binutils
   libcairo2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
-  fonts-dejavu-core libdbus-1-dev lv2-dev dpkg-dev)
+  fonts-dejavu-core libdbus-1-dev lv2-dev dpkg-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev)
 if [[ "$purpose" == "main" ]]; then
   # What Load and Save show where the desktop has no file-chooser portal.
   packages+=(zenity)
 fi
 if [[ "$purpose" == "test" ]]; then
-  packages+=(git ccache libgtest-dev libbenchmark-dev xvfb libxtst-dev clang libclang-rt-dev g++-mingw-w64-i686
-    libz-mingw-w64-dev g++-mingw-w64-x86-64 wine64 dbus-daemon lilv-utils sordi lintian ardour)
+  packages+=(git ccache libgtest-dev libbenchmark-dev xvfb libxtst-dev clang libclang-rt-dev wine64 dbus-daemon
+    lilv-utils sordi lintian ardour unzip)
 fi
 
 missing=()

@@ -4,7 +4,8 @@
 # through the plug-in (result, level plot and summary in build/release/example/) and draws the
 # editor panel as a picture (build/release/panel.png, and with the MIDI strip
 # panel-midi-strip.png; a message box and a question box: panel-message.png, panel-question.png)
-# and makes the Debian package (build/release/packages/). Installs what it needs first. Afterwards
+# and makes the packages: the Debian package (build/release/packages/) and the Windows ZIP of
+# both Windows builds (build/mingw64/packages/). Installs what it needs first. Afterwards
 # `cmake --install build/release --prefix P` installs without building.
 set -Eeuo pipefail
 
@@ -62,3 +63,6 @@ cmake --build "$build" -j "$(nproc)" --target all
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/packages/zul5_*.deb)
 echo "$deb  (install it with: sudo apt install $deb)"
+
+printf '\n=== The Windows ZIP\n'
+"$root/scripts/make-windows-zip.sh" "$build"

@@ -3,7 +3,8 @@
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test under
 # ThreadSanitizer, the fuzzers (file readers, setChunk, processEvents) for a bounded time, the
 # 32-bit Windows cross-build of the three plug-ins, the 64-bit Windows build run under Wine
-# (scripts/run-windows-tests.sh), the Debian package installed on this machine and removed again
+# (scripts/run-windows-tests.sh), the Windows ZIP held against the README's list of it
+# (scripts/check-windows-zip.sh), the Debian package installed on this machine and removed again
 # (scripts/check-package.sh), and a fresh clone that runs the main job, this command (its quick
 # variant) and the install in that order. Installs what it needs first.
 #   ZUL5_TESTS_QUICK=1: only the release build's renderer tests (used inside the fresh clone)
@@ -134,7 +135,14 @@ set +e
 stage_result $?
 set -e
 
-step "Debian package: lintian, installed on this machine, found by an LV2 host, rendering as the build does, removed"
+step "Windows ZIP: both Windows builds, the presets and the manual, held against the README's list"
+set +e
+zip=$("$root/scripts/make-windows-zip.sh" "$build/release" | tail -n 1) &&
+  "$root/scripts/check-windows-zip.sh" "$zip" "$root/README.md"
+stage_result $?
+set -e
+
+step "Debian package: lintian, installed on this machine, found by Ardour's VST scanner and an LV2 host, rendering as the build does, removed"
 set +e
 "$root/scripts/check-package.sh" "$build/release"
 stage_result $?
