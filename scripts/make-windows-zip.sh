@@ -22,10 +22,22 @@ cross_build() {
       -DZUL5_BUILD_TOOLS=OFF)
   fi
   cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >/dev/null
-  cmake --build "$dir" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo
+  quietly cmake --build "$dir" -j "$(nproc)" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo
 }
 
-cmake --build "$linux" -j "$(nproc)" --target zul5_factory_data
+# Runs a build, showing its output only when it fails.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+quietly cmake --build "$linux" -j "$(nproc)" --target zul5_factory_data
 cross_build "$builds/mingw" mingw-w64-i686.cmake
 cross_build "$builds/mingw64" mingw-w64-x86_64.cmake -DZUL5_PACKAGE_OTHER_DLLS="$builds/mingw/plugins" \
   -DZUL5_PACKAGE_FACTORY_DATA="$linux/factory-data"

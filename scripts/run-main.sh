@@ -59,10 +59,15 @@ printf '\n=== Rendering the example\n'
 
 step="making the Debian package (cpack -G DEB)"
 printf '\n=== The Debian package\n'
-cmake --build "$build" -j "$(nproc)" --target all
-(cd "$build" && cpack -G DEB >/dev/null)
+# Everything the package carries is built, then packed; the output is shown only on failure.
+if ! (cmake --build "$build" -j "$(nproc)" --target all && cd "$build" && cpack -G DEB) >"$build/package.log" 2>&1; then
+  tail -n 40 "$build/package.log" >&2
+  false
+fi
 deb=$(ls "$build"/packages/zul5_*.deb)
 echo "$deb  (install it with: sudo apt install $deb)"
 
+step="making the Windows ZIP (both cross-builds, cpack -G ZIP)"
 printf '\n=== The Windows ZIP\n'
-"$root/scripts/make-windows-zip.sh" "$build"
+zip=$("$root/scripts/make-windows-zip.sh" "$build")
+echo "$zip  (unpack it and put each file where its README.txt says)"
