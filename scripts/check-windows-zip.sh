@@ -15,28 +15,30 @@ names=$(awk '/^<!-- The ZIP.s contents/ {table = 1; next}
 
 top=$(basename "$zip" .zip)
 files=$(unzip -Z1 "$zip" | grep -v '/$')
+# Whether an entry of List (one a line) matches Item: with Side "file", Item is a path of the
+# archive and List the README's names; with Side "name", the other way round.
+any_match() {
+  local item=$1 list=$2 side=$3 other
+  while IFS= read -r other; do
+    if [[ $side == file ]]; then
+      # shellcheck disable=SC2053
+      [[ "$item" == "$top/"$other ]] && return 0
+    else
+      # shellcheck disable=SC2053
+      [[ "$other" == "$top/"$item ]] && return 0
+    fi
+  done <<<"$list"
+  return 1
+}
+
 status=0
 while IFS= read -r file; do
-  matched=0
-  while IFS= read -r name; do
-    # shellcheck disable=SC2053
-    if [[ "$file" == "$top/"$name ]]; then matched=1; break; fi
-  done <<<"$names"
-  if [[ $matched -eq 0 ]]; then
-    echo "check-windows-zip.sh: $file is in the ZIP but not in the README's table" >&2
-    status=1
-  fi
+  any_match "$file" "$names" file ||
+    { echo "check-windows-zip.sh: $file is in the ZIP but not in the README's table" >&2; status=1; }
 done <<<"$files"
 while IFS= read -r name; do
-  found=0
-  while IFS= read -r file; do
-    # shellcheck disable=SC2053
-    if [[ "$file" == "$top/"$name ]]; then found=1; break; fi
-  done <<<"$files"
-  if [[ $found -eq 0 ]]; then
-    echo "check-windows-zip.sh: the README's table names $name, which the ZIP lacks" >&2
-    status=1
-  fi
+  any_match "$name" "$files" name ||
+    { echo "check-windows-zip.sh: the README's table names $name, which the ZIP lacks" >&2; status=1; }
 done <<<"$names"
 [[ $status -eq 0 ]] && echo "Windows ZIP: $(wc -l <<<"$files") files, each in the README's table, and each row of it found"
 exit $status
