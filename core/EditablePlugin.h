@@ -12,6 +12,7 @@
 
 #include "model/ProgramRecord.h"
 
+class ActivityRing;
 class TMidiHandler;
 
 // What the editor tells the host on the user's behalf.
@@ -44,6 +45,9 @@ class EditablePlugin {
   virtual bool SaveBankFile(const std::string& FileName) = 0;
   // The MIDI handler whose learn state, learn target and assignments the panel sets; may be null.
   virtual TMidiHandler* LearnHandler() = 0;
+  // What the gate does, published by the audio thread for the editor's activity view; null
+  // where the editor cannot reach the plug-in's processing.
+  virtual ActivityRing* Activity() { return nullptr; }
   // The first line of the About box, which names the build.
   virtual std::string AboutTitle() const = 0;
   // True for a build with one main channel, where Stereo Link and the second meter do nothing.

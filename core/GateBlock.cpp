@@ -29,6 +29,8 @@ constexpr std::uint32_t kRestingChangesNothing =
 void GatePlugin::RunBlock(const Channels& channels, std::int32_t sampleFrames, bool accumulate) {
   if (FSeedPending.exchange(false, std::memory_order_acquire)) FNoise.Seed(FPendingSeed.load(std::memory_order_relaxed));
   ApplyPendingProgram();
+  const bool traced = FTracer.BeginBlock(FActivity.Wanted() || FKeepActivity);
+  if (traced != FGate->TracingDeepestGain()) FGate->TraceDeepestGain(traced);
   const std::int32_t bufferFrames = BufferFrames();
   std::int32_t pos = 0;
   while (pos < sampleFrames) {
@@ -37,6 +39,7 @@ void GatePlugin::RunBlock(const Channels& channels, std::int32_t sampleFrames, b
     if (len <= 0 || len >= sampleFrames - pos) len = sampleFrames - pos;
     const bool ramping = FRamps.Countdown() > 0;
     const RampRun frames = ramping ? RampFrames() : RampRun::Together;
+    FKeyFramesMade = 0;
     if (frames == RampRun::OneByOne) len = 1;
     if (ramping) len = std::min(len, FRamps.Countdown());
     if (len > bufferFrames) len = bufferFrames;
@@ -49,9 +52,16 @@ void GatePlugin::RunBlock(const Channels& channels, std::int32_t sampleFrames, b
       RunSubBlock(channels, pos, len, accumulate, ramping);
     }
     FMeterSamples.fetch_add(static_cast<std::uint32_t>(len), std::memory_order_relaxed);
+    if (traced) TraceFrames(channels, pos, len);
     pos += len;
   }
   FMidiHandler->AdvanceEvents(sampleFrames);
+  FTracer.EndBlock(sampleFrames, traced ? FGate->TakeDeepestGain() : 1.0f, FActivity);
+}
+
+void GatePlugin::TraceFrames(const Channels& channels, std::int32_t pos, std::int32_t len) {
+  FTracer.AddKeys(FKeyL.data(), variant::kMono ? nullptr : FKeyR.data(), FKeyFramesMade);
+  FTracer.AddOutputs(channels.OutL + pos, variant::kMono ? nullptr : channels.OutR + pos, len);
 }
 
 // While a ramp counts down, every frame is a sub-block of its own, so that each frame is
@@ -123,6 +133,7 @@ std::int32_t GatePlugin::RunGateGlide(const Channels& channels, std::int32_t pos
 }
 
 void GatePlugin::RunValueGlide(const Channels& channels, std::int32_t pos, std::int32_t count, int keySource) {
+  FKeyFramesMade = count;
   if constexpr (variant::kMono) {
     FillKeysMono(channels, pos, count, keySource, true);
     FGate->GlideFrames(FGlideValues, count, FKeyL.data(), nullptr);
@@ -136,6 +147,7 @@ void GatePlugin::RunValueGlide(const Channels& channels, std::int32_t pos, std::
 
 void GatePlugin::RunFrameGlide(const Channels& channels, std::int32_t pos, std::int32_t count, int keySource,
                                          bool keysPerFrame, const int* active, int activeCount) {
+  FKeyFramesMade = count;
   if constexpr (variant::kMono) {
     if (keysPerFrame) {
       std::copy_n(channels.MainL + pos, count, FWorkL.data());
@@ -226,6 +238,7 @@ void GatePlugin::RunSubBlock(const Channels& channels, std::int32_t pos, std::in
 }
 
 void GatePlugin::ProcessGate(const Channels& channels, std::int32_t pos, std::int32_t len, bool FrameNoise) {
+  FKeyFramesMade = len;
   const int keySource = FKeySource.load(std::memory_order_relaxed);
   if constexpr (variant::kMono) {
     FillKeysMono(channels, pos, len, keySource, FrameNoise);

@@ -51,6 +51,7 @@ GatePlugin::~GatePlugin() = default;
 void GatePlugin::SetSampleRate(float SampleRate) {
   if (!(SampleRate > 0.0f) || !std::isfinite(SampleRate)) return;
   FSampleRate.store(SampleRate, std::memory_order_relaxed);
+  FActivity.SetSampleRate(SampleRate);
   FRamps.SetSampleRate(SampleRate);
   ApplyAllNow();
   FGate->SetSampleRate(SampleRate);
@@ -74,6 +75,7 @@ void GatePlugin::SetMaxBlockFrames(std::int32_t Frames) {
 void GatePlugin::Reset() {
   FGate->Reset();
   FFilters->Reset();
+  FTracer.Restart();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ActivityRing.h"
+#include "core/ActivityTracer.h"
 #include "core/BuildVariant.h"
 #include "core/KeyNoise.h"
 #include "core/MidiEvent.h"
@@ -118,6 +120,12 @@ class GatePlugin final : private TMidiPluginInterface {
   // reading.
   void GainMeters(float& Left, float& Right);
 
+  // --- Activity (what the gate does, for the editor's view and a host's inline display) ---
+  // Readers take the entries of this ring; the audio thread fills it only while one is there.
+  ActivityRing& Activity() { return FActivity; }
+  // Keeps the trace running without a registered reader (audio thread, before Process).
+  void KeepActivity(bool Keep) { FKeepActivity = Keep; }
+
   // --- Inspection for tests ---
   const TDownwardExpanderGate& Gate() const { return *FGate; }
   const TSideChainFilters& Filters() const { return *FFilters; }
@@ -197,6 +205,8 @@ class GatePlugin final : private TMidiPluginInterface {
   void FillNoisyKeys(const float* Source1, float* Key1, const float* Source2, float* Key2, std::int32_t Len,
                      bool FrameNoise);
   std::int32_t BufferFrames() const { return static_cast<std::int32_t>(FWorkL.size()); }
+  // The keys and outputs of the frames just run, to the activity trace.
+  void TraceFrames(const Channels& C, std::int32_t Pos, std::int32_t Len);
 
   PluginListener* FListener;
   std::atomic<float> FSampleRate{44100.0f};
@@ -222,4 +232,9 @@ class GatePlugin final : private TMidiPluginInterface {
   std::atomic<std::uint64_t> FPendingSeed{0};
   std::atomic<bool> FSeedPending{false};
   bool FPlainRampFrames = false;
+  ActivityRing FActivity;
+  ActivityTracer FTracer;
+  bool FKeepActivity = false;
+  // How many frames of keys (from index 0 of the key buffers) the last stretch made.
+  std::int32_t FKeyFramesMade = 0;
 };

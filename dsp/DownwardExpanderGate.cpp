@@ -145,17 +145,27 @@ bool RunDetector(THoldCascade& Channel, const TSmootherSettings& Settings, float
   return false;
 }
 
+// The smallest of Count values (at least one), in vector lanes.
+float SmallestOf(const float* Values, std::int32_t Count) {
+  float smallest = Values[0];
+  for (std::int32_t i = 1; i < Count; ++i) smallest = Values[i] < smallest ? Values[i] : smallest;
+  return smallest;
+}
+
 // Range, ducking and meter for a chunk's envelope values, and the multiplication of the
 // buffers (Buffer2 may be null). A settled chunk has one gain throughout, mapped once.
+// Deepest (null: not traced) takes the smallest gain of the chunk.
 void ApplyChunk(float* Work, bool Settled, std::int32_t Count, const TSmootherSettings& Settings,
-                float& Extreme, float* Buffer1, float* Buffer2) {
+                float& Extreme, float* Buffer1, float* Buffer2, float* Deepest) {
   if (Settled) {
     gate_kernels::MapGains(Work, 1, Settings, Extreme);
+    if (Deepest != nullptr) *Deepest = std::min(*Deepest, Work[0]);
     gate_kernels::ApplyGain(Buffer1, Work[0], Count);
     if (Buffer2 != nullptr) gate_kernels::ApplyGain(Buffer2, Work[0], Count);
     return;
   }
   gate_kernels::MapGains(Work, Count, Settings, Extreme);
+  if (Deepest != nullptr) *Deepest = std::min(*Deepest, SmallestOf(Work, Count));
   gate_kernels::ApplyGains(Buffer1, Work, Count);
   if (Buffer2 != nullptr) gate_kernels::ApplyGains(Buffer2, Work, Count);
 }
@@ -365,7 +375,7 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
                                              return curve.LinkedHoldInputs(key1 + First, key2 + First, Out, Frames);
                                            },
                                        QuietFramesOf(curve, key1, key2));
-      ApplyChunk(work, settled, count, settings, extreme1, Buffer1 + offset, Buffer2 + offset);
+      ApplyChunk(work, settled, count, settings, extreme1, Buffer1 + offset, Buffer2 + offset, DeepestTrace());
     }
   } else {
     THoldCascade channel2(FEnvelope[1], FHoldStages[1], KernelFor(FKernels));
@@ -382,8 +392,8 @@ void TDownwardExpanderGate::ProcessStereo(float* Buffer1, float* Buffer2, const 
           RunDetector(channel2, settings, work2, count, SelfKeyedInputs(curve, key2), QuietFramesOf(curve, key2, key2));
       const bool settled1 =
           RunDetector(channel1, settings, work1, count, SelfKeyedInputs(curve, key1), QuietFramesOf(curve, key1, key1));
-      ApplyChunk(work2, settled2, count, settings, extreme2, Buffer2 + offset, nullptr);
-      ApplyChunk(work1, settled1, count, settings, extreme1, Buffer1 + offset, nullptr);
+      ApplyChunk(work2, settled2, count, settings, extreme2, Buffer2 + offset, nullptr, DeepestTrace());
+      ApplyChunk(work1, settled1, count, settings, extreme1, Buffer1 + offset, nullptr, DeepestTrace());
     }
     channel2.Store(FEnvelope[1], FHoldStages[1]);
     MergeMeter(FGainMeter[1], extreme2, ducking);
@@ -409,13 +419,29 @@ void TDownwardExpanderGate::ProcessMono(float* Buffer, const float* Key,
     const float* key = Key + offset;
     const bool settled =
         RunDetector(channel, settings, work, count, SelfKeyedInputs(curve, key), QuietFramesOf(curve, key, key));
-    ApplyChunk(work, settled, count, settings, extreme, Buffer + offset, nullptr);
+    ApplyChunk(work, settled, count, settings, extreme, Buffer + offset, nullptr, DeepestTrace());
   }
   channel.Store(FEnvelope[0], FHoldStages[0]);
   // The single channel drives both meters.
   if (MergeMeter(FGainMeter[0], extreme, ducking)) {
     FGainMeter[1].store(extreme, std::memory_order_relaxed);
   }
+}
+
+void TDownwardExpanderGate::TraceDeepestGain(bool On) {
+  FTraceDeepest = On;
+  FDeepestGain = kNoGainTraced;
+}
+
+float TDownwardExpanderGate::TakeDeepestGain() {
+  const float deepest = FDeepestGain;
+  FDeepestGain = kNoGainTraced;
+  return deepest;
+}
+
+void TDownwardExpanderGate::TraceGlideGains(int Channel) {
+  if (FTraceDeepest && FGlideCount > 0)
+    FDeepestGain = std::min(FDeepestGain, SmallestOf(FGlideInputs[Channel], FGlideCount));
 }
 
 void TDownwardExpanderGate::ReadGainMeters(float* Gains) {
@@ -816,12 +842,14 @@ void TDownwardExpanderGate::FinishGlideStereo(float* Buffer1, float* Buffer2, co
   float extreme1 = MeterIdentity(ducking);
   RunGlideChannel(0, ducking, extreme1, GlideInputs(0, Key1, linked ? Key2 : nullptr),
                   GlideQuietFrames(Key1, linked ? Key2 : nullptr));
+  TraceGlideGains(0);
   gate_kernels::ApplyGains(Buffer1, FGlideInputs[0], count);
   if (linked) {
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[0], count);
   } else {
     float extreme2 = MeterIdentity(ducking);
     RunGlideChannel(1, ducking, extreme2, GlideInputs(1, Key2, nullptr), GlideQuietFrames(Key2, nullptr));
+    TraceGlideGains(1);
     gate_kernels::ApplyGains(Buffer2, FGlideInputs[1], count);
     MergeMeter(FGainMeter[1], extreme2, ducking);
   }
@@ -836,6 +864,7 @@ void TDownwardExpanderGate::FinishGlideMono(float* Buffer, const float* Key) {
   const bool ducking = FDucking.load(std::memory_order_relaxed);
   float extreme = MeterIdentity(ducking);
   RunGlideChannel(0, ducking, extreme, GlideInputs(0, Key, nullptr), GlideQuietFrames(Key, nullptr));
+  TraceGlideGains(0);
   gate_kernels::ApplyGains(Buffer, FGlideInputs[0], count);
   if (MergeMeter(FGainMeter[0], extreme, ducking)) {
     FGainMeter[1].store(extreme, std::memory_order_relaxed);

@@ -74,6 +74,12 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   void FinishGlideMono(float* Buffer, const float* Key);
   // Fills Gains[0..1] with the extreme gains since the last read and re-arms the meters.
   void ReadGainMeters(float* Gains);
+  // The deepest gain applied since the last take (kNoGainTraced: none), kept only while traced
+  // (audio thread; the trace costs a pass over each chunk's gains).
+  static constexpr float kNoGainTraced = 2.0f;
+  void TraceDeepestGain(bool On);
+  bool TracingDeepestGain() const { return FTraceDeepest; }
+  float TakeDeepestGain();
   // For tests: which of the hold cascade's kernels to use on a processor that has faster ones,
   // so that each can be checked through the whole block routine: the fastest (Automatic), AVX2
   // without AVX-512, or the portable one (the baseline instruction set). Set while no block is
@@ -143,6 +149,8 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
                                   const TInputs& Inputs, const TQuietFrames& QuietFrames) const;
   auto GlideInputs(int Channel, const float* Key1, const float* Key2);
   auto GlideQuietFrames(const float* Key1, const float* Key2) const;
+  float* DeepestTrace() { return FTraceDeepest ? &FDeepestGain : nullptr; }
+  void TraceGlideGains(int Channel);
 
   float FThreshold;
   float FAttack;
@@ -169,6 +177,8 @@ class TDownwardExpanderGate : public TSuperAudioEffect {
   float FLoudLevel;
   float FQuietLevel;
   std::atomic<float> FGainMeter[2];
+  bool FTraceDeepest = false;
+  float FDeepestGain = kNoGainTraced;
   float FCurve[kCurveSize];
   // Keys no larger in magnitude than this give a hold-stage input of 1.0 (see the curve reader).
   float FQuietKey;

@@ -5,49 +5,14 @@
 #include <vector>
 
 #include "dsp/GateKernels.h"
+#include "editor/PanelDrawing.h"
+#include "model/ParameterTable.h"
 
 namespace {
 
 constexpr std::uint32_t kCurve = 0xFFA838;  // the panel's amber
 constexpr std::uint32_t kUnity = 0x5A5E66;  // a faint grey diagonal
 constexpr std::uint32_t kGrid = 0x2C2F35;   // dim lines at -24 and -48 dB
-
-struct TPoint {
-  double X, Y;
-};
-
-// Distance from (X, Y) to the segment A-B.
-double SegmentDistance(double X, double Y, TPoint A, TPoint B) {
-  const double dx = B.X - A.X, dy = B.Y - A.Y;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 > 0 ? ((X - A.X) * dx + (Y - A.Y) * dy) / length2 : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(X - (A.X + t * dx), Y - (A.Y + t * dy));
-}
-
-// A polyline of Width pixels, anti-aliased by each pixel's distance to it.
-void StrokePolyline(TDIBSurface& Surface, const std::vector<TPoint>& Points, double Width, std::uint32_t RGB) {
-  const double half = Width / 2;
-  for (std::size_t i = 1; i < Points.size(); ++i) {
-    const TPoint a = Points[i - 1], b = Points[i];
-    const int left = std::max(0, static_cast<int>(std::floor(std::min(a.X, b.X) - half - 1)));
-    const int right = std::min(Surface.Width() - 1, static_cast<int>(std::ceil(std::max(a.X, b.X) + half + 1)));
-    const int top = std::max(0, static_cast<int>(std::floor(std::min(a.Y, b.Y) - half - 1)));
-    const int bottom = std::min(Surface.Height() - 1, static_cast<int>(std::ceil(std::max(a.Y, b.Y) + half + 1)));
-    for (int y = top; y <= bottom; ++y) {
-      std::uint32_t* row = Surface.Row(y);
-      for (int x = left; x <= right; ++x) {
-        // A pixel's coverage by this segment; where segments meet, the larger one counts.
-        const double distance = SegmentDistance(x + 0.5, y + 0.5, a, b);
-        const double inside = std::clamp(half + 0.5 - distance, 0.0, 1.0);
-        if (inside <= 0) continue;
-        const auto coverage = static_cast<unsigned>(inside * 255 + 0.5);
-        const std::uint32_t over = BlendPixel(row[x], OpaquePixel(RGB), coverage);
-        row[x] = over;
-      }
-    }
-  }
-}
 
 }  // namespace
 
@@ -57,16 +22,28 @@ void TCurveDisplay::SetSettings(const TCurveSettings& Settings) {
   Invalidate();
 }
 
-double TCurveDisplay::OutputDb(double InputDb) const {
-  const gate_kernels::TCurveShape shape(FSettings.Threshold, FSettings.Ratio,
-                                        static_cast<float>(6.02 / static_cast<double>(FSettings.Knee)));
+TCurveSettings CurveSettingsOf(const float* Values) {
+  TCurveSettings settings;
+  settings.Threshold = ProcessedValue(kParamThreshold, Values[kParamThreshold]);
+  settings.Ratio = ProcessedValue(kParamRatio, Values[kParamRatio]);
+  settings.Knee = ProcessedValue(kParamKnee, Values[kParamKnee]);
+  settings.Range = ProcessedValue(kParamRange, Values[kParamRange]);
+  settings.Ducking = ProcessedValue(kParamDucking, Values[kParamDucking]) >= 0.5f;
+  return settings;
+}
+
+double CurveOutputDb(const TCurveSettings& Settings, double InputDb) {
+  const gate_kernels::TCurveShape shape(Settings.Threshold, Settings.Ratio,
+                                        static_cast<float>(6.02 / static_cast<double>(Settings.Knee)));
   const float level = static_cast<float>(std::pow(10.0, InputDb / 20.0));
   double gain = shape.Gain(level);
-  if (FSettings.Ducking) gain = 1.0 - gain;
+  if (Settings.Ducking) gain = 1.0 - gain;
   // The range keeps the gate from closing further, as the gate maps its smoothed gain.
-  gain = (1.0 - static_cast<double>(FSettings.Range)) * gain + static_cast<double>(FSettings.Range);
+  gain = (1.0 - static_cast<double>(Settings.Range)) * gain + static_cast<double>(Settings.Range);
   return InputDb + 20.0 * std::log10(std::max(gain, 1e-12));
 }
+
+double TCurveDisplay::OutputDb(double InputDb) const { return CurveOutputDb(FSettings, InputDb); }
 
 void TCurveDisplay::Paint(TDIBSurface& Surface) {
   ++FPaints;
@@ -80,12 +57,12 @@ void TCurveDisplay::Paint(TDIBSurface& Surface) {
     Surface.Fill({0, y, width, y + 1}, OpaquePixel(kGrid));
   }
   const double stroke = std::max(1.0, height / 24.0);
-  StrokePolyline(Surface, {{xOf(kFloorDb), yOf(kFloorDb)}, {xOf(0), yOf(0)}}, stroke * 0.7, kUnity);
-  std::vector<TPoint> points;
+  panel_drawing::StrokePolyline(Surface, {{xOf(kFloorDb), yOf(kFloorDb)}, {xOf(0), yOf(0)}}, stroke * 0.7, kUnity);
+  std::vector<panel_drawing::TPoint> points;
   for (int column = 0; column <= width; ++column) {
     const double input = kFloorDb + -kFloorDb * column / width;
     const double output = std::max(OutputDb(input), kFloorDb - 12.0);  // below the floor runs off the bottom
     points.push_back({xOf(input), yOf(output)});
   }
-  StrokePolyline(Surface, points, stroke, kCurve);
+  panel_drawing::StrokePolyline(Surface, points, stroke, kCurve);
 }

@@ -16,11 +16,15 @@ struct TCurveSettings {
   bool operator==(const TCurveSettings&) const = default;
 };
 
+// The settings the gate takes from the parameters' normalised values (kNumParams of them).
+TCurveSettings CurveSettingsOf(const float* Values);
+// The output level in dB for an input level in dB at Settings, as the gate's static curve has it.
+double CurveOutputDb(const TCurveSettings& Settings, double InputDb);
+
 class TCurveDisplay : public TCustomDIBControl {
  public:
   static constexpr double kFloorDb = -72.0;  // the lower end of both axes
 
-  TCurveDisplay() { SetEnabled(false); }  // the panel's presses go through to nothing here
   void SetSettings(const TCurveSettings& Settings);
   const TCurveSettings& Settings() const { return FSettings; }
   // The output level in dB for an input level in dB at the current settings.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "editor/dib/DIBSurface.h"
 
@@ -22,6 +23,15 @@ std::uint32_t Mix(std::uint32_t A, std::uint32_t B, int Step, int Steps);
 void FillRounded(TDIBSurface& Surface, const TRect& Area, int Radius, std::uint32_t Top, std::uint32_t Bottom);
 // A raised panel-style box: a dark edge, a lit upper rim and a gradient face.
 void RaisedBox(TDIBSurface& Surface, const TRect& Area, int Radius);
+struct TPoint {
+  double X, Y;
+};
+// A polyline of Width pixels in the opaque colour RGB, anti-aliased by each pixel's distance to
+// it, with Opacity (0..255) over what is there, inside Clip (the whole surface by default).
+void StrokePolyline(TDIBSurface& Surface, const std::vector<TPoint>& Points, double Width, std::uint32_t RGB,
+                    unsigned Opacity = 255, const TRect* Clip = nullptr);
+// A filled disc, anti-aliased at its rim.
+void FillDisc(TDIBSurface& Surface, double X, double Y, double Radius, std::uint32_t RGB, unsigned Opacity = 255);
 inline TRect Inset(const TRect& Area, int By) {
   return {Area.Left + By, Area.Top + By, Area.Right - By, Area.Bottom - By};
 }

@@ -199,6 +199,7 @@ void PanelEditor::Serve() {
   float left = 0.0f, right = 0.0f;
   FPlugin->GetGainMeters(left, right);
   FPanel->ShowGainMeters(left, right);
+  FPanel->FeedActivity();
   AdvancePanelTime();
 }
 

@@ -105,6 +105,7 @@ class PanelEditor final : public PluginEditor, private EditablePlugin {
   bool ReadBankFile(const std::string& FileName) override { return FPlugin->ReadBankFile(FileName); }
   bool SaveBankFile(const std::string& FileName) override { return FPlugin->SaveBankFile(FileName); }
   TMidiHandler* LearnHandler() override { return FPlugin->LearnHandler(); }
+  ActivityRing* Activity() override { return FPlugin->Activity(); }
   std::string AboutTitle() const override { return FPlugin->AboutTitle(); }
   bool SingleChannel() const override { return FPlugin->SingleChannel(); }
   // A step chosen in the panel's zoom menu.

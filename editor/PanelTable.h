@@ -267,7 +267,7 @@ constexpr std::array<TControlRow, static_cast<std::size_t>(TRow::Count)> kRows =
    .Hint = "Zoom: the panel's size, 100 to 200 %", .Button = {TPress::Action, 0, {0, 0, 100, 34}, false, false, 255}},
   // The live transfer curve, drawn at run time into its well in the CURVE section.
   {.Row = TRow::CurveDisplay, .Name = "CurveDisplay", .Kind = TKind::Curve, .Bounds = {462, 258, 40, 34},
-   .Hint = "Curve: output level against key level"},
+   .Hint = "Curve: output level against key level. Click to watch the gate at work"},
 }};
 // clang-format on
 

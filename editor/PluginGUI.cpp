@@ -23,6 +23,16 @@ float SpinValue(const TQVCustomDIBSpin& Spin) {
 
 int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
 
+// What the activity view says of the key: which signal the gate listens to, after the filters
+// unless it is the MIDI key.
+std::string KeySourceCaption(int Position) {
+  switch (Position) {
+    case 0: return "key: input, filtered";
+    case 1: return "key: side-chain, filtered";
+    default: return "key: MIDI notes";
+  }
+}
+
 }  // namespace
 
 void TPluginGUI::FormCreate() {
@@ -181,7 +191,11 @@ void TPluginGUI::OpenValueEntry(int Index) {
 }
 
 bool TPluginGUI::KeyDown(TEntryKey Key, char Character) {
-  if (!WantsKeyboard()) return false;
+  if (!WantsKeyboard()) {
+    if (Key != TEntryKey::Escape || !ActivityViewOpen()) return false;
+    CloseActivityView();
+    return true;
+  }
   if (BoxUp()) return FMessageBox->Key(Key);
   switch (FValueEntry->Key(Key, Character)) {
     case TEntryAnswer::Apply: ApplyValueEntry(); break;
@@ -318,24 +332,36 @@ void TPluginGUI::ShowHostValue(int Index) {
   }
 }
 
-namespace {
-
-// A host value as the processing takes it.
-float ProcessedValue(int Index, float Normalised) {
-  const TParameterInfo& info = ParameterInfo[Index];
-  return MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(Index, Normalised));
+void TPluginGUI::UpdateCurve() {
+  const TCurveSettings settings = CurveSettingsOf(FHostValues.data());
+  CurveDisplay->SetSettings(settings);
+  FActivityView->SetSettings(settings);
+  FActivityView->SetKeySource(
+      KeySourceCaption(static_cast<int>(std::lround(ProcessedValue(kParamSideChain, FHostValues[kParamSideChain])))));
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// The activity view
 
-void TPluginGUI::UpdateCurve() {
-  TCurveSettings settings;
-  settings.Threshold = ProcessedValue(kParamThreshold, FHostValues[kParamThreshold]);
-  settings.Ratio = ProcessedValue(kParamRatio, FHostValues[kParamRatio]);
-  settings.Knee = ProcessedValue(kParamKnee, FHostValues[kParamKnee]);
-  settings.Range = ProcessedValue(kParamRange, FHostValues[kParamRange]);
-  settings.Ducking = ProcessedValue(kParamDucking, FHostValues[kParamDucking]) >= 0.5f;
-  CurveDisplay->SetSettings(settings);
+void TPluginGUI::OpenActivityView() {
+  if (ActivityViewOpen()) return;
+  HideHint();
+  if (Typing()) ApplyValueEntry();
+  if (FActivityView->Feed() == nullptr && FPlugin != nullptr) {
+    if (ActivityRing* ring = FPlugin->Activity()) FActivityView->SetFeed(std::make_shared<TActivityFeed>(*ring));
+  }
+  FActivityView->SetVisible(true);
+  FActivityView->Invalidate();
+}
+
+// The feed goes with the view, so that the audio thread stops tracing.
+void TPluginGUI::CloseActivityView() {
+  FActivityView->SetVisible(false);
+  FActivityView->SetFeed(nullptr);
+}
+
+void TPluginGUI::FeedActivity() {
+  if (ActivityViewOpen()) FActivityView->Refresh();
 }
 
 void TPluginGUI::ShowProgram(const TProgramRecord& Record) {
@@ -394,6 +420,8 @@ void TPluginGUI::ABButtonClick(TCustomDIBControl&) {
 
 TPluginGUI::TSlots TPluginGUI::Slots() const {
   TSlots slots;
+  slots.Activity = FActivityView->Feed() != nullptr ? FActivityView->SharedFeed() : nullptr;
+  slots.ActivityOpen = ActivityViewOpen();
   slots.ABIndex = FABIndex;
   slots.SlotBTaken = FSlotBTaken;
   std::copy(&FSlotValues[0][0], &FSlotValues[0][0] + 2 * kNumParams, &slots.Values[0][0]);
@@ -405,6 +433,10 @@ void TPluginGUI::RestoreSlots(const TSlots& Slots) {
   FSlotBTaken = Slots.SlotBTaken;
   std::copy(&Slots.Values[0][0], &Slots.Values[0][0] + 2 * kNumParams, &FSlotValues[0][0]);
   ABButton->SetActive(FABIndex == 1);
+  if (Slots.ActivityOpen) {
+    FActivityView->SetFeed(Slots.Activity);
+    OpenActivityView();
+  }
   // The controls show the current slot at once; the next refresh compares with the plug-in.
   for (int i = 0; i < kNumParams; ++i) {
     FHostValues[i] = FSlotValues[FABIndex][i];

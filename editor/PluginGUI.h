@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/EditablePlugin.h"
+#include "editor/ActivityView.h"
 #include "editor/CurveDisplay.h"
 #include "editor/DIBLabel.h"
 #include "editor/ImageLEDMeter.h"
@@ -152,10 +153,22 @@ class TPluginGUI {
     std::uint8_t ABIndex = 0;
     bool SlotBTaken = false;
     float Values[2][kNumParams]{};
+    // The activity view, open with its history, or closed (null).
+    std::shared_ptr<TActivityFeed> Activity;
+    bool ActivityOpen = false;
   };
   TSlots Slots() const;
   // Takes the slots over, silently: the plug-in already holds the values they show.
   void RestoreSlots(const TSlots& Slots);
+
+  // The activity view over the lower half: a click on the curve window opens it; its close
+  // mark, a click on its curve or Escape closes it. It reads the plug-in's levels while open.
+  void OpenActivityView();
+  void CloseActivityView();
+  bool ActivityViewOpen() const { return FActivityView != nullptr && FActivityView->Visible(); }
+  TActivityView* ActivityView() const { return FActivityView; }
+  // The editor's idle call: the view takes what the plug-in published.
+  void FeedActivity();
 
   // The zoom menu under the logo; a chosen step goes to the panel's host.
   void OpenZoomMenu();
@@ -193,8 +206,10 @@ class TPluginGUI {
   TQVCustomDIBSpin& CreateSpin(const panel::TControlRow& Row, TDIBImageContainer& Container);
   TImageLEDMeter& CreateMeter(const panel::TControlRow& Row, TDIBImageContainer& Container);
   TCurveDisplay& CreateCurve(const panel::TControlRow& Row, TDIBImageContainer& Container);
-  // The transfer curve follows the host values of the parameters it shows.
+  // The transfer curve (and the activity view's) follows the host values of the parameters it
+  // shows.
   void UpdateCurve();
+  void CreateActivityView();
   void CreateValueField(const panel::TControlRow& Row);
   void ConnectCommand(TQVDIBButton& Button, panel::TCommand Command);
   using TMouseHandler = void (TPluginGUI::*)(TCustomDIBControl&, TMouseButton, TShiftState, int, int);
@@ -243,6 +258,7 @@ class TPluginGUI {
   TPanelMessageBox* FMessageBox = nullptr;
   TZoomMenu* FZoomMenu = nullptr;
   TPanelToolTip* FToolTip = nullptr;
+  TActivityView* FActivityView = nullptr;
   int FEntryParameter = -1;  // the parameter whose value is being typed
   int FFlashParameter = -1;  // the value field that shows a refused text
   int FFlashLeft = 0;

@@ -64,6 +64,7 @@ void TPluginGUI::CreateComponents() {
   FValueEntry->Font = &FArt.ValueFont;
   FValueEntry->Step = Step();
   FValueEntry->SetVisible(false);
+  CreateActivityView();
   FMessageBox = &FForm.Overlay().Add<TPanelMessageBox>();
   FMessageBox->Name = "MessageBox";
   FMessageBox->Font = &FArt.SpinFont;
@@ -105,7 +106,24 @@ TCustomDIBControl& TPluginGUI::CreateControl(const TControlRow& Row, TDIBImageCo
 TCurveDisplay& TPluginGUI::CreateCurve(const TControlRow& Row, TDIBImageContainer& Container) {
   auto& curve = Container.Add<TCurveDisplay>();
   SetBoundsAt(curve, Row.Bounds);
+  curve.OnMouseUp = [this](TCustomDIBControl& Sender, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && X >= 0 && Y >= 0 && X < Sender.Width() && Y < Sender.Height())
+      OpenActivityView();
+  };
   return curve;
+}
+
+// Above the panel's controls, below its boxes, menu and tool tip.
+void TPluginGUI::CreateActivityView() {
+  FActivityView = &FForm.Overlay().Add<TActivityView>();
+  FActivityView->Name = "ActivityView";
+  FActivityView->Font = &FArt.SpinFont;
+  FActivityView->ValueFont = &FArt.ValueFont;
+  FActivityView->Step = Step();
+  FActivityView->SetBounds(Px(TActivityView::kLeft), Px(TActivityView::kTop), Px(TActivityView::kWidth),
+                           Px(TActivityView::kHeight));
+  FActivityView->OnClose = [this] { CloseActivityView(); };
+  FActivityView->SetVisible(false);
 }
 
 TQVDIBKnob& TPluginGUI::CreateKnob(const TControlRow& Row, TDIBImageContainer& Container) {

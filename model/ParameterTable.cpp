@@ -33,6 +33,11 @@ float UsableValue(int index, float stored) {
   return stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
 }
 
+float ProcessedValue(int index, float stored) {
+  const TParameterInfo& info = ParameterInfo[index];
+  return MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(index, stored));
+}
+
 int RoundClamped(float value, int low, int high) {
   if (!(value >= static_cast<float>(low))) return low;  // also NaN
   if (value >= static_cast<float>(high)) return high;

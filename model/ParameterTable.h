@@ -51,6 +51,8 @@ float MapValue(float Curve, float Min, float Max, float Value);
 // parameter's default, so a damaged program can never drive the gate, the filters, the routing
 // or the MIDI handler outside their ranges.
 float UsableValue(int index, float stored);
+// The value the processing takes for a stored normalised one, in the processing's unit.
+float ProcessedValue(int index, float stored);
 
 // The longest display text, without its terminating zero.
 constexpr int kDisplayTextLength = 8;

@@ -103,7 +103,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ru
 step "ThreadSanitizer: control, editor and audio threads at once"
 configure "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL5_SANITIZE=thread \
   -DZUL5_BUILD_BENCH=OFF -DZUL5_BUILD_TOOLS=OFF
-cmake --build "$build/tsan" -j "$jobs" --target concurrency_tests
+cmake --build "$build/tsan" -j "$jobs" --target concurrency_tests activity_ring_tests
 run_ctest "$build/tsan" -L tsan
 
 if [[ -x "$root/scripts/run-fuzzers.sh" ]]; then

@@ -2,11 +2,15 @@
 // argument, in percent): composing the whole panel after a program change (the refresh of every
 // control and the recomposition of what changed), composing all of it, one knob's repaint during
 // a drag (the move, the change handler and the recomposition), and an idle call with nothing to
-// refresh. Counter "picture_bytes": memory of the inflated pictures a panel holds; the inflate
+// refresh; and an idle call with the activity view open after a 23 ms audio block (the view
+// takes the block's entries, draws the curve, the history and the numbers, and the form
+// recomposes it). Counter "picture_bytes": memory of the inflated pictures a panel holds; the inflate
 // row times the first acquisition of a step's pictures and fonts.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editor/PluginGUI.h"
 #include "editor/PanelEditor.h"
@@ -117,3 +121,25 @@ void BM_InflateStep(benchmark::State& state) {
 BENCHMARK(BM_InflateStep)->Apply(ZoomSteps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_ActivityViewIdle(benchmark::State& state) {
+  TOpenPanel open(static_cast<int>(state.range(0)));
+  TPluginGUI& panel = open.Panel();
+  panel.OpenActivityView();
+  std::vector<float> noise(1024), out(2048);
+  std::uint32_t seed = 1;
+  for (float& v : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+  }
+  float* inputs[] = {noise.data(), noise.data()};
+  float* outputs[] = {out.data(), out.data() + 1024};
+  for (auto _ : state) {
+    state.PauseTiming();
+    open.Plugin->processReplacing(inputs, outputs, 1024);
+    state.ResumeTiming();
+    open.Idle();
+    benchmark::DoNotOptimize(panel.Form().Repaint().data());
+  }
+}
+BENCHMARK(BM_ActivityViewIdle)->Apply(ZoomSteps)->Unit(benchmark::kMicrosecond);

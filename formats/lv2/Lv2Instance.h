@@ -7,6 +7,7 @@
 #include "core/BuildVariant.h"
 #include "formats/lv2/Lv2Layout.h"
 
+class ActivityRing;
 class TMidiHandler;
 
 inline constexpr lv2_layout::TVariant kThisVariant =
@@ -14,6 +15,8 @@ inline constexpr lv2_layout::TVariant kThisVariant =
 
 // The MIDI handler of the LV2 instance Handle (an instance of this binary's plug-in).
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle);
+// What the gate of the instance Handle does, for the editor's activity view.
+ActivityRing* Lv2InstanceActivity(void* Handle);
 // The control values the instance Handle last took from its ports, in display units, one per
 // control port into Values; answers how many runs the instance has had (each takes every port).
 std::uint32_t Lv2InstanceTakenControls(void* Handle, float* Values);

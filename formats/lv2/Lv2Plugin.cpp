@@ -3,6 +3,9 @@
 // the same glide as any other change; MIDI events of the atom input reach the plug-in with
 // their frames, as sample-accurate as in any other format; the gain meters are written to their
 // control outputs after each run. The state a host saves is the current program, compressed.
+// Where the host shows a small picture of the plug-in (Ardour's inline display), the plug-in
+// draws the curve and the recent gain reduction for it, and asks for a new picture as the gate
+// works.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
@@ -20,6 +23,8 @@
 
 #include "core/BuildVariant.h"
 #include "core/GatePlugin.h"
+#include "editor/ActivityThumbnail.h"
+#include "formats/lv2/InlineDisplay.h"
 #include "formats/lv2/Lv2Instance.h"
 #include "formats/lv2/Lv2Layout.h"
 #include "model/ParameterText.h"
@@ -48,6 +53,16 @@ struct TInstance {
   std::vector<float> Silence = std::vector<float>(kChunkFrames, 0.0f);
   std::vector<float> Discard = std::vector<float>(static_cast<std::size_t>(kChunkFrames) * GatePlugin::kOutputs, 0.0f);
   std::vector<::MidiEvent> Events = std::vector<::MidiEvent>(kMaxEvents);
+  // The host's inline display: its queue_draw, the picture drawn for it and when it last asked
+  // for one. The activity is traced while the host keeps asking.
+  const inline_display::QueueDraw* QueueDraw = nullptr;
+  std::unique_ptr<TActivityThumbnail> Thumbnail;
+  inline_display::ImageSurface Picture{};
+  std::atomic<std::uint32_t> FramesRun{0};       // written by the audio thread alone
+  std::atomic<std::uint32_t> RenderedAtFrame{0};  // FramesRun when the host last asked
+  std::atomic<bool> Rendered{false};
+  std::uint32_t DrawRequestedAt = 0;  // audio thread: FramesRun at the last queue_draw
+  std::uint32_t DrawnSerial = 0;      // audio thread: the newest entry when it was asked
 };
 
 const float* AudioIn(TInstance& I, int Port) {
@@ -64,8 +79,12 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
   // A rate the plug-in cannot run at is refused. A host that cannot map URIs gets no MIDI.
   if (!(Rate >= 8000.0 && Rate <= 768000.0)) return nullptr;
   LV2_URID_Map* map = nullptr;
-  for (int i = 0; Features != nullptr && Features[i] != nullptr; ++i)
+  const inline_display::QueueDraw* queueDraw = nullptr;
+  for (int i = 0; Features != nullptr && Features[i] != nullptr; ++i) {
     if (std::strcmp(Features[i]->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>(Features[i]->data);
+    if (std::strcmp(Features[i]->URI, inline_display::kQueueDrawUri) == 0)
+      queueDraw = static_cast<const inline_display::QueueDraw*>(Features[i]->data);
+  }
   TInstance* instance = nullptr;
   try {
     instance = new TInstance;
@@ -77,6 +96,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char*, const LV
     instance->AtomChunk = map->map(map->handle, LV2_ATOM__Chunk);
     instance->ProgramKey = map->map(map->handle, lv2_layout::kStateProgramUri);
   }
+  if (queueDraw != nullptr && queueDraw->Request != nullptr) instance->QueueDraw = queueDraw;
   GatePlugin& plugin = instance->Plugin;
   // The ports start where the first program stands: a host that leaves them at their defaults
   // sets nothing.
@@ -130,9 +150,39 @@ void DeliverEvents(TInstance& I, const LV2_Atom_Sequence* Sequence, std::int32_t
   if (count > 0) I.Plugin.ReceiveMidi(I.Events.data(), count);
 }
 
+// How long the host's picture keeps the activity traced after its last request for one, and how
+// often at most the plug-in asks for a new one, in seconds.
+constexpr double kInlineKeepSeconds = 2.0;
+constexpr double kInlineRequestSeconds = 1.0 / 25.0;
+
+std::uint32_t FramesOf(const TInstance& I, double Seconds) {
+  return static_cast<std::uint32_t>(Seconds * static_cast<double>(I.Plugin.SampleRate()));
+}
+
+// Before a run: the trace runs while the host's picture is being drawn.
+void KeepInlineActivity(TInstance& I) {
+  if (I.QueueDraw == nullptr) return;
+  const std::uint32_t since = I.FramesRun.load(std::memory_order_relaxed) - I.RenderedAtFrame.load(std::memory_order_relaxed);
+  I.Plugin.KeepActivity(I.Rendered.load(std::memory_order_relaxed) && since < FramesOf(I, kInlineKeepSeconds));
+}
+
+// After a run: a new picture is asked for when the gate published something new, at most 25
+// times a second. The host's queue_draw is safe to call from the audio thread.
+void RequestInlineDraw(TInstance& I, std::uint32_t Frames) {
+  if (I.QueueDraw == nullptr) return;
+  const std::uint32_t now = I.FramesRun.load(std::memory_order_relaxed) + Frames;
+  I.FramesRun.store(now, std::memory_order_relaxed);
+  const std::uint32_t newest = I.Plugin.Activity().Published();
+  if (newest == I.DrawnSerial || now - I.DrawRequestedAt < FramesOf(I, kInlineRequestSeconds)) return;
+  I.DrawnSerial = newest;
+  I.DrawRequestedAt = now;
+  I.QueueDraw->Request(I.QueueDraw->Handle);
+}
+
 void Run(LV2_Handle Handle, uint32_t SampleCount) {
   auto& I = *static_cast<TInstance*>(Handle);
   TakeControls(I);
+  KeepInlineActivity(I);
   // The audio thread is the only writer: a plain store, no locked add.
   I.Runs.store(I.Runs.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(I.Ports[static_cast<std::size_t>(kLayout.MidiInput())]);
@@ -157,7 +207,31 @@ void Run(LV2_Handle Handle, uint32_t SampleCount) {
   const float meters[2] = {left, right};
   for (int m = 0; m < kLayout.Meters; ++m)
     if (auto* port = static_cast<float*>(I.Ports[static_cast<std::size_t>(kLayout.FirstMeter() + m)])) *port = meters[m];
+  RequestInlineDraw(I, SampleCount);
 }
+
+// The host's picture, drawn on its non-realtime thread at the width it has.
+inline_display::ImageSurface* RenderInline(LV2_Handle Handle, std::uint32_t Width, std::uint32_t MaxHeight) {
+  auto& I = *static_cast<TInstance*>(Handle);
+  if (Width == 0 || MaxHeight == 0) return nullptr;
+  try {
+    if (I.Thumbnail == nullptr) I.Thumbnail = std::make_unique<TActivityThumbnail>(I.Plugin.Activity());
+    float values[kNumParams];
+    for (int p = 0; p < kNumParams; ++p) values[p] = I.Plugin.Parameter(p);
+    TDIBSurface& picture = I.Thumbnail->Render(static_cast<int>(std::min<std::uint32_t>(Width, 4096)),
+                                               static_cast<int>(std::min<std::uint32_t>(MaxHeight, 4096)),
+                                               CurveSettingsOf(values));
+    I.Picture = {reinterpret_cast<unsigned char*>(picture.Row(0)), picture.Width(), picture.Height(),
+                 picture.Width() * 4};
+  } catch (...) {
+    return nullptr;
+  }
+  I.RenderedAtFrame.store(I.FramesRun.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  I.Rendered.store(true, std::memory_order_relaxed);
+  return &I.Picture;
+}
+
+const inline_display::Interface kInlineInterface = {RenderInline};
 
 void Cleanup(LV2_Handle Handle) { delete static_cast<TInstance*>(Handle); }
 
@@ -196,6 +270,7 @@ const LV2_State_Interface kStateInterface = {SaveState, RestoreState};
 const void* ExtensionData(const char* Uri) {
   if (Uri == nullptr) return nullptr;
   if (std::strcmp(Uri, LV2_STATE__interface) == 0) return &kStateInterface;
+  if (std::strcmp(Uri, inline_display::kInterfaceUri) == 0) return &kInlineInterface;
   return std::strcmp(Uri, lv2_layout::kKeyNoiseSeedUri) == 0 ? &kSeedInterface : nullptr;
 }
 
@@ -206,6 +281,10 @@ const LV2_Descriptor kDescriptor = {kVariant.Uri, Instantiate, ConnectPort, Acti
 
 TMidiHandler* Lv2InstanceLearnHandler(void* Handle) {
   return Handle != nullptr ? static_cast<TInstance*>(Handle)->Plugin.LearnHandler() : nullptr;
+}
+
+ActivityRing* Lv2InstanceActivity(void* Handle) {
+  return Handle != nullptr ? &static_cast<TInstance*>(Handle)->Plugin.Activity() : nullptr;
 }
 
 std::uint32_t Lv2InstanceTakenControls(void* Handle, float* Values) {

@@ -165,6 +165,10 @@ TLv2UiHost HostOf(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function W
 bool OpenUi(TUi& Ui, const THostFeatures& Features, LV2UI_Write_Function Write, LV2UI_Controller Controller) {
   TMidiHandler* learn = Features.Instance != nullptr ? Lv2InstanceLearnHandler(Features.Instance) : nullptr;
   Ui.Model = std::make_unique<TLv2UiModel>(kVariant.Layout, HostOf(Ui, Features, Write, Controller), learn);
+  // The levels of the activity view come straight from the instance's ring: ports carry one
+  // value per run, fewer than the view's history holds, and only as often as the host passes
+  // them on.
+  if (Features.Instance != nullptr) Ui.Model->SetActivity(Lv2InstanceActivity(Features.Instance));
   Ui.Editor = CreatePluginEditor(Ui.Model.get());
   Ui.Editor->SetHostScale(HostScalePercent(Features));
   int width = 0, height = 0;

@@ -69,6 +69,9 @@ class TLv2UiModel final : public EditablePlugin {
   bool ReadBankFile(const std::string& FileName) override;
   bool SaveBankFile(const std::string& FileName) override;
   TMidiHandler* LearnHandler() override { return FLearnHandler; }
+  // The instance's activity ring, where the host grants access to the instance.
+  void SetActivity(ActivityRing* Ring) { FActivity = Ring; }
+  ActivityRing* Activity() override { return FActivity; }
   std::string AboutTitle() const override;
   bool SingleChannel() const override;
 
@@ -88,6 +91,7 @@ class TLv2UiModel final : public EditablePlugin {
   lv2_layout::TLayout FLayout;
   TLv2UiHost FHost;
   TMidiHandler* FLearnHandler;
+  ActivityRing* FActivity = nullptr;
   ProgramBank FPrograms;
   std::mutex FQueueLock;  // guards FQueued; never held while calling the host
   std::vector<TPortCall> FQueued;

@@ -87,6 +87,7 @@ class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlu
   bool ReadBankFile(const std::string& FileName) override { return FCore.ReadBankFile(FileName); }
   bool SaveBankFile(const std::string& FileName) override { return FCore.SaveBankFile(FileName); }
   TMidiHandler* LearnHandler() override { return FCore.LearnHandler(); }
+  ActivityRing* Activity() override { return &FCore.Activity(); }
   std::string AboutTitle() const override { return variant::kAboutTitle; }
   bool SingleChannel() const override { return variant::kMono; }
 

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "model/FactoryPrograms.h"
 #include "model/ParameterTable.h"
 #include "model/ParameterText.h"
+#include "formats/lv2/InlineDisplay.h"
 #include "formats/lv2/Lv2Layout.h"
 #include "support/Lv2TestInstance.h"
 #include "support/PluginHost.h"
@@ -44,6 +46,74 @@ std::vector<std::vector<float>> Signal(int Channels, int Frames, int Seed) {
 }
 
 class Lv2EntryTest : public ::testing::TestWithParam<TVariant> {};
+
+// The host's side of the inline display: it counts the plug-in's requests for a new picture.
+struct TInlineHost {
+  int Requests = 0;
+  inline_display::QueueDraw QueueDraw{this, [](void* Handle) { ++static_cast<TInlineHost*>(Handle)->Requests; }};
+  LV2_Feature Feature{inline_display::kQueueDrawUri, &QueueDraw};
+};
+
+// Frames of a 1 kHz tone at -6 dBFS (Loud) or -70 dBFS into every input.
+void PlayTone(TLv2Instance& Instance, std::vector<std::vector<float>>& In, bool Loud, int Blocks) {
+  for (int b = 0; b < Blocks; ++b) {
+    for (auto& plane : In)
+      for (std::size_t i = 0; i < plane.size(); ++i)
+        plane[i] = (Loud ? 0.5f : 0.0003f) * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * static_cast<double>(i) / 48000.0));
+    Instance.Run(static_cast<int>(In.front().size()));
+  }
+}
+
+// The picture's pixel at the dot's place on the curve plot of Size pixels for a key level and
+// the gain applied, both in dB (the plot's axes run from -72 to 0 dB).
+std::uint32_t DotPixel(const inline_display::ImageSurface& Picture, int Size, double KeyDb, double GainDb) {
+  const auto along = [Size](double Db) { return (std::max(Db, -72.0) + 72.0) / 72.0 * (Size - 1); };
+  const int x = static_cast<int>(along(KeyDb) + 0.5);
+  const int y = static_cast<int>(Size - 1 - along(KeyDb + GainDb) + 0.5);
+  std::uint32_t pixel;
+  std::memcpy(&pixel, Picture.Data + y * Picture.Stride + x * 4, sizeof pixel);
+  return pixel;
+}
+
+// Ardour's inline display: nothing is traced until the host asks for a picture; then the plug-in
+// asks for new ones as the gate works (at most 25 a second), and the picture of the factory
+// program shows the dot where the tone's level and the gate's gain put it: open at -6 dB, closed
+// by the range (-40 dB) at -70 dB; the gain reduction band lies beside the curve.
+TEST_P(Lv2EntryTest, InlineDisplayDrawsTheCurveWithTheLiveDotAndAsksForNewPictures) {
+  const TVariant variant = GetParam();
+  TInlineHost host;
+  TLv2Instance lv2(variant, 48000.0, true, &host.Feature);
+  ASSERT_NE(lv2.Handle, nullptr);
+  const auto* display = static_cast<const inline_display::Interface*>(lv2.Descriptor->extension_data(inline_display::kInterfaceUri));
+  ASSERT_NE(display, nullptr);
+  const int inputs = variant.Layout.MainInputs + variant.Layout.SideInputs;
+  std::vector<std::vector<float>> in(static_cast<std::size_t>(inputs), std::vector<float>(480));
+  std::vector<std::vector<float>> out(static_cast<std::size_t>(variant.Layout.Outputs), std::vector<float>(480));
+  lv2.ConnectAll(in, out);
+  for (const int parameter : lv2_layout::kControlParameters)
+    lv2.Control(parameter) = lv2_layout::DisplayOf(parameter, FactoryPrograms[0][parameter]);
+  lv2.Descriptor->activate(lv2.Handle);
+  PlayTone(lv2, in, true, 100);
+  EXPECT_EQ(host.Requests, 0);
+  const inline_display::ImageSurface* picture = display->Render(lv2.Handle, 150, 80);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->Width, 150);
+  EXPECT_EQ(picture->Height, 80);
+  EXPECT_EQ(picture->Stride, 600);
+  PlayTone(lv2, in, true, 100);  // one second
+  EXPECT_GE(host.Requests, 10);
+  EXPECT_LE(host.Requests, 26);
+  picture = display->Render(lv2.Handle, 150, 80);
+  EXPECT_EQ(DotPixel(*picture, 80, -6.0, 0.0), 0xFFFFFFFFu);
+  PlayTone(lv2, in, false, 100);
+  picture = display->Render(lv2.Handle, 150, 80);
+  EXPECT_EQ(DotPixel(*picture, 80, -70.0, -40.0), 0xFFFFFFFFu);
+  // The reduction band of the last second, from the top of the strip beside the curve.
+  std::uint32_t band;
+  std::memcpy(&band, picture->Data + 10 * picture->Stride + 140 * 4, sizeof band);
+  EXPECT_GT((band >> 16) & 0xFF, 0x80u) << std::hex << band;
+  EXPECT_LT(band & 0xFF, 0x60u) << std::hex << band;
+}
 
 const char* VstName(const TVariant& Variant) {
   if (std::strcmp(Variant.Uri, lv2_layout::kStereo.Uri) == 0) return "ZUL5_Stereo";

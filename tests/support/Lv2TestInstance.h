@@ -36,7 +36,9 @@ struct TUridMap {
 // One LV2 instance of a bundle binary with every port connected to buffers of its own.
 class TLv2Instance {
  public:
-  TLv2Instance(const TVariant& Variant, double Rate, bool WithMap = true) : FVariant(Variant) {
+  // Extra: one more feature the host offers (may be null).
+  TLv2Instance(const TVariant& Variant, double Rate, bool WithMap = true, const LV2_Feature* Extra = nullptr)
+      : FVariant(Variant) {
     const std::string path = std::string(ZUL5_LV2_BUNDLE) + "/" + Variant.Binary;
     FLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (FLibrary == nullptr) return;
@@ -44,7 +46,7 @@ class TLv2Instance {
     if (entry == nullptr) return;
     Descriptor = entry(0);
     FMapFeature = {LV2_URID__map, &FMap};
-    const LV2_Feature* features[] = {&FMapFeature, nullptr};
+    const LV2_Feature* features[] = {&FMapFeature, Extra, nullptr};
     const LV2_Feature* none[] = {nullptr};
     Handle = Descriptor->instantiate(Descriptor, Rate, std::string(ZUL5_LV2_BUNDLE).c_str(), WithMap ? features : none);
     const int ports = Variant.Layout.PortCount();

@@ -26,6 +26,7 @@ constexpr const char* kPrefixes =
     "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix idpy:  <http://harrisonconsoles.com/lv2/inlinedisplay#> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -158,11 +159,13 @@ std::string PluginTurtle(const TVariant& Variant) {
   const TLayout& layout = Variant.Layout;
   std::ostringstream out;
   out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+  // Ardour's inline display is described nowhere a validator looks: its two terms are named here.
+  out << "idpy:queue_draw a lv2:Feature .\nidpy:interface a lv2:ExtensionData .\n\n";
   out << "<" << Variant.Uri << ">\n  a lv2:Plugin, lv2:GatePlugin, doap:Project ;\n  doap:name \"" << Variant.Name
       << "\" ;\n  doap:maintainer [ a foaf:Person ; foaf:name \"Quelvorn Audio\" ] ;\n"
 
-      << "  lv2:optionalFeature lv2:hardRTCapable, urid:map ;\n"
-      << "  lv2:extensionData state:interface ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable, urid:map, idpy:queue_draw ;\n"
+      << "  lv2:extensionData state:interface, idpy:interface ;\n"
       << "  ui:ui <" << Variant.UiUri << "> ;\n"
       << "  lv2:port\n";
   const bool mono = layout.MainInputs == 1;

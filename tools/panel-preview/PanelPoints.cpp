@@ -25,3 +25,11 @@ void ClickOnForm(TPluginGUI& Panel, const TCustomDIBControl& Control) {
   const TPanelPoint point = PressPoint(Control);
   Panel.Form().MouseUp(TMouseButton::mbLeft, 0, point.X, point.Y);
 }
+
+void ClickOnForm(TPluginGUI& Panel, const TCustomDIBControl& Control, const TRect& Part) {
+  const TRect& container = Control.Parent()->BoundsRect();
+  const int x = container.Left + Control.Left() + (Part.Left + Part.Right) / 2;
+  const int y = container.Top + Control.Top() + (Part.Top + Part.Bottom) / 2;
+  Panel.Form().MouseDown(TMouseButton::mbLeft, ssLeft, x, y);
+  Panel.Form().MouseUp(TMouseButton::mbLeft, 0, x, y);
+}

@@ -4,6 +4,7 @@
 
 class TCustomDIBControl;
 class TPluginGUI;
+struct TRect;
 
 struct TPanelPoint {
   int X = 0;
@@ -17,3 +18,5 @@ TPanelPoint PressPoint(const TCustomDIBControl& Control);
 // The left button pressed (and for a click released again) at Control's press point.
 void PressOnForm(TPluginGUI& Panel, const TCustomDIBControl& Control);
 void ClickOnForm(TPluginGUI& Panel, const TCustomDIBControl& Control);
+// A click in the middle of Part, a rectangle in Control's own coordinates.
+void ClickOnForm(TPluginGUI& Panel, const TCustomDIBControl& Control, const TRect& Part);

@@ -3,6 +3,8 @@
 // as a PNG file. zul5-panel-preview picks the build and starts this program.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,13 +26,15 @@ constexpr const char* kUsage =
     "usage: zul5-panel-preview [--build Stereo|Stereo_SC|Mono_SC] [--program N] [--set NAME=VALUE]...\n"
     "                          [--meters L,R] [--midi-strip] [--press CONTROL] [--edit NAME]\n"
     "                          [--message TEXT | --question TEXT] [--zoom PERCENT] [--zoom-menu]\n"
-    "                          [--hint CONTROL] [--crop LEFT,TOP,WIDTH,HEIGHT] OUT.png\n"
+    "                          [--hint CONTROL] [--view [--pause]] [--crop LEFT,TOP,WIDTH,HEIGHT] OUT.png\n"
     "  NAME is a parameter name as the host shows it (for example Thrshold or \"MIDI Ch\"), VALUE 0..1;\n"
     "  CONTROL a component of the panel (for example LoadButton); --edit opens the typed-value\n"
     "  entry over the value field of parameter NAME; --message and --question put up the panel's\n"
     "  box with TEXT (\\n for a line break); --zoom draws the panel at 100, 125, 150, 175 or 200 %;\n"
-    "  --zoom-menu opens the logo's zoom menu; --hint shows the tool tip of CONTROL; --crop writes\n"
-    "  only that part of the panel, given in pixels at 100 %.\n";
+    "  --zoom-menu opens the logo's zoom menu; --hint shows the tool tip of CONTROL; --view opens the\n"
+    "  activity view and plays six seconds of drum-like bursts through the plug-in, --pause pauses\n"
+    "  it half a second before the end; --crop writes only that part of the panel, given in pixels\n"
+    "  at 100 %.\n";
 
 struct TOptions {
   int Program = -1;
@@ -44,6 +48,8 @@ struct TOptions {
   std::optional<panel::TBox> Crop;
   bool ZoomMenu = false;
   std::string Hint;
+  bool View = false;
+  bool Pause = false;
   std::string Output;
 };
 
@@ -103,6 +109,39 @@ bool ParseMeters(const std::string& Text, TOptions& Options) {
   return true;
 }
 
+// Six seconds of drum-like bursts over a quiet floor, in blocks of 256 frames at 44.1 kHz, with
+// the editor's idle call every four blocks, as a host would run them. With Pause the view's
+// pause is pressed half a second before the end.
+void PlayBursts(TCustomVSTMidiPlugin& Plugin, TPluginGUI& Panel, bool Pause) {
+  constexpr float kRate = 44100.0f;
+  constexpr int kBlock = 256;
+  constexpr int kFrames = 6 * 44100;
+  constexpr double kLevels[] = {0.7, 0.35, 0.55, 0.2};  // each burst's peak, in turn
+  Plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, kRate);
+  Plugin.dispatcher(vst::effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+  Plugin.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+  std::vector<float> input(kBlock), outputs[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  std::vector<float*> inputPointers(variant::kNumInputs, input.data());
+  float* outputPointers[2] = {outputs[0].data(), outputs[1].data()};
+  std::uint32_t noise = 0x2545F491u;
+  for (int start = 0, block = 0; start < kFrames; start += kBlock, ++block) {
+    for (int i = 0; i < kBlock; ++i) {
+      const int frame = start + i;
+      const double t = std::fmod(frame / static_cast<double>(kRate), 0.5);
+      const double level = kLevels[(frame / 22050) % 4] * std::exp(-t / 0.03) + 0.0004;
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      const double white = static_cast<double>(noise) / 4294967296.0 * 2.0 - 1.0;
+      input[static_cast<std::size_t>(i)] = static_cast<float>(level * white);
+    }
+    Plugin.processReplacing(inputPointers.data(), outputPointers, kBlock);
+    if (block % 4 == 3) Plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+    if (Pause && start < kFrames - 22050 && start + kBlock >= kFrames - 22050) ClickOnForm(Panel, *Panel.ActivityView(), Panel.ActivityView()->PauseRect());
+  }
+  Plugin.dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f);
+}
+
 bool ParseArguments(int argc, char** argv, TOptions& Options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -127,6 +166,10 @@ bool ParseArguments(int argc, char** argv, TOptions& Options) {
           box.Left < 0 || box.Top < 0 || box.Right() > panel::kWidth || box.Bottom() > panel::kHeight)
         return false;
       Options.Crop = box;
+    } else if (arg == "--view") {
+      Options.View = true;
+    } else if (arg == "--pause") {
+      Options.Pause = true;
     } else if (arg == "--zoom-menu") {
       Options.ZoomMenu = true;
     } else if (arg == "--hint" && hasValue) {
@@ -187,6 +230,10 @@ int main(int argc, char** argv) {
     panel.OpenValueEntry(options.Edit);
   }
   if (options.ZoomMenu) panel.OpenZoomMenu();
+  if (options.View) {
+    ClickOnForm(panel, *panel.CurveDisplay);
+    PlayBursts(*plugin, panel, options.Pause);
+  }
   if (!options.Hint.empty()) {
     const TCustomDIBControl* control = panel.FindComponent(options.Hint);
     if (control == nullptr || !control->ShowHint) {
