@@ -52,4 +52,6 @@ class EditablePlugin {
   virtual std::string AboutTitle() const = 0;
   // True for a build with one main channel, where Stereo Link and the second meter do nothing.
   virtual bool SingleChannel() const = 0;
+  // True for a build with side-chain inputs, where the key can come from them.
+  virtual bool HasSideChain() const = 0;
 };

@@ -54,8 +54,7 @@ double LevelDb(float Level) {
   return std::clamp(20.0 * std::log10(static_cast<double>(Level)), kFloorDb - 1.0, 6.0);
 }
 
-void DrawCurvePlot(TDIBSurface& Surface, const TRect& Area, const TCurveSettings& Settings,
-                   const std::optional<TLiveDot>& Dot, double Scale) {
+void DrawCurvePlot(TDIBSurface& Surface, const TRect& Area, const TCurveSettings& Settings, double Scale) {
   Surface.Fill(Area, OpaquePixel(kWell));
   Grid(Surface, Area, true);
   const int width = Area.Width(), height = Area.Height();
@@ -81,12 +80,20 @@ void DrawCurvePlot(TDIBSurface& Surface, const TRect& Area, const TCurveSettings
     points.push_back({xOf(input), yOf(output)});
   }
   panel_drawing::StrokePolyline(Surface, points, std::max(1.2, 2.0 * Scale), kCurve, 255, &Area);
-  if (!Dot) return;
-  const double keyDb = std::max(LevelDb(Dot->Key), kFloorDb);
-  const double outDb = std::max(LevelDb(Dot->Key) + LevelDb(Dot->Gain), kFloorDb);
+}
+
+void DrawLiveDot(TDIBSurface& Surface, const TRect& Area, const TLiveDot& Dot, double Scale) {
+  const int width = Area.Width(), height = Area.Height();
+  const auto xOf = [&](double Db) { return Area.Left + Along(Db, width - 1) + 0.5; };
+  const auto yOf = [&](double Db) { return Area.Bottom - 1 - Along(Db, height - 1) + 0.5; };
+  const double keyDb = std::max(LevelDb(Dot.Key), kFloorDb);
+  const double outDb = std::max(LevelDb(Dot.Key) + LevelDb(Dot.Gain), kFloorDb);
   const double radius = std::max(2.0, 3.5 * Scale);
-  panel_drawing::FillDisc(Surface, xOf(keyDb), yOf(outDb), radius * 1.9, kCurve, 70);
-  panel_drawing::FillDisc(Surface, xOf(keyDb), yOf(outDb), radius, kDot);
+  // Kept whole inside the plot: a key below the floor sits on its edge.
+  const double x = std::clamp(xOf(keyDb), Area.Left + radius, Area.Right - radius);
+  const double y = std::clamp(yOf(outDb), Area.Top + radius, Area.Bottom - radius);
+  panel_drawing::FillDisc(Surface, x, y, radius * 1.9, kCurve, 70);
+  panel_drawing::FillDisc(Surface, x, y, radius, kDot);
 }
 
 void DrawHistoryPlot(TDIBSurface& Surface, const TRect& Area, const GateActivity* Columns, double ThresholdDb,

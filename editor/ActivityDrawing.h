@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "core/ActivityRing.h"
 #include "editor/CurveDisplay.h"
@@ -40,10 +39,11 @@ struct TLiveDot {
   float Gain = 1.0f;
 };
 
-// The curve plot in Area: grid, unity diagonal, the range's floor, the threshold, the curve of
-// Settings and, where given, the dot (key level against key level times gain).
-void DrawCurvePlot(TDIBSurface& Surface, const TRect& Area, const TCurveSettings& Settings,
-                   const std::optional<TLiveDot>& Dot, double Scale);
+// The curve plot in Area: grid, unity diagonal, the range's floor, the threshold and the curve of
+// Settings.
+void DrawCurvePlot(TDIBSurface& Surface, const TRect& Area, const TCurveSettings& Settings, double Scale);
+// The dot on a curve plot in Area: key level against key level times gain, kept inside.
+void DrawLiveDot(TDIBSurface& Surface, const TRect& Area, const TLiveDot& Dot, double Scale);
 
 // The history plot in Area, a column per pixel, oldest at the left: Columns[Area.Width()]
 // summaries (Frames 0: a gap, drawn hatched; below 0: before the record, left empty), the gain reduction as a band from the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "editor/ActivityDrawing.h"
@@ -35,12 +34,12 @@ TDIBSurface& TActivityThumbnail::Render(int Width, int MaxHeight, const TCurveSe
   FPicture.Fill(FPicture.Bounds(), OpaquePixel(0x1B1D21));
   const double scale = std::max(0.5, height / 100.0);
   const int curveSize = std::min(width, height);
-  std::optional<activity_drawing::TLiveDot> dot;
+  const TRect curve = RectOfSize(0, 0, curveSize, curveSize);
+  activity_drawing::DrawCurvePlot(FPicture, curve, Settings, scale);
   if (FHistory.Count() > 0) {
     const GateActivity& newest = FHistory.At(FHistory.Count() - 1);
-    dot = activity_drawing::TLiveDot{newest.KeyPeak, newest.DeepestGain};
+    activity_drawing::DrawLiveDot(FPicture, curve, {newest.KeyPeak, newest.DeepestGain}, scale);
   }
-  activity_drawing::DrawCurvePlot(FPicture, RectOfSize(0, 0, curveSize, curveSize), Settings, dot, scale);
   const int gap = 2;
   if (width - curveSize - gap < 8) return FPicture;
   const TRect history{curveSize + gap, 0, width, height};

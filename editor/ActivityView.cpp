@@ -56,37 +56,46 @@ TRect TActivityView::NumberRect(int Row) const {
 
 void TActivityView::SetFeed(std::shared_ptr<TActivityFeed> Feed) {
   FFeed = std::move(Feed);
+  FReading = GateActivity{};
+  FStillValid = false;
   Invalidate();
 }
 
 void TActivityView::SetSettings(const TCurveSettings& Settings) {
   if (Settings == FSettings) return;
   FSettings = Settings;
+  FStillValid = false;
   Invalidate();
 }
 
 void TActivityView::SetKeySource(const std::string& Text) {
   if (Text == FKeySource) return;
   FKeySource = Text;
+  FStillValid = false;
   Invalidate();
 }
 
 void TActivityView::Refresh() {
-  if (FFeed != nullptr && FFeed->Take() && Visible()) Invalidate();
+  if (FFeed == nullptr || !FFeed->Take()) return;
+  GateActivity newest;
+  Newest(newest);
+  const auto hold = static_cast<std::uint64_t>(kNumberSeconds * static_cast<double>(FFeed->SampleRate()));
+  if (FReading.Frames == 0 || newest.StartFrame >= FReading.EndFrame() + hold || newest.EndFrame() < FReading.EndFrame())
+    FReading = newest;
+  if (Visible()) Invalidate();
 }
 
 void TActivityView::SetPaused(bool Paused) {
   if (FFeed == nullptr || Paused == FFeed->Paused()) return;
   FFeed->SetPaused(Paused);
+  FStillValid = false;
   Invalidate();
 }
 
-bool TActivityView::Recent(GateActivity& Out) const {
-  if (FFeed == nullptr) return false;
-  const TActivityHistory& history = FFeed->History();
-  const std::uint64_t to = history.NewestFrame();
-  const auto span = static_cast<std::uint64_t>(kNumberSeconds * static_cast<double>(FFeed->SampleRate()));
-  return history.Count() > 0 && history.Summary(to > span ? to - span : 0, to, Out);
+bool TActivityView::Newest(GateActivity& Out) const {
+  if (FFeed == nullptr || FFeed->History().Count() == 0) return false;
+  Out = FFeed->History().At(FFeed->History().Count() - 1);
+  return true;
 }
 
 void TActivityView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -150,12 +159,9 @@ void TActivityView::PaintHeader(TDIBSurface& Surface) {
 }
 
 void TActivityView::PaintNumbers(TDIBSurface& Surface, bool Have) {
+  if (!Have || ValueFont == nullptr) return;
   for (int row = 0; row < 3; ++row) {
     const TRect well = NumberRect(row);
-    DrawText(Surface, *Font, kNumberNames[row], well.Left, well.Top - Font->Ascent - Font->Descent - S(1), kDim,
-             Surface.Bounds());
-    FillRounded(Surface, well, S(3), 0xFF0C0D0F, 0xFF16181B);
-    if (!Have || ValueFont == nullptr) continue;
     const std::string text = NumberText(row);
     DrawText(Surface, *ValueFont, text, well.Right - S(5) - ValueFont->TextWidth(text),
              well.Top + (well.Height() - ValueFont->Ascent - ValueFont->Descent) / 2, kValueText, well);
@@ -163,8 +169,8 @@ void TActivityView::PaintNumbers(TDIBSurface& Surface, bool Have) {
 }
 
 std::string TActivityView::NumberText(int Row) const {
-  GateActivity recent;
-  if (!Recent(recent)) return {};
+  if (FReading.Frames == 0) return {};
+  const GateActivity& recent = FReading;
   switch (Row) {
     case 0: return DbText(activity_drawing::LevelDb(recent.KeyPeak));
     case 1: return DbText(activity_drawing::LevelDb(recent.OutputPeak));
@@ -176,30 +182,48 @@ std::string TActivityView::NumberText(int Row) const {
   }
 }
 
-void TActivityView::Paint(TDIBSurface& Surface) {
+void TActivityView::PaintStill(TDIBSurface& Surface) {
   RaisedBox(Surface, Surface.Bounds(), S(5));
-  if (Font == nullptr) return;
   PaintHeader(Surface);
-  GateActivity recent;
-  const bool have = Recent(recent);
-  std::optional<activity_drawing::TLiveDot> dot;
-  // The dot is the present: the newest entry alone.
-  if (have) {
-    const GateActivity& newest = FFeed->History().At(FFeed->History().Count() - 1);
-    dot = activity_drawing::TLiveDot{newest.KeyPeak, newest.DeepestGain};
+  activity_drawing::DrawCurvePlot(Surface, CurveRect(), FSettings, Step / 100.0);
+  for (int row = 0; row < 3; ++row) {
+    const TRect well = NumberRect(row);
+    DrawText(Surface, *Font, kNumberNames[row], well.Left, well.Top - Font->Ascent - Font->Descent - S(1), kDim,
+             Surface.Bounds());
+    FillRounded(Surface, well, S(3), 0xFF0C0D0F, 0xFF16181B);
   }
-  const double scale = Step / 100.0;
-  activity_drawing::DrawCurvePlot(Surface, CurveRect(), FSettings, dot, scale);
-  PaintNumbers(Surface, have);
   const TRect history = HistoryRect();
   activity_drawing::DrawDbScale(Surface, *Font, history, history.Left - S(4));
+}
+
+void TActivityView::Paint(TDIBSurface& Surface) {
+  if (Font == nullptr) {
+    RaisedBox(Surface, Surface.Bounds(), S(5));
+    return;
+  }
+  if (!FStillValid || FStill.Width() != Surface.Width() || FStill.Height() != Surface.Height()) {
+    FStill.Resize(Surface.Width(), Surface.Height());
+    FStill.Copy(Surface.Image(), 0, 0, Surface.Width(), Surface.Height(), 0, 0);
+    PaintStill(FStill);
+    FStillValid = true;
+  }
+  Surface.Copy(FStill.Image(), 0, 0, Surface.Width(), Surface.Height(), 0, 0);
+  const double scale = Step / 100.0;
+  // The dot is the present: the newest entry.
+  GateActivity newest;
+  if (Newest(newest)) activity_drawing::DrawLiveDot(Surface, CurveRect(), {newest.KeyPeak, newest.DeepestGain}, scale);
+  PaintNumbers(Surface, FReading.Frames != 0);
+  const TRect history = HistoryRect();
   const double thresholdDb = 20.0 * std::log10(std::max(static_cast<double>(FSettings.Threshold), 1e-6));
-  std::vector<GateActivity> columns(static_cast<std::size_t>(history.Width()));
+  FColumns.resize(static_cast<std::size_t>(history.Width()));
   if (FFeed != nullptr) {
     const double columnFrames = TActivityHistory::kSeconds * static_cast<double>(FFeed->SampleRate()) / history.Width();
-    FFeed->History().Columns(FFeed->History().NewestFrame(), columnFrames, history.Width(), columns.data());
+    FFeed->History().Columns(FFeed->History().NewestFrame(), columnFrames, history.Width(), FColumns.data());
+  } else {
+    std::fill(FColumns.begin(), FColumns.end(), GateActivity{});
+    for (GateActivity& column : FColumns) column.Frames = -1;
   }
-  activity_drawing::DrawHistoryPlot(Surface, history, columns.data(), thresholdDb, scale);
+  activity_drawing::DrawHistoryPlot(Surface, history, FColumns.data(), thresholdDb, scale);
   if (FFeed == nullptr) {
     const char* text = "Levels need a host that lets the editor reach the plug-in";
     DrawText(Surface, *Font, text, history.Left + (history.Width() - Font->TextWidth(text)) / 2,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/ActivityDrawing.h"
 #include "editor/ActivityFeed.h"
@@ -18,8 +19,9 @@ class TActivityView : public TCustomDIBControl {
  public:
   // Where it lies on the panel, in logical pixels.
   static constexpr int kLeft = 6, kTop = 253, kWidth = 502, kHeight = 147;
-  // How far back the numbers look for the peaks they show, in seconds.
-  static constexpr double kNumberSeconds = 0.3;
+  // How long the numbers hold a reading, in seconds of audio: eight readings a second can be
+  // read, and each is one moment (key, output and gain of the same stretch).
+  static constexpr double kNumberSeconds = 0.125;
 
   const TDIBFont* Font = nullptr;       // captions and buttons
   const TDIBFont* ValueFont = nullptr;  // the numbers
@@ -34,6 +36,7 @@ class TActivityView : public TCustomDIBControl {
   void SetSettings(const TCurveSettings& Settings);
   // Where the key comes from, said in the caption.
   void SetKeySource(const std::string& Text);
+  const std::string& KeySource() const { return FKeySource; }
   // New entries from the feed; repaints unless paused.
   void Refresh();
   void SetPaused(bool Paused);
@@ -57,8 +60,11 @@ class TActivityView : public TCustomDIBControl {
  private:
   int S(int Logical) const;
   TRect Box(int Left, int Top, int Width, int Height) const;
-  // The peaks and the deepest gain of the last kNumberSeconds; false without any.
-  bool Recent(GateActivity& Out) const;
+  // The newest entry; false without any.
+  bool Newest(GateActivity& Out) const;
+  // What changes only with the settings, the caption, the pause and the size: the box, the
+  // header, the curve plot, the labels, the wells and the dB scale, drawn over what lies beneath.
+  void PaintStill(TDIBSurface& Surface);
   void PaintHeader(TDIBSurface& Surface);
   void PaintNumbers(TDIBSurface& Surface, bool Have);
   void PaintButton(TDIBSurface& Surface, const TRect& Area, bool Lit);
@@ -67,4 +73,8 @@ class TActivityView : public TCustomDIBControl {
   TCurveSettings FSettings;
   std::string FKeySource;
   int FPressed = -1;  // 0 close, 1 pause, 2 curve
+  GateActivity FReading;  // what the numbers show (Frames 0: nothing yet)
+  TDIBSurface FStill;
+  std::vector<GateActivity> FColumns;  // the history's columns, kept between paints
+  bool FStillValid = false;
 };

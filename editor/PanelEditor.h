@@ -108,6 +108,7 @@ class PanelEditor final : public PluginEditor, private EditablePlugin {
   ActivityRing* Activity() override { return FPlugin->Activity(); }
   std::string AboutTitle() const override { return FPlugin->AboutTitle(); }
   bool SingleChannel() const override { return FPlugin->SingleChannel(); }
+  bool HasSideChain() const override { return FPlugin->HasSideChain(); }
   // A step chosen in the panel's zoom menu.
   void ZoomChosen(int Step);
 

@@ -24,11 +24,11 @@ float SpinValue(const TQVCustomDIBSpin& Spin) {
 int RoundToInt(long double Value) { return static_cast<int>(RoundEven(Value)); }
 
 // What the activity view says of the key: which signal the gate listens to, after the filters
-// unless it is the MIDI key.
-std::string KeySourceCaption(int Position) {
+// unless it is the MIDI key. Without side-chain inputs Ext keys from the input.
+std::string KeySourceCaption(int Position, bool HasSideChain) {
   switch (Position) {
     case 0: return "key: input, filtered";
-    case 1: return "key: side-chain, filtered";
+    case 1: return HasSideChain ? "key: side-chain, filtered" : "key: input, filtered";
     default: return "key: MIDI notes";
   }
 }
@@ -336,8 +336,8 @@ void TPluginGUI::UpdateCurve() {
   const TCurveSettings settings = CurveSettingsOf(FHostValues.data());
   CurveDisplay->SetSettings(settings);
   FActivityView->SetSettings(settings);
-  FActivityView->SetKeySource(
-      KeySourceCaption(static_cast<int>(std::lround(ProcessedValue(kParamSideChain, FHostValues[kParamSideChain])))));
+  const int keySource = static_cast<int>(std::lround(ProcessedValue(kParamSideChain, FHostValues[kParamSideChain])));
+  FActivityView->SetKeySource(KeySourceCaption(keySource, FPlugin == nullptr || FPlugin->HasSideChain()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,6 +74,7 @@ class TLv2UiModel final : public EditablePlugin {
   ActivityRing* Activity() override { return FActivity; }
   std::string AboutTitle() const override;
   bool SingleChannel() const override;
+  bool HasSideChain() const override { return FLayout.SideInputs > 0; }
 
  private:
   struct TPortCall {

@@ -90,6 +90,7 @@ class TCustomVSTMidiPlugin final : public vst::AudioEffectX, private EditablePlu
   ActivityRing* Activity() override { return &FCore.Activity(); }
   std::string AboutTitle() const override { return variant::kAboutTitle; }
   bool SingleChannel() const override { return variant::kMono; }
+  bool HasSideChain() const override { return variant::kHasSideChain; }
 
   void SetupIdentity();
   // The host's vendor string; empty when it gives none.

@@ -34,13 +34,13 @@ class ActivityViewTest : public ::testing::Test {
   }
   PanelEditor& Editor() { return *static_cast<PanelEditor*>(Plugin->Editor()); }
   void Idle() { Plugin->dispatcher(vst::effEditIdle, 0, 0, nullptr, 0.0f); }
-  // Blocks of 512 frames of a loud noise.
-  void Play(int Blocks) {
+  // Blocks of 512 frames of a noise (peaks about Level).
+  void Play(int Blocks, float Level = 1.0f) {
     std::vector<float> in(512), out(512);
     std::uint32_t state = 1;
     for (float& v : in) {
       state = state * 1664525u + 1013904223u;
-      v = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+      v = Level * (static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
     }
     std::vector<float*> inputs(static_cast<std::size_t>(variant::kNumInputs), in.data());
     float* outputs[2] = {out.data(), out.data()};
@@ -115,6 +115,40 @@ TEST_F(ActivityViewTest, TheAudioShowsAtTheNextIdleAndThePauseFreezesThePicture)
   feed.History().Columns(22 * 512, 512, 22, columns.data());
   for (int c = 10; c < 20; ++c) EXPECT_EQ(columns[static_cast<std::size_t>(c)].Frames, 0) << c;
   EXPECT_GT(columns[20].Frames, 0);
+}
+
+// The numbers show one moment (the key, output and gain of one entry) and hold it for 125 ms of
+// audio, so that they can be read.
+TEST_F(ActivityViewTest, TheNumbersHoldAReadingForAnEighthOfASecond) {
+  OpenView();
+  TActivityView& view = *Panel->ActivityView();
+  EXPECT_EQ(view.NumberText(0), "");
+  Play(1);
+  Idle();
+  const std::string loud = view.NumberText(0);
+  ASSERT_NE(loud, "");
+  Play(5, 0.1f);  // 53 ms
+  Idle();
+  EXPECT_EQ(view.NumberText(0), loud);
+  Play(12, 0.1f);
+  Idle();
+  // The same noise 20 dB down, through the same (linear) key filters.
+  EXPECT_NEAR(std::stod(view.NumberText(0)), std::stod(loud) - 20.0, 0.11);
+}
+
+// The caption says which key the gate uses; this build has no side-chain inputs, so Ext keys
+// from the input.
+TEST_F(ActivityViewTest, TheCaptionNamesTheKeyTheGateUses) {
+  OpenView();
+  const struct {
+    float Value;
+    const char* Caption;
+  } cases[] = {{0.0f, "key: input, filtered"}, {0.5f, "key: input, filtered"}, {1.0f, "key: MIDI notes"}};
+  for (const auto& c : cases) {
+    Plugin->setParameter(kParamSideChain, c.Value);
+    Idle();
+    EXPECT_EQ(Panel->ActivityView()->KeySource(), c.Caption) << c.Value;
+  }
 }
 
 GateActivity Entry(std::uint64_t Start, int Frames, float Key, float Gain) {

@@ -12,6 +12,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -68,8 +69,9 @@ void PlayTone(TLv2Instance& Instance, std::vector<std::vector<float>>& In, bool 
 // the gain applied, both in dB (the plot's axes run from -72 to 0 dB).
 std::uint32_t DotPixel(const inline_display::ImageSurface& Picture, int Size, double KeyDb, double GainDb) {
   const auto along = [Size](double Db) { return (std::max(Db, -72.0) + 72.0) / 72.0 * (Size - 1); };
-  const int x = static_cast<int>(along(KeyDb) + 0.5);
-  const int y = static_cast<int>(Size - 1 - along(KeyDb + GainDb) + 0.5);
+  // The dot stays whole inside the plot (its radius is about 3 pixels at this size).
+  const int x = std::clamp(static_cast<int>(along(KeyDb) + 0.5), 3, Size - 4);
+  const int y = std::clamp(static_cast<int>(Size - 1 - along(KeyDb + GainDb) + 0.5), 3, Size - 4);
   std::uint32_t pixel;
   std::memcpy(&pixel, Picture.Data + y * Picture.Stride + x * 4, sizeof pixel);
   return pixel;

@@ -115,7 +115,7 @@ bool ParseMeters(const std::string& Text, TOptions& Options) {
 void PlayBursts(TCustomVSTMidiPlugin& Plugin, TPluginGUI& Panel, bool Pause) {
   constexpr float kRate = 44100.0f;
   constexpr int kBlock = 256;
-  constexpr int kFrames = 6 * 44100;
+  constexpr int kFrames = 6 * 44100 + 4410;  // ends 0.1 s into a burst
   constexpr double kLevels[] = {0.7, 0.35, 0.55, 0.2};  // each burst's peak, in turn
   Plugin.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, kRate);
   Plugin.dispatcher(vst::effSetBlockSize, 0, kBlock, nullptr, 0.0f);
