@@ -11,12 +11,17 @@
 
 namespace variant {
 
+// ZUL5_VARIANT_SPACE names an inline namespace that keeps the build's own classes (those whose
+// code depends on the build) apart when one binary holds all three builds.
 #if defined(ZUL5_VARIANT_MONO_SC)
 inline constexpr VariantDescription kThis = kVariantTable[kVariantMonoSC];
+#define ZUL5_VARIANT_SPACE zul5_mono_sc
 #elif defined(ZUL5_VARIANT_STEREO_SC)
 inline constexpr VariantDescription kThis = kVariantTable[kVariantStereoSC];
+#define ZUL5_VARIANT_SPACE zul5_stereo_sc
 #elif defined(ZUL5_VARIANT_STEREO)
 inline constexpr VariantDescription kThis = kVariantTable[kVariantStereo];
+#define ZUL5_VARIANT_SPACE zul5_stereo
 #else
 #error "Define one of ZUL5_VARIANT_MONO_SC, ZUL5_VARIANT_STEREO_SC, ZUL5_VARIANT_STEREO"
 #endif

@@ -32,6 +32,8 @@ class TCustomMidiHandler;
 class TMidiHandler;
 class TSideChainFilters;
 
+inline namespace ZUL5_VARIANT_SPACE {
+
 class GatePlugin final : private TMidiPluginInterface {
  public:
   // The build's channels: main inputs, then side-chain inputs; outputs.
@@ -238,3 +240,5 @@ class GatePlugin final : private TMidiPluginInterface {
   // How many frames of keys (from index 0 of the key buffers) the last stretch made.
   std::int32_t FKeyFramesMade = 0;
 };
+
+}  // namespace ZUL5_VARIANT_SPACE

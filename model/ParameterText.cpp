@@ -145,6 +145,15 @@ std::optional<double> ReadParameterText(int Index, std::string_view Text) {
   return *number * *factor;
 }
 
+float DisplayValueOf(int Index, float Normalised) {
+  const TParameterInfo& info = ParameterInfo[Index];
+  if (IsWholeNumberParameter(Index)) {
+    const float mapped = MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(Index, Normalised));
+    return static_cast<float>(RoundClamped(mapped, static_cast<int>(info.DspMin), static_cast<int>(info.DspMax)));
+  }
+  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
+}
+
 float NormalisedFromDisplay(int Index, double Display) {
   const TParameterInfo& info = ParameterInfo[Index];
   const double min = info.DisplayMin;

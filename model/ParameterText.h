@@ -16,5 +16,11 @@ std::optional<double> ReadParameterText(int Index, std::string_view Text);
 // outside the range gives the nearer end.
 float NormalisedFromDisplay(int Index, double Display);
 
+// What a host that shows values in display units shows for a normalised value: its value in
+// display units. A whole-number parameter shows exactly the whole number the plug-in takes (the
+// stored value, mapped and rounded as the processing does), never a fraction a host would cut to
+// its neighbour; a switch shows 0 or 1.
+float DisplayValueOf(int Index, float Normalised);
+
 // True for the on/off parameters.
 bool IsSwitchParameter(int Index);

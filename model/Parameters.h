@@ -155,3 +155,19 @@ constexpr int ShownParameterCount() {
   for (const ParameterDescription& p : kParameters) count += p.Reserved ? 0 : 1;
   return count;
 }
+
+// The shown parameters in index order: what a host that takes no reserved parameter lists.
+inline constexpr std::array<int, ShownParameterCount()> kShownParameters = [] {
+  std::array<int, ShownParameterCount()> parameters{};
+  std::size_t c = 0;
+  for (const ParameterDescription& p : kParameters)
+    if (!p.Reserved) parameters[c++] = p.Index;
+  return parameters;
+}();
+
+// The parameters that take whole numbers: the integers and the lists.
+constexpr bool IsWholeNumberParameter(int Index) {
+  if (!IsParameter(Index) || IsReservedParameter(Index)) return false;
+  const ParameterKind kind = DescriptionOf(Index).Kind;
+  return kind == ParameterKind::Integer || kind == ParameterKind::List;
+}

@@ -32,6 +32,7 @@ struct VariantDescription {
   std::uint32_t UniqueId;
   const char* Lv2Uri;
   const char* Lv2UiUri;     // the editor, an X11 UI in the same binary
+  const char* ClapId;       // the plug-in's id in the CLAP file
   const char* Lv2Binary;    // the shared library in the bundle
   const char* Lv2Turtle;    // its description in the bundle
   ChannelLayout Channels;
@@ -44,18 +45,19 @@ inline constexpr std::array<VariantDescription, 3> kVariantTable = {{
   {.EffectName = "ZUL-5 Stereo", .AboutTitle = "ZUL-5 Stereo by Quelvorn Audio",
    .UniqueId = FourChar('Q', 'v', '1', 'n'),
    .Lv2Uri = "https://quelvorn.audio/plugins/zul-5/stereo", .Lv2UiUri = "https://quelvorn.audio/plugins/zul-5/stereo#ui",
-   .Lv2Binary = "ZUL5_Stereo_lv2.so", .Lv2Turtle = "zul5_stereo.ttl",
+   .ClapId = "audio.quelvorn.zul-5.stereo", .Lv2Binary = "ZUL5_Stereo_lv2.so", .Lv2Turtle = "zul5_stereo.ttl",
    .Channels = {.MainInputs = 2, .SideInputs = 0, .Outputs = 2, .Meters = 2}},
   {.EffectName = "ZUL-5 Stereo SC", .AboutTitle = "ZUL-5 Stereo, ext. side-chain by Quelvorn Audio",
    .UniqueId = FourChar('Q', 'v', '1', 's'),
    .Lv2Uri = "https://quelvorn.audio/plugins/zul-5/stereo-sc",
    .Lv2UiUri = "https://quelvorn.audio/plugins/zul-5/stereo-sc#ui",
-   .Lv2Binary = "ZUL5_Stereo_SC_lv2.so", .Lv2Turtle = "zul5_stereo_sc.ttl",
+   .ClapId = "audio.quelvorn.zul-5.stereo-sc", .Lv2Binary = "ZUL5_Stereo_SC_lv2.so",
+   .Lv2Turtle = "zul5_stereo_sc.ttl",
    .Channels = {.MainInputs = 2, .SideInputs = 2, .Outputs = 2, .Meters = 2}},
   {.EffectName = "ZUL-5 Mono SC", .AboutTitle = "ZUL-5 Mono, ext. side-chain by Quelvorn Audio",
    .UniqueId = FourChar('Q', 'v', '1', 'm'),
    .Lv2Uri = "https://quelvorn.audio/plugins/zul-5/mono-sc", .Lv2UiUri = "https://quelvorn.audio/plugins/zul-5/mono-sc#ui",
-   .Lv2Binary = "ZUL5_Mono_SC_lv2.so", .Lv2Turtle = "zul5_mono_sc.ttl",
+   .ClapId = "audio.quelvorn.zul-5.mono-sc", .Lv2Binary = "ZUL5_Mono_SC_lv2.so", .Lv2Turtle = "zul5_mono_sc.ttl",
    .Channels = {.MainInputs = 1, .SideInputs = 1, .Outputs = 1, .Meters = 1}},
 }};
 // clang-format on

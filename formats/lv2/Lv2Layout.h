@@ -10,19 +10,14 @@
 #include <cstdint>
 
 #include "model/ParameterTable.h"
+#include "model/ParameterText.h"
 #include "model/Parameters.h"
 #include "model/Variants.h"
 
 namespace lv2_layout {
 
 // The parameters with a control port, in port order: every one but the reserved, in index order.
-constexpr std::array<int, ShownParameterCount()> kControlParameters = [] {
-  std::array<int, ShownParameterCount()> parameters{};
-  std::size_t c = 0;
-  for (const ParameterDescription& p : kParameters)
-    if (!p.Reserved) parameters[c++] = p.Index;
-  return parameters;
-}();
+inline constexpr const auto& kControlParameters = kShownParameters;
 
 // The control (0-based, in port order) of a parameter; -1 for one without a port.
 constexpr int ControlOf(int Parameter) {
@@ -33,24 +28,10 @@ constexpr int ControlOf(int Parameter) {
 
 // The ports that take whole numbers (lv2:integer): the integers and the lists (the lists are
 // also lv2:enumeration).
-constexpr bool IsWholeNumberPort(int Parameter) {
-  if (!IsParameter(Parameter) || IsReservedParameter(Parameter)) return false;
-  const ParameterKind kind = DescriptionOf(Parameter).Kind;
-  return kind == ParameterKind::Integer || kind == ParameterKind::List;
-}
+constexpr bool IsWholeNumberPort(int Parameter) { return IsWholeNumberParameter(Parameter); }
 
-// What a control port shows for a parameter's normalised value: its value in display units. A
-// whole-number port shows exactly the whole number the plug-in takes (the stored value, mapped
-// and rounded as the processing does), never a fraction a host would cut to its neighbour; a
-// switch shows 0 or 1.
-inline float DisplayOf(int Parameter, float Normalised) {
-  const TParameterInfo& info = ParameterInfo[Parameter];
-  if (IsWholeNumberPort(Parameter)) {
-    const float mapped = MapValue(info.DspCurve, info.DspMin, info.DspMax, UsableValue(Parameter, Normalised));
-    return static_cast<float>(RoundClamped(mapped, static_cast<int>(info.DspMin), static_cast<int>(info.DspMax)));
-  }
-  return MapValue(info.DisplayCurve, info.DisplayMin, info.DisplayMax, Normalised);
-}
+// What a control port shows for a parameter's normalised value (see DisplayValueOf).
+inline float DisplayOf(int Parameter, float Normalised) { return DisplayValueOf(Parameter, Normalised); }
 
 struct TLayout {
   int MainInputs, SideInputs, Outputs, Meters;
