@@ -6,6 +6,7 @@
 #   P/share/ZUL-5/Presets/*.qvp, *.qvb                     factory programs and bank (PresetDir)
 #   P/share/doc/ZUL-5/manual.html                          the user manual (Manual)
 #   P/lib/lv2/ZUL-5.lv2/                                   the LV2 bundle (Linux)
+#   P/lib/clap/ZUL-5.clap                                  the three CLAP plug-ins (Linux)
 # and, on Linux, the settings file that names those three places:
 #   /etc/xdg/Quelvorn Audio/ZUL-5.conf        for the prefix /usr (the system-wide XDG folder)
 #   P/etc/xdg/Quelvorn Audio/ZUL-5.conf       for any other prefix
@@ -34,6 +35,9 @@ if(TARGET zul5_lv2_bundle)
       ZUL5_Stereo_SC_lv2.so ZUL5_Mono_SC_lv2.so)
     list(APPEND _zul5_install_sources "${ZUL5_LV2_BUNDLE}/${_zul5_file}")
   endforeach()
+endif()
+if(TARGET zul5_clap AND NOT WIN32)
+  list(APPEND _zul5_install_sources "$<TARGET_FILE:zul5_clap>")
 endif()
 if(TARGET zul5_factory_data)
   list(APPEND _zul5_install_sources "${ZUL5_FACTORY_DATA_DIR}/Data/factory.qvm"
@@ -74,6 +78,10 @@ if(TARGET zul5_lv2_bundle)
     install(TARGETS ${_zul5_plugin}_lv2 LIBRARY DESTINATION lib/lv2/ZUL-5.lv2)
   endforeach()
   install(DIRECTORY ${ZUL5_LV2_BUNDLE}/ DESTINATION lib/lv2/ZUL-5.lv2 FILES_MATCHING PATTERN "*.ttl")
+endif()
+
+if(TARGET zul5_clap AND NOT WIN32)
+  install(TARGETS zul5_clap LIBRARY DESTINATION lib/clap)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.html ${PROJECT_SOURCE_DIR}/docs/panel.png
