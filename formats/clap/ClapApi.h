@@ -264,6 +264,12 @@ struct PluginRender {
   bool (*Set)(const Plugin* Plugin, RenderMode Mode);
 };
 
+inline constexpr const char* kExtPresetLoad = "clap.preset-load";
+enum PresetLocationKind : std::uint32_t { kPresetLocationFile = 0, kPresetLocationPlugin = 1 };
+struct PluginPresetLoad {
+  bool (*FromLocation)(const Plugin* Plugin, std::uint32_t LocationKind, const char* Location, const char* LoadKey);
+};
+
 // --- Extensions of the host ---
 inline constexpr const char* kExtThreadCheck = "clap.thread-check";
 struct HostThreadCheck {
@@ -271,6 +277,8 @@ struct HostThreadCheck {
   bool (*IsAudioThread)(const Host* Host);
 };
 
+inline constexpr const char* kExtHostParams = "clap.params";
+inline constexpr std::uint32_t kParamRescanValues = 1u << 0;
 struct HostParams {
   void (*Rescan)(const Host* Host, std::uint32_t Flags);
   void (*Clear)(const Host* Host, Id ParamId, std::uint32_t Flags);

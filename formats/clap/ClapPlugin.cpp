@@ -344,6 +344,23 @@ bool LoadState(const clap::Plugin* Plugin, const clap::InputStream* Stream) {
 
 const clap::PluginState kState = {SaveState, LoadState};
 
+// --- Preset files: our program (.qvp) and bank (.qvb) files ---
+
+// A file that does not load (missing, damaged, of another kind) changes nothing. After a load
+// the host reads the values again (on the main thread, where this call comes).
+bool LoadPresetFrom(const clap::Plugin* Plugin, std::uint32_t Kind, const char* Location, const char*) {
+  if (Kind != clap::kPresetLocationFile || Location == nullptr) return false;
+  TClapInstance& I = InstanceOf(Plugin);
+  if (!I.Core.LoadPresetFile(Location)) return false;
+  if (I.Host != nullptr && I.Host->GetExtension != nullptr) {
+    const auto* params = static_cast<const clap::HostParams*>(I.Host->GetExtension(I.Host, clap::kExtHostParams));
+    if (params != nullptr && params->Rescan != nullptr) params->Rescan(I.Host, clap::kParamRescanValues);
+  }
+  return true;
+}
+
+const clap::PluginPresetLoad kPresetLoad = {LoadPresetFrom};
+
 // --- Latency, tail, render, key noise ---
 
 std::uint32_t Latency(const clap::Plugin*) { return 0; }
@@ -365,7 +382,8 @@ const void* Extension(const clap::Plugin*, const char* Id) {
   } extensions[] = {{clap::kExtAudioPorts, &kAudioPorts}, {clap::kExtNotePorts, &kNotePorts},
                     {clap::kExtParams, &kParams},         {clap::kExtState, &kState},
                     {clap::kExtLatency, &kLatency},       {clap::kExtTail, &kTail},
-                    {clap::kExtRender, &kRender},         {kClapKeyNoiseSeedId, &kKeyNoiseSeed}};
+                    {clap::kExtRender, &kRender},         {clap::kExtPresetLoad, &kPresetLoad},
+                    {kClapKeyNoiseSeedId, &kKeyNoiseSeed}};
   for (const auto& extension : extensions)
     if (std::strcmp(Id, extension.Id) == 0) return extension.Extension;
   return nullptr;

@@ -268,6 +268,40 @@ TEST_P(ClapPluginTest, StateIsTheVstBuildsProgramChunkBothWays) {
   EXPECT_NEAR(value, 5.0, 1e-4);
 }
 
+// A preset file a host hands over (our program and bank files) loads as the panel's Load does
+// and the host hears that the values changed; a file that does not load changes nothing.
+TEST_P(ClapPluginTest, LoadsOurPresetFilesAndTellsTheHostToReadTheValues) {
+  static int rescans = 0;
+  static const clap::HostParams hostParams = {[](const clap::Host*, std::uint32_t Flags) { rescans += (Flags & clap::kParamRescanValues) != 0; },
+                                              [](const clap::Host*, clap::Id, std::uint32_t) {}, [](const clap::Host*) {}};
+  static const clap::Host host = {clap::kVersion, nullptr, "ZUL-5 tests", "Quelvorn Audio", "", "1",
+                                  [](const clap::Host*, const char* Id) -> const void* {
+                                    return std::strcmp(Id, clap::kExtHostParams) == 0 ? &hostParams : nullptr;
+                                  },
+                                  [](const clap::Host*) {}, [](const clap::Host*) {}, [](const clap::Host*) {}};
+  const clap::Plugin* plugin = File().Factory->CreatePlugin(File().Factory, &host, GetParam().ClapId);
+  ASSERT_NE(plugin, nullptr);
+  const auto* load = static_cast<const clap::PluginPresetLoad*>(plugin->GetExtension(plugin, clap::kExtPresetLoad));
+  const auto* params = static_cast<const clap::PluginParams*>(plugin->GetExtension(plugin, clap::kExtParams));
+  ASSERT_NE(load, nullptr);
+  rescans = 0;
+  const std::string presets = std::string(ZUL5_FACTORY_PRESETS) + "/";
+  double value = 0;
+  ASSERT_NE(FactoryPrograms[8][kParamThreshold], FactoryPrograms[0][kParamThreshold]) << "the file must change something";
+  ASSERT_TRUE(load->FromLocation(plugin, clap::kPresetLocationFile, (presets + "09 Tight Drum Gate.qvp").c_str(), nullptr));
+  params->GetValue(plugin, kParamThreshold, &value);
+  EXPECT_EQ(value, DisplayValueOf(kParamThreshold, FactoryPrograms[8][kParamThreshold]));
+  EXPECT_EQ(rescans, 1);
+  for (const std::string& bad : {presets + "no such file.qvp", std::string(ZUL5_CLAP_FILE)}) {
+    EXPECT_FALSE(load->FromLocation(plugin, clap::kPresetLocationFile, bad.c_str(), nullptr)) << bad;
+  }
+  EXPECT_FALSE(load->FromLocation(plugin, clap::kPresetLocationPlugin, "1", nullptr));
+  params->GetValue(plugin, kParamThreshold, &value);
+  EXPECT_EQ(value, DisplayValueOf(kParamThreshold, FactoryPrograms[8][kParamThreshold]));
+  EXPECT_EQ(rescans, 1);
+  plugin->Destroy(plugin);
+}
+
 // What a careless or hostile host sends is taken or passed over, never a crash or a NaN out.
 TEST_P(ClapPluginTest, OddHostsGetAnswersNotCrashes) {
   const VariantDescription& variant = GetParam();
