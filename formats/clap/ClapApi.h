@@ -270,7 +270,62 @@ struct PluginPresetLoad {
   bool (*FromLocation)(const Plugin* Plugin, std::uint32_t LocationKind, const char* Location, const char* LoadKey);
 };
 
+inline constexpr const char* kExtGui = "clap.gui";
+inline constexpr const char* kWindowApiX11 = "x11";
+inline constexpr const char* kWindowApiWin32 = "win32";
+struct Window {
+  const char* Api;
+  union {
+    unsigned long X11;
+    void* Win32;
+    void* Pointer;
+  };
+};
+struct GuiResizeHints {
+  bool CanResizeHorizontally;
+  bool CanResizeVertically;
+  bool PreserveAspectRatio;
+  std::uint32_t AspectRatioWidth;
+  std::uint32_t AspectRatioHeight;
+};
+struct PluginGui {
+  bool (*IsApiSupported)(const Plugin* Plugin, const char* Api, bool IsFloating);
+  bool (*GetPreferredApi)(const Plugin* Plugin, const char** Api, bool* IsFloating);
+  bool (*Create)(const Plugin* Plugin, const char* Api, bool IsFloating);
+  void (*Destroy)(const Plugin* Plugin);
+  bool (*SetScale)(const Plugin* Plugin, double Scale);
+  bool (*GetSize)(const Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height);
+  bool (*CanResize)(const Plugin* Plugin);
+  bool (*GetResizeHints)(const Plugin* Plugin, GuiResizeHints* Hints);
+  bool (*AdjustSize)(const Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height);
+  bool (*SetSize)(const Plugin* Plugin, std::uint32_t Width, std::uint32_t Height);
+  bool (*SetParent)(const Plugin* Plugin, const Window* Window);
+  bool (*SetTransient)(const Plugin* Plugin, const Window* Window);
+  void (*SuggestTitle)(const Plugin* Plugin, const char* Title);
+  bool (*Show)(const Plugin* Plugin);
+  bool (*Hide)(const Plugin* Plugin);
+};
+
+inline constexpr const char* kExtTimerSupport = "clap.timer-support";
+struct PluginTimerSupport {
+  void (*OnTimer)(const Plugin* Plugin, Id TimerId);
+};
+
 // --- Extensions of the host ---
+
+struct HostGui {
+  void (*ResizeHintsChanged)(const Host* Host);
+  bool (*RequestResize)(const Host* Host, std::uint32_t Width, std::uint32_t Height);
+  bool (*RequestShow)(const Host* Host);
+  bool (*RequestHide)(const Host* Host);
+  void (*Closed)(const Host* Host, bool WasDestroyed);
+};
+
+struct HostTimerSupport {
+  bool (*RegisterTimer)(const Host* Host, std::uint32_t PeriodMs, Id* TimerId);
+  bool (*UnregisterTimer)(const Host* Host, Id TimerId);
+};
+
 inline constexpr const char* kExtThreadCheck = "clap.thread-check";
 struct HostThreadCheck {
   bool (*IsMainThread)(const Host* Host);

@@ -5,6 +5,8 @@
 // core with their frames.
 #include "formats/clap/ClapPlugin.h"
 
+#include "formats/clap/ClapInstance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int kMaxEvents = 512;
 // The largest state a load reads; a program chunk is a few hundred bytes.
 constexpr std::size_t kMaxStateBytes = 1 << 20;
 
@@ -39,15 +40,8 @@ const clap::PluginDescriptor kDescriptor = {
     "Downward expander and noise gate with side-chain and MIDI keying",
     kFeatures};
 
-struct TClapInstance {
-  clap::Plugin Plugin{};
-  const clap::Host* Host = nullptr;
-  GatePlugin Core;
-  bool Active = false;
-  std::vector<float> Silence;
-  std::vector<float> Discard;
-  std::vector<MidiEvent> Events = std::vector<MidiEvent>(kMaxEvents);
-};
+using TClapInstance = ClapInstance;
+constexpr int kMaxEvents = ClapInstance::kMaxEvents;
 
 TClapInstance& InstanceOf(const clap::Plugin* Plugin) { return *static_cast<TClapInstance*>(Plugin->PluginData); }
 
@@ -167,6 +161,8 @@ clap::ProcessStatus Process(const clap::Plugin* Plugin, const clap::ProcessData*
     }
   }
   RunSegment(I, channels, pos, frames, midiCount);
+  I.WriteOutEvents(Data->OutEvents);
+  if (count > 0) I.Editor().RequestRefresh(1);
   return clap::kProcessContinue;
 }
 
@@ -197,8 +193,11 @@ void Deactivate(const clap::Plugin* Plugin) {
   I.Core.Reset();
 }
 
-bool StartProcessing(const clap::Plugin*) { return true; }
-void StopProcessing(const clap::Plugin*) {}
+bool StartProcessing(const clap::Plugin* Plugin) {
+  InstanceOf(Plugin).Processing.store(true, std::memory_order_relaxed);
+  return true;
+}
+void StopProcessing(const clap::Plugin* Plugin) { InstanceOf(Plugin).Processing.store(false, std::memory_order_relaxed); }
 void Reset(const clap::Plugin* Plugin) { InstanceOf(Plugin).Core.Reset(); }
 void OnMainThread(const clap::Plugin*) {}
 
@@ -295,11 +294,13 @@ bool TextToValue(const clap::Plugin*, clap::Id Id, const char* Text, double* Val
   return true;
 }
 
-// Parameter events while no block runs.
-void Flush(const clap::Plugin* Plugin, const clap::InputEvents* In, const clap::OutputEvents*) {
-  if (In == nullptr || In->Size == nullptr || In->Get == nullptr) return;
+// Parameter events while no block runs, and the panel's events for the host.
+void Flush(const clap::Plugin* Plugin, const clap::InputEvents* In, const clap::OutputEvents* Out) {
   TClapInstance& I = InstanceOf(Plugin);
+  I.WriteOutEvents(Out);
+  if (In == nullptr || In->Size == nullptr || In->Get == nullptr) return;
   const std::uint32_t count = In->Size(In);
+  if (count > 0) I.Editor().RequestRefresh(1);
   for (std::uint32_t e = 0; e < count; ++e) {
     const clap::EventHeader* header = In->Get(In, e);
     if (header != nullptr && header->SpaceId == clap::kCoreEventSpace && header->Type == clap::kEventParamValue &&
@@ -386,17 +387,16 @@ const void* Extension(const clap::Plugin*, const char* Id) {
                     {kClapKeyNoiseSeedId, &kKeyNoiseSeed}};
   for (const auto& extension : extensions)
     if (std::strcmp(Id, extension.Id) == 0) return extension.Extension;
-  return nullptr;
+  return ClapEditorExtension(Id);
 }
 
 const clap::Plugin* Create(const clap::Host* Host) {
   TClapInstance* instance = nullptr;
   try {
-    instance = new TClapInstance;
+    instance = new TClapInstance(Host);
   } catch (...) {
     return nullptr;
   }
-  instance->Host = Host;
   instance->Plugin = {&kDescriptor, instance, Init,  Destroy, Activate, Deactivate, StartProcessing,
                       StopProcessing, Reset,   Process, Extension, OnMainThread};
   return &instance->Plugin;
