@@ -1,5 +1,7 @@
 #include "editor/QVDIBSpinNote.h"
 
+#include "model/ParameterText.h"
+
 TQVDIBSpinNote::TQVDIBSpinNote() {
   SetMin(0);
   SetMax(127);
@@ -7,7 +9,4 @@ TQVDIBSpinNote::TQVDIBSpinNote() {
   UpdateText();
 }
 
-std::string TQVDIBSpinNote::NoteText(int Note) {
-  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(kNames[Note % 12]) + std::to_string(Note / 12 - 1);
-}
+std::string TQVDIBSpinNote::NoteText(int Note) { return NoteName(Note); }

@@ -145,6 +145,25 @@ std::optional<double> ReadParameterText(int Index, std::string_view Text) {
   return *number * *factor;
 }
 
+std::string NoteName(int Note) {
+  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int note = std::clamp(Note, 0, 127);
+  return std::string(kNames[note % 12]) + std::to_string(note / 12 - 1);
+}
+
+std::string ParameterValueText(int Index, float Normalised) {
+  const ParameterDescription& description = DescriptionOf(Index);
+  if (description.Kind == ParameterKind::List && !description.Items.empty()) {
+    const auto item = static_cast<std::size_t>(DisplayValueOf(Index, Normalised));
+    return description.Items[std::min(item, description.Items.size() - 1)];
+  }
+  if (Index == kParamLowKey || Index == kParamHighKey)
+    return NoteName(static_cast<int>(DisplayValueOf(Index, Normalised)));
+  char number[kDisplayTextLength + 1];
+  FormatParameterDisplay(Index, Normalised, number);
+  return *description.Label != '\0' ? std::string(number) + " " + description.Label : std::string(number);
+}
+
 float DisplayValueOf(int Index, float Normalised) {
   const TParameterInfo& info = ParameterInfo[Index];
   if (IsWholeNumberParameter(Index)) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The display value (in the unit of the parameter's label) that Text means for parameter
@@ -21,6 +22,14 @@ float NormalisedFromDisplay(int Index, double Display);
 // stored value, mapped and rounded as the processing does), never a fraction a host would cut to
 // its neighbour; a switch shows 0 or 1.
 float DisplayValueOf(int Index, float Normalised);
+
+// MIDI's name of a note (0..127): "C4" for 60, "F#2" for 42.
+std::string NoteName(int Note);
+
+// A value as a person reads it, for hosts that show a parameter's text: a list's item ("Int",
+// "Ext", "MIDI"; "All", "1" … "16"), a note's name for the keys, otherwise the display text
+// with its unit ("-30.0 dB").
+std::string ParameterValueText(int Index, float Normalised);
 
 // True for the on/off parameters.
 bool IsSwitchParameter(int Index);

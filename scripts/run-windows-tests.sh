@@ -7,6 +7,8 @@
 #     its transcript must equal the one the Linux build writes;
 #   - zul5-render.exe renders the same generated input through every program of each DLL, with
 #     side-chain and MIDI file; every output must agree with the Linux render sample by sample;
+#   - zul5-clap-check.exe renders a fixed signal with parameter and MIDI events through the
+#     three plug-ins of ZUL-5.clap; every sample must agree with the Linux render;
 #   - zul5-editor-check.exe opens the editor of ZUL5_Stereo.dll in a window of its own, drives
 #     it with mouse messages and saves a screenshot, which must equal the Linux build's panel in
 #     the same state pixel for pixel (zul5-editor-compare).
@@ -32,10 +34,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DZUL5_BUILD_TESTS=ON -DZUL5_BUILD_TOOLS=ON -DZUL5_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-host-check \
-  zul5-editor-check
+  zul5-editor-check zul5_clap zul5-clap-check
 "$root/scripts/check-windows-exports.sh" "$build/plugins" x86_64
 cmake --build "$linux" -j "$jobs" --target ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo zul5-render zul5-host-check \
-  zul5-render-compare zul5-editor-compare
+  zul5-render-compare zul5-editor-compare zul5_clap zul5-clap-check
 
 export WINEPREFIX="$build/wine-prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -106,6 +108,12 @@ for plugin in ZUL5_Mono_SC ZUL5_Stereo_SC ZUL5_Stereo; do
     "$linux/bin/zul5-render-compare" compare "$work/linux/$name" "$work/windows/$name" "$tolerance" || status=1
   done
 done
+
+echo "--- the CLAP file: the same events and signal through its three plug-ins, Linux and Windows"
+"$linux/bin/zul5-clap-check" render "$linux/clap/ZUL-5.clap" "$work/linux/clap.raw" || status=1
+"${wine[@]}" "$build/bin/zul5-clap-check.exe" render "$(winpath "$build/clap/ZUL-5.clap")" \
+  "$(winpath "$work/windows/clap.raw")" || status=1
+"$linux/bin/zul5-clap-check" compare "$work/linux/clap.raw" "$work/windows/clap.raw" "$tolerance" || status=1
 
 echo "--- integer WAV files: 24-bit out, then 24-bit in and 16-bit out"
 stereo_linux=(--quiet --plugin "$linux/plugins/ZUL5_Stereo.so" --program 4)

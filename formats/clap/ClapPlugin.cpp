@@ -276,10 +276,7 @@ bool ParamValue(const clap::Plugin* Plugin, clap::Id Id, double* Value) {
 bool ValueToText(const clap::Plugin*, clap::Id Id, double Value, char* Text, std::uint32_t Capacity) {
   const int index = ShownParameter(Id);
   if (index < 0 || Text == nullptr || Capacity == 0 || !std::isfinite(Value)) return false;
-  char number[kDisplayTextLength + 1];
-  FormatParameterDisplay(index, NormalisedFromDisplay(index, Value), number);
-  const char* label = DescriptionOf(index).Label;
-  std::snprintf(Text, Capacity, *label != '\0' ? "%s %s" : "%s", number, label);
+  std::snprintf(Text, Capacity, "%s", ParameterValueText(index, NormalisedFromDisplay(index, Value)).c_str());
   return true;
 }
 

@@ -118,7 +118,9 @@ TEST_P(ClapPluginTest, OffersItsPortsAndParameters) {
     int Index;
     double Value;
     const char* Text;
-  } texts[] = {{kParamThreshold, -30.0, "-30.0 dB"}, {kParamLowCut, 2000.0, "2000 Hz"}, {kParamRatio, 4.0, "4.00"}};
+  } texts[] = {{kParamThreshold, -30.0, "-30.0 dB"}, {kParamLowCut, 2000.0, "2000 Hz"}, {kParamRatio, 4.0, "4.00"},
+               {kParamSideChain, 1.0, "Ext"},      {kParamMidiChannel, 0.0, "All"},   {kParamMidiChannel, 16.0, "16"},
+               {kParamLowKey, 60.0, "C4"},         {kParamHighKey, 42.0, "F#2"},      {kParamDucking, 1.0, "ON"}};
   for (const auto& t : texts) {
     char text[64];
     ASSERT_TRUE(params->ValueToText(plugin.Plugin, static_cast<clap::Id>(t.Index), t.Value, text, sizeof text));
