@@ -311,6 +311,80 @@ struct PluginTimerSupport {
   void (*OnTimer)(const Plugin* Plugin, Id TimerId);
 };
 
+// --- Preset discovery: a factory of providers that list presets without a plug-in instance ---
+inline constexpr const char* kPresetDiscoveryFactoryId = "clap.preset-discovery-factory/2";
+inline constexpr const char* kPresetDiscoveryFactoryIdCompat = "clap.preset-discovery-factory/draft-2";
+inline constexpr std::uint32_t kPresetIsFactoryContent = 1u << 0;
+
+struct UniversalPluginId {
+  const char* Abi;  // "clap"
+  const char* Id;
+};
+
+struct PresetFiletype {
+  const char* Name;
+  const char* Description;
+  const char* FileExtension;
+};
+
+struct PresetLocation {
+  std::uint32_t Flags;
+  const char* Name;
+  std::uint32_t Kind;
+  const char* Location;  // null for presets inside the plug-in
+};
+
+struct PresetIndexer {
+  VersionTriple ClapVersion;
+  const char* Name;
+  const char* Vendor;
+  const char* Url;
+  const char* Version;
+  void* IndexerData;
+  bool (*DeclareFiletype)(const PresetIndexer* Indexer, const PresetFiletype* Filetype);
+  bool (*DeclareLocation)(const PresetIndexer* Indexer, const PresetLocation* Location);
+  bool (*DeclareSoundpack)(const PresetIndexer* Indexer, const void* Soundpack);
+  const void* (*GetExtension)(const PresetIndexer* Indexer, const char* ExtensionId);
+};
+
+struct PresetMetadataReceiver {
+  void* ReceiverData;
+  void (*OnError)(const PresetMetadataReceiver* Receiver, std::int32_t OsError, const char* Message);
+  bool (*BeginPreset)(const PresetMetadataReceiver* Receiver, const char* Name, const char* LoadKey);
+  void (*AddPluginId)(const PresetMetadataReceiver* Receiver, const UniversalPluginId* PluginId);
+  void (*SetSoundpackId)(const PresetMetadataReceiver* Receiver, const char* SoundpackId);
+  void (*SetFlags)(const PresetMetadataReceiver* Receiver, std::uint32_t Flags);
+  void (*AddCreator)(const PresetMetadataReceiver* Receiver, const char* Creator);
+  void (*SetDescription)(const PresetMetadataReceiver* Receiver, const char* Description);
+  void (*SetTimestamps)(const PresetMetadataReceiver* Receiver, std::uint64_t Creation, std::uint64_t Modification);
+  void (*AddFeature)(const PresetMetadataReceiver* Receiver, const char* Feature);
+  void (*AddExtraInfo)(const PresetMetadataReceiver* Receiver, const char* Key, const char* Value);
+};
+
+struct PresetProviderDescriptor {
+  VersionTriple ClapVersion;
+  const char* Id;
+  const char* Name;
+  const char* Vendor;
+};
+
+struct PresetProvider {
+  const PresetProviderDescriptor* Desc;
+  void* ProviderData;
+  bool (*Init)(const PresetProvider* Provider);
+  void (*Destroy)(const PresetProvider* Provider);
+  bool (*GetMetadata)(const PresetProvider* Provider, std::uint32_t LocationKind, const char* Location,
+                      const PresetMetadataReceiver* Receiver);
+  const void* (*GetExtension)(const PresetProvider* Provider, const char* ExtensionId);
+};
+
+struct PresetDiscoveryFactory {
+  std::uint32_t (*Count)(const PresetDiscoveryFactory* Factory);
+  const PresetProviderDescriptor* (*GetDescriptor)(const PresetDiscoveryFactory* Factory, std::uint32_t Index);
+  const PresetProvider* (*Create)(const PresetDiscoveryFactory* Factory, const PresetIndexer* Indexer,
+                                  const char* ProviderId);
+};
+
 // --- Extensions of the host ---
 
 struct HostGui {

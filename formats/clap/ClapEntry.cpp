@@ -3,6 +3,7 @@
 
 #include "formats/clap/ClapApi.h"
 #include "formats/clap/ClapPlugin.h"
+#include "formats/clap/ClapPresets.h"
 
 // The three builds' adapters (each compiled in its build's namespace).
 namespace zul5_stereo {
@@ -39,7 +40,11 @@ const clap::PluginFactory kFactory = {PluginCount, PluginDescriptor, CreatePlugi
 bool Init(const char*) { return true; }
 void Deinit() {}
 const void* Factory(const char* Id) {
-  return Id != nullptr && std::strcmp(Id, clap::kPluginFactoryId) == 0 ? &kFactory : nullptr;
+  if (Id == nullptr) return nullptr;
+  if (std::strcmp(Id, clap::kPluginFactoryId) == 0) return &kFactory;
+  if (std::strcmp(Id, clap::kPresetDiscoveryFactoryId) == 0 || std::strcmp(Id, clap::kPresetDiscoveryFactoryIdCompat) == 0)
+    return ClapPresetDiscoveryFactory();
+  return nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "formats/clap/ClapPlugin.h"
 
 #include "formats/clap/ClapInstance.h"
+#include "formats/clap/ClapPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,10 +347,22 @@ const clap::PluginState kState = {SaveState, LoadState};
 
 // A file that does not load (missing, damaged, of another kind) changes nothing. After a load
 // the host reads the values again (on the main thread, where this call comes).
-bool LoadPresetFrom(const clap::Plugin* Plugin, std::uint32_t Kind, const char* Location, const char*) {
-  if (Kind != clap::kPresetLocationFile || Location == nullptr) return false;
+// A factory program (a preset inside the plug-in, by its number) becomes the current program's
+// values and name, as a host's parameter changes would.
+bool LoadFactoryProgram(GatePlugin& Core, const char* LoadKey) {
+  const int program = FactoryProgramOfLoadKey(LoadKey);
+  if (program < 0) return false;
+  for (int p = 0; p < kNumParams; ++p) Core.SetParameter(p, FactoryPrograms[program][p]);
+  Core.RenameCurrentProgram(FactoryProgramNames[program]);
+  return true;
+}
+
+bool LoadPresetFrom(const clap::Plugin* Plugin, std::uint32_t Kind, const char* Location, const char* LoadKey) {
   TClapInstance& I = InstanceOf(Plugin);
-  if (!I.Core.LoadPresetFile(Location)) return false;
+  const bool loaded = Kind == clap::kPresetLocationFile ? Location != nullptr && I.Core.LoadPresetFile(Location)
+                      : Kind == clap::kPresetLocationPlugin ? LoadFactoryProgram(I.Core, LoadKey)
+                                                            : false;
+  if (!loaded) return false;
   if (I.Host != nullptr && I.Host->GetExtension != nullptr) {
     const auto* params = static_cast<const clap::HostParams*>(I.Host->GetExtension(I.Host, clap::kExtHostParams));
     if (params != nullptr && params->Rescan != nullptr) params->Rescan(I.Host, clap::kParamRescanValues);

@@ -63,6 +63,75 @@ TEST(ClapFile, HoldsTheThreePluginsWithTheirOwnIdsNamesAndFeatures) {
   EXPECT_EQ(factory.CreatePlugin(&factory, nullptr, kVariantTable[0].ClapId), nullptr);
 }
 
+// What a host's preset browser learns without an instance: our file types, the factory programs
+// as presets inside the plug-in, for all three plug-ins.
+TEST(ClapFile, ListsTheFactoryProgramsForThePresetBrowser) {
+  const auto* factory = static_cast<const clap::PresetDiscoveryFactory*>(File().Entry->GetFactory(clap::kPresetDiscoveryFactoryId));
+  ASSERT_NE(factory, nullptr);
+  ASSERT_EQ(factory->Count(factory), 1u);
+  const clap::PresetProviderDescriptor* descriptor = factory->GetDescriptor(factory, 0);
+  ASSERT_NE(descriptor, nullptr);
+  struct TIndexer {
+    std::vector<std::string> Extensions;
+    std::vector<clap::PresetLocation> Locations;
+  } seen;
+  clap::PresetIndexer indexer{clap::kVersion, "tests", "Quelvorn Audio", "", "1", &seen,
+                              [](const clap::PresetIndexer* I, const clap::PresetFiletype* F) {
+                                static_cast<TIndexer*>(I->IndexerData)->Extensions.push_back(F->FileExtension);
+                                return true;
+                              },
+                              [](const clap::PresetIndexer* I, const clap::PresetLocation* L) {
+                                static_cast<TIndexer*>(I->IndexerData)->Locations.push_back(*L);
+                                return true;
+                              },
+                              [](const clap::PresetIndexer*, const void*) { return true; },
+                              [](const clap::PresetIndexer*, const char*) -> const void* { return nullptr; }};
+  EXPECT_EQ(factory->Create(factory, &indexer, "no.such.provider"), nullptr);
+  const clap::PresetProvider* provider = factory->Create(factory, &indexer, descriptor->Id);
+  ASSERT_NE(provider, nullptr);
+  ASSERT_TRUE(provider->Init(provider));
+  EXPECT_EQ(seen.Extensions, (std::vector<std::string>{"qvp", "qvb"}));
+  ASSERT_EQ(seen.Locations.size(), 1u);
+  EXPECT_EQ(seen.Locations[0].Kind, clap::kPresetLocationPlugin);
+  EXPECT_EQ(seen.Locations[0].Flags & clap::kPresetIsFactoryContent, clap::kPresetIsFactoryContent);
+  struct TPreset {
+    std::string Name, Key;
+    std::vector<std::string> Plugins;
+    std::uint32_t Flags = 0;
+  };
+  std::vector<TPreset> presets;
+  clap::PresetMetadataReceiver receiver{};
+  receiver.ReceiverData = &presets;
+  receiver.OnError = [](const clap::PresetMetadataReceiver*, std::int32_t, const char*) {};
+  receiver.BeginPreset = [](const clap::PresetMetadataReceiver* R, const char* Name, const char* Key) {
+    static_cast<std::vector<TPreset>*>(R->ReceiverData)->push_back({Name, Key, {}, 0});
+    return true;
+  };
+  receiver.AddPluginId = [](const clap::PresetMetadataReceiver* R, const clap::UniversalPluginId* Id) {
+    EXPECT_STREQ(Id->Abi, "clap");
+    static_cast<std::vector<TPreset>*>(R->ReceiverData)->back().Plugins.push_back(Id->Id);
+  };
+  receiver.SetSoundpackId = [](const clap::PresetMetadataReceiver*, const char*) {};
+  receiver.SetFlags = [](const clap::PresetMetadataReceiver* R, std::uint32_t Flags) {
+    static_cast<std::vector<TPreset>*>(R->ReceiverData)->back().Flags = Flags;
+  };
+  receiver.AddCreator = [](const clap::PresetMetadataReceiver*, const char*) {};
+  receiver.SetDescription = [](const clap::PresetMetadataReceiver*, const char*) {};
+  receiver.SetTimestamps = [](const clap::PresetMetadataReceiver*, std::uint64_t, std::uint64_t) {};
+  receiver.AddFeature = [](const clap::PresetMetadataReceiver*, const char*) {};
+  receiver.AddExtraInfo = [](const clap::PresetMetadataReceiver*, const char*, const char*) {};
+  ASSERT_TRUE(provider->GetMetadata(provider, clap::kPresetLocationPlugin, nullptr, &receiver));
+  ASSERT_EQ(presets.size(), static_cast<std::size_t>(kNumPrograms));
+  for (int p = 0; p < kNumPrograms; ++p) {
+    EXPECT_EQ(presets[static_cast<std::size_t>(p)].Name, FactoryProgramNames[p]);
+    EXPECT_EQ(presets[static_cast<std::size_t>(p)].Key, std::to_string(p));
+    EXPECT_EQ(presets[static_cast<std::size_t>(p)].Plugins.size(), kVariantTable.size());
+    EXPECT_EQ(presets[static_cast<std::size_t>(p)].Flags, clap::kPresetIsFactoryContent);
+  }
+  EXPECT_FALSE(provider->GetMetadata(provider, clap::kPresetLocationFile, "/tmp/x.qvp", &receiver));
+  provider->Destroy(provider);
+}
+
 class ClapPluginTest : public ::testing::TestWithParam<VariantDescription> {};
 
 TEST_P(ClapPluginTest, OffersItsPortsAndParameters) {
@@ -297,10 +366,17 @@ TEST_P(ClapPluginTest, LoadsOurPresetFilesAndTellsTheHostToReadTheValues) {
   for (const std::string& bad : {presets + "no such file.qvp", std::string(ZUL5_CLAP_FILE)}) {
     EXPECT_FALSE(load->FromLocation(plugin, clap::kPresetLocationFile, bad.c_str(), nullptr)) << bad;
   }
-  EXPECT_FALSE(load->FromLocation(plugin, clap::kPresetLocationPlugin, "1", nullptr));
   params->GetValue(plugin, kParamThreshold, &value);
   EXPECT_EQ(value, DisplayValueOf(kParamThreshold, FactoryPrograms[8][kParamThreshold]));
   EXPECT_EQ(rescans, 1);
+  // A factory program by the load key the preset browser was given.
+  for (const char* bad : {"16", "-1", "x", "", "100"})
+    EXPECT_FALSE(load->FromLocation(plugin, clap::kPresetLocationPlugin, nullptr, bad)) << bad;
+  ASSERT_NE(FactoryPrograms[3][kParamThreshold], FactoryPrograms[8][kParamThreshold]);
+  ASSERT_TRUE(load->FromLocation(plugin, clap::kPresetLocationPlugin, nullptr, "3"));
+  params->GetValue(plugin, kParamThreshold, &value);
+  EXPECT_EQ(value, DisplayValueOf(kParamThreshold, FactoryPrograms[3][kParamThreshold]));
+  EXPECT_EQ(rescans, 2);
   plugin->Destroy(plugin);
 }
 
