@@ -76,7 +76,12 @@ bool GetSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* He
 }
 
 bool CanResize(const clap::Plugin*) { return false; }
-bool GetResizeHints(const clap::Plugin*, clap::GuiResizeHints*) { return false; }
+// The host may not drag the window's size: only the zoom steps resize it.
+bool GetResizeHints(const clap::Plugin*, clap::GuiResizeHints* Hints) {
+  if (Hints == nullptr) return false;
+  *Hints = {false, false, false, 0, 0};
+  return true;
+}
 
 // Only the panel's own size is a size it can have.
 bool AdjustSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height) {

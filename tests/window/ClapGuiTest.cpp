@@ -95,6 +95,9 @@ TEST(ClapGui, TheHostsTimerServesTheWindowAndADragReachesTheHostAsAGesture) {
   EXPECT_EQ(width, static_cast<std::uint32_t>(panel::kWidth));
   EXPECT_EQ(height, static_cast<std::uint32_t>(panel::kHeight));
   EXPECT_FALSE(gui->CanResize(plugin));
+  clap::GuiResizeHints hints{true, true, true, 1, 1};
+  ASSERT_TRUE(gui->GetResizeHints(plugin, &hints));
+  EXPECT_FALSE(hints.CanResizeHorizontally || hints.CanResizeVertically);
   EXPECT_FALSE(gui->SetSize(plugin, width + 10, height));
   clap::Window parent{};
   parent.Api = clap::kWindowApiX11;
