@@ -391,6 +391,21 @@ TEST_P(ClapPluginTest, OddHostsGetAnswersNotCrashes) {
   std::vector<std::vector<float>> out(static_cast<std::size_t>(variant.Channels.Outputs), std::vector<float>(kBlock));
   TClapEvents events;
   EXPECT_EQ(clap.Process(in, out, kBlock, events), clap::kProcessError) << "processing before activation";
+  // Calls out of order: a deactivation, a stop and a reset with nothing started, the editor's
+  // calls before it was made.
+  clap.Plugin->Deactivate(clap.Plugin);
+  clap.Plugin->StopProcessing(clap.Plugin);
+  clap.Plugin->Reset(clap.Plugin);
+  const auto* gui = clap.Extension<clap::PluginGui>(clap::kExtGui);
+  ASSERT_NE(gui, nullptr);
+  clap::Window window{};
+  window.Api = clap::kWindowApiX11;
+  EXPECT_FALSE(gui->SetParent(clap.Plugin, &window));
+  EXPECT_FALSE(gui->Show(clap.Plugin));
+  EXPECT_FALSE(gui->Hide(clap.Plugin));
+  gui->Destroy(clap.Plugin);
+  EXPECT_FALSE(gui->Create(clap.Plugin, "cocoa", false));
+  EXPECT_FALSE(gui->SetScale(clap.Plugin, std::nan("")));
   for (const double rate : {0.0, -48000.0, std::nan(""), 1e9}) EXPECT_FALSE(clap.Plugin->Activate(clap.Plugin, rate, 1, kBlock));
   ASSERT_TRUE(clap.Plugin->Activate(clap.Plugin, 8000.0, 1, kBlock));
   // Unknown types and spaces, ids out of range, NaN and huge values, times past the block, out
@@ -424,7 +439,8 @@ TEST_P(ClapPluginTest, OddHostsGetAnswersNotCrashes) {
   std::vector<std::vector<std::vector<float>>> none;
   events.Clear();
   EXPECT_EQ(clap.Process(none, out, kBlock, events), clap::kProcessContinue);
-  clap.Plugin->Deactivate(clap.Plugin);
+  // Destroyed while active and processing (the fixture's destructor): no crash, no leak.
+  clap.Plugin->StartProcessing(clap.Plugin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ClapPluginTest, ::testing::ValuesIn(kVariantTable),
