@@ -273,7 +273,7 @@ struct PluginPresetLoad {
 inline constexpr const char* kExtGui = "clap.gui";
 inline constexpr const char* kWindowApiX11 = "x11";
 inline constexpr const char* kWindowApiWin32 = "win32";
-struct Window {
+struct HostWindowRef {
   const char* Api;
   union {
     unsigned long X11;
@@ -299,8 +299,8 @@ struct PluginGui {
   bool (*GetResizeHints)(const Plugin* Plugin, GuiResizeHints* Hints);
   bool (*AdjustSize)(const Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height);
   bool (*SetSize)(const Plugin* Plugin, std::uint32_t Width, std::uint32_t Height);
-  bool (*SetParent)(const Plugin* Plugin, const Window* Window);
-  bool (*SetTransient)(const Plugin* Plugin, const Window* Window);
+  bool (*SetParent)(const Plugin* Plugin, const HostWindowRef* Window);
+  bool (*SetTransient)(const Plugin* Plugin, const HostWindowRef* Window);
   void (*SuggestTitle)(const Plugin* Plugin, const char* Title);
   bool (*Show)(const Plugin* Plugin);
   bool (*Hide)(const Plugin* Plugin);

@@ -23,20 +23,20 @@ constexpr std::uint32_t kIdlePeriod = 20;
 
 ClapInstance& InstanceOf(const clap::Plugin* Plugin) { return *static_cast<ClapInstance*>(Plugin->PluginData); }
 
-bool IsApiSupported(const clap::Plugin*, const char* Api, bool IsFloating) {
+bool GuiIsApiSupported(const clap::Plugin*, const char* Api, bool IsFloating) {
   return Api != nullptr && std::strcmp(Api, kApi) == 0 && !IsFloating;
 }
 
-bool GetPreferredApi(const clap::Plugin*, const char** Api, bool* IsFloating) {
+bool GuiGetPreferredApi(const clap::Plugin*, const char** Api, bool* IsFloating) {
   if (Api == nullptr || IsFloating == nullptr) return false;
   *Api = kApi;
   *IsFloating = false;
   return true;
 }
 
-bool Create(const clap::Plugin* Plugin, const char* Api, bool IsFloating) {
+bool GuiCreate(const clap::Plugin* Plugin, const char* Api, bool IsFloating) {
   ClapInstance& I = InstanceOf(Plugin);
-  if (!IsApiSupported(Plugin, Api, IsFloating) || I.GuiCreated) return false;
+  if (!GuiIsApiSupported(Plugin, Api, IsFloating) || I.GuiCreated) return false;
   I.GuiCreated = true;
   I.Parent = nullptr;
   // With the host's timer the window needs no thread of its own.
@@ -47,7 +47,7 @@ bool Create(const clap::Plugin* Plugin, const char* Api, bool IsFloating) {
   return true;
 }
 
-void Destroy(const clap::Plugin* Plugin) {
+void GuiDestroy(const clap::Plugin* Plugin) {
   ClapInstance& I = InstanceOf(Plugin);
   if (!I.GuiCreated) return;
   if (I.Editor().IsOpen()) I.Editor().Close();
@@ -60,13 +60,13 @@ void Destroy(const clap::Plugin* Plugin) {
 }
 
 // The panel opens at the zoom step nearest the host's scale (unless the user chose one).
-bool SetScale(const clap::Plugin* Plugin, double Scale) {
+bool GuiSetScale(const clap::Plugin* Plugin, double Scale) {
   if (!std::isfinite(Scale) || Scale < 0.5 || Scale > 4.0) return false;
   InstanceOf(Plugin).Editor().SetHostScale(static_cast<int>(std::lround(Scale * 100.0)));
   return true;
 }
 
-bool GetSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height) {
+bool GuiGetSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height) {
   if (Width == nullptr || Height == nullptr) return false;
   int width = 0, height = 0;
   InstanceOf(Plugin).Editor().Size(width, height);
@@ -75,25 +75,25 @@ bool GetSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* He
   return true;
 }
 
-bool CanResize(const clap::Plugin*) { return false; }
+bool GuiCanResize(const clap::Plugin*) { return false; }
 // The host may not drag the window's size: only the zoom steps resize it.
-bool GetResizeHints(const clap::Plugin*, clap::GuiResizeHints* Hints) {
+bool GuiGetResizeHints(const clap::Plugin*, clap::GuiResizeHints* Hints) {
   if (Hints == nullptr) return false;
   *Hints = {false, false, false, 0, 0};
   return true;
 }
 
 // Only the panel's own size is a size it can have.
-bool AdjustSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height) {
-  return GetSize(Plugin, Width, Height);
+bool GuiAdjustSize(const clap::Plugin* Plugin, std::uint32_t* Width, std::uint32_t* Height) {
+  return GuiGetSize(Plugin, Width, Height);
 }
 
-bool SetSize(const clap::Plugin* Plugin, std::uint32_t Width, std::uint32_t Height) {
+bool GuiSetSize(const clap::Plugin* Plugin, std::uint32_t Width, std::uint32_t Height) {
   std::uint32_t width = 0, height = 0;
-  return GetSize(Plugin, &width, &height) && width == Width && height == Height;
+  return GuiGetSize(Plugin, &width, &height) && width == Width && height == Height;
 }
 
-bool SetParent(const clap::Plugin* Plugin, const clap::Window* Window) {
+bool GuiSetParent(const clap::Plugin* Plugin, const clap::HostWindowRef* Window) {
   ClapInstance& I = InstanceOf(Plugin);
   if (!I.GuiCreated || Window == nullptr || Window->Api == nullptr || std::strcmp(Window->Api, kApi) != 0) return false;
 #if defined(_WIN32)
@@ -104,10 +104,10 @@ bool SetParent(const clap::Plugin* Plugin, const clap::Window* Window) {
   return I.Parent != nullptr;
 }
 
-bool SetTransient(const clap::Plugin*, const clap::Window*) { return false; }
-void SuggestTitle(const clap::Plugin*, const char*) {}
+bool GuiSetTransient(const clap::Plugin*, const clap::HostWindowRef*) { return false; }
+void GuiSuggestTitle(const clap::Plugin*, const char*) {}
 
-bool Show(const clap::Plugin* Plugin) {
+bool GuiShow(const clap::Plugin* Plugin) {
   ClapInstance& I = InstanceOf(Plugin);
   if (!I.GuiCreated || I.Parent == nullptr) return false;
   if (I.Editor().IsOpen()) return true;
@@ -116,23 +116,24 @@ bool Show(const clap::Plugin* Plugin) {
   return I.Editor().Open(I.Parent);
 }
 
-bool Hide(const clap::Plugin* Plugin) {
+bool GuiHide(const clap::Plugin* Plugin) {
   ClapInstance& I = InstanceOf(Plugin);
   if (!I.GuiCreated) return false;
   if (I.Editor().IsOpen()) I.Editor().Close();
   return true;
 }
 
-const clap::PluginGui kGui = {IsApiSupported, GetPreferredApi, Create,    Destroy,      SetScale,     GetSize,
-                              CanResize,      GetResizeHints,  AdjustSize, SetSize,     SetParent,    SetTransient,
-                              SuggestTitle,   Show,            Hide};
+const clap::PluginGui kGui = {GuiIsApiSupported, GuiGetPreferredApi, GuiCreate,       GuiDestroy,
+                              GuiSetScale,       GuiGetSize,         GuiCanResize,    GuiGetResizeHints,
+                              GuiAdjustSize,     GuiSetSize,         GuiSetParent,    GuiSetTransient,
+                              GuiSuggestTitle,   GuiShow,            GuiHide};
 
-void OnTimer(const clap::Plugin* Plugin, clap::Id Timer) {
+void GuiOnTimer(const clap::Plugin* Plugin, clap::Id Timer) {
   ClapInstance& I = InstanceOf(Plugin);
   if (Timer == I.Timer && I.Editor().IsOpen()) I.Editor().Idle();
 }
 
-const clap::PluginTimerSupport kTimerSupport = {OnTimer};
+const clap::PluginTimerSupport kTimerSupport = {GuiOnTimer};
 
 }  // namespace
 

@@ -398,7 +398,7 @@ TEST_P(ClapPluginTest, OddHostsGetAnswersNotCrashes) {
   clap.Plugin->Reset(clap.Plugin);
   const auto* gui = clap.Extension<clap::PluginGui>(clap::kExtGui);
   ASSERT_NE(gui, nullptr);
-  clap::Window window{};
+  clap::HostWindowRef window{};
   window.Api = clap::kWindowApiX11;
   EXPECT_FALSE(gui->SetParent(clap.Plugin, &window));
   EXPECT_FALSE(gui->Show(clap.Plugin));

@@ -99,7 +99,7 @@ TEST(ClapGui, TheHostsTimerServesTheWindowAndADragReachesTheHostAsAGesture) {
   ASSERT_TRUE(gui->GetResizeHints(plugin, &hints));
   EXPECT_FALSE(hints.CanResizeHorizontally || hints.CanResizeVertically);
   EXPECT_FALSE(gui->SetSize(plugin, width + 10, height));
-  clap::Window parent{};
+  clap::HostWindowRef parent{};
   parent.Api = clap::kWindowApiX11;
   parent.X11 = x11.HostWindow();
   ASSERT_TRUE(gui->SetParent(plugin, &parent));
